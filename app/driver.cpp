@@ -1,0 +1,73 @@
+#include "app/driver.h"
+
+#include "app/menu.h"
+#include "app/prompts.h"
+#include "demo/bars.h"
+#include "demo/sorts.h"
+
+namespace sortdemo {
+
+void DoChoice(Demo& demo, int choice) {
+    DemoState& s = demo.State;
+    switch (choice) {
+        case 1:
+            BubbleSort(demo);
+            s.BubbleTime = ElapsedSeconds(demo);
+            break;
+        case 2:
+            BruteForceBubble(demo);
+            s.BruteTime = ElapsedSeconds(demo);
+            break;
+        case 8: AskSound(demo); break;
+        case 9: FillBars(demo); break;
+        case 10: AskDelay(demo); break;
+        default: break;
+    }
+}
+
+void ShowExitScreen(Demo& demo) {
+    Console& con = demo.Con;
+    con.SetScreenMode(demo.State.SavedMode);
+    con.ClearScreen();
+    for (const std::string& row :
+         {TitleTopBorder(), TitleRow(), SubtitleRow(),
+          std::string("       \xBA                                                             \xBA\xB0"),
+          TitleBottomBorder(), TitleShadowRow(), std::string(),
+          std::string("       Program Ended. Have a nice day!")}) {
+        con.WriteText(row);
+        con.WriteNewLine();
+    }
+}
+
+int RunDemo(Demo& demo) {
+    DemoState& s = demo.State;
+    Console& con = demo.Con;
+    con.SeedRandom();
+    s.DelayMs = 0;
+    s.BruteTime = 0.0;
+    s.BubbleTime = 0.0;
+    s.SoundOn = false;
+    s.SavedMode = con.CurrentScreenMode();
+    con.SetScreenMode(ColourText80x50);
+    FillBars(demo);
+    try {
+        s.Choice = ShowMenu(demo);
+        while (s.Choice > 0) {
+            DoChoice(demo, s.Choice);
+            RestoreBars(demo);
+            s.Choice = ShowMenu(demo);
+        }
+    } catch (const EndOfInput&) {
+        // The keyboard is gone: leave as if the user had typed 0.
+        RestoreBars(demo);
+    }
+    ShowExitScreen(demo);
+    return 0;
+}
+
+int RunDemo(Console& console) {
+    Demo demo{DemoState{}, console};
+    return RunDemo(demo);
+}
+
+}  // namespace sortdemo

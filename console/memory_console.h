@@ -1,0 +1,97 @@
+// A console that lives in memory, for tests: a cell grid, a scripted
+// keyboard, a fake clock that moves only when the program pauses, recorded
+// pauses and tones, and a seeded random source.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cell_screen.h"
+#include "console/console.h"
+
+namespace sortdemo {
+
+class MemoryConsole : public Console {
+public:
+    // One tone as the program sounded it, in fake-clock milliseconds.
+    struct Tone {
+        int hz = 0;
+        std::int64_t start_ms = 0;
+        std::int64_t end_ms = -1;  // -1 while it is still sounding
+        bool operator==(const Tone&) const = default;
+    };
+
+    explicit MemoryConsole(std::uint32_t seed = 1) : random_(seed) {}
+
+    // --- Console ---
+    ScreenMode CurrentScreenMode() override { return mode_; }
+    void SetScreenMode(ScreenMode mode) override;
+    void ClearScreen() override { screen_.Clear(); }
+    void MoveCursor(int col, int row) override { screen_.MoveCursor(col, row); }
+    void SetForeground(int colour) override { screen_.SetColour(colour); }
+    void WriteText(std::string_view cp437) override { screen_.Write(cp437); }
+    void WriteCell(unsigned char code) override { screen_.Put(code); }
+    void WriteNewLine() override { screen_.NewLine(); }
+    int CursorColumn() const override { return screen_.Column(); }
+    int CursorRow() const override { return screen_.Row(); }
+    void Refresh() override { ++refreshes_; }
+    Key ReadKey() override;
+    void PauseMs(int ms) override;
+    void ToneOn(int hz) override;
+    void ToneOff() override;
+    TimeStamp ReadClock() override;
+    void SeedRandom() override { ++seeds_; }
+    int RandomBelow(int n) override;
+
+    // --- Keyboard script ---
+    // Queues keys: '\n' or '\r' is Enter, '\b' or 0x7f Backspace, 0x1b Esc,
+    // 0x04 Ctrl-D; other bytes from space to '~' are characters, and any
+    // other byte is a key the editor ignores.  When the script runs out the
+    // input reads as closed.
+    void Type(std::string_view keys);
+    void TypeKey(Key key) { keys_.push_back(key); }
+    std::size_t KeysLeft() const { return keys_.size(); }
+
+    // --- Screen ---
+    const CellScreen& Screen() const { return screen_; }
+    // A row as UTF-8 text, trailing blanks removed.
+    std::string Row(int row) const { return Cp437ToUtf8(screen_.RowBytes(row)); }
+    int ColourAt(int col, int row) const { return screen_.At(col, row).colour; }
+    const std::vector<ScreenMode>& ModesSet() const { return modes_set_; }
+
+    // --- Clock ---
+    // Sets the time of day; it moves on only with PauseMs and Advance.
+    void SetClock(int hour, int minute, int second, int hundredths);
+    void Advance(std::int64_t ms) { now_ms_ += ms; }
+    // Milliseconds since the clock's midnight (it may run past a day).
+    std::int64_t NowMs() const { return now_ms_; }
+
+    // --- Records ---
+    const std::vector<int>& Pauses() const { return pauses_; }
+    const std::vector<Tone>& Tones() const { return tones_; }
+    int Seeds() const { return seeds_; }
+    int Refreshes() const { return refreshes_; }
+    // The n of every RandomBelow call, in order.
+    const std::vector<int>& RandomRequests() const { return random_requests_; }
+    // Values RandomBelow returns before the seeded source takes over.
+    void ScriptRandom(std::vector<int> values) { scripted_random_.assign(values.begin(), values.end()); }
+
+private:
+    CellScreen screen_;
+    ScreenMode mode_ = NormalTextMode;
+    std::vector<ScreenMode> modes_set_;
+    std::deque<Key> keys_;
+    std::int64_t now_ms_ = 0;
+    std::vector<int> pauses_;
+    std::vector<Tone> tones_;
+    int seeds_ = 0;
+    int refreshes_ = 0;
+    std::mt19937 random_;
+    std::vector<int> random_requests_;
+    std::deque<int> scripted_random_;
+};
+
+}  // namespace sortdemo

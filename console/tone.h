@@ -1,0 +1,30 @@
+// A square-wave tone on the host's audio device, like a PC speaker.
+#pragma once
+
+#include <memory>
+
+namespace sortdemo {
+
+class ToneGenerator {
+public:
+    ToneGenerator();
+    ~ToneGenerator();
+    ToneGenerator(const ToneGenerator&) = delete;
+    ToneGenerator& operator=(const ToneGenerator&) = delete;
+
+    // Opens the audio device, once; later calls return the first answer.
+    // Without a usable device it returns false and every tone is silent.
+    bool Open();
+    // Starts a steady tone of hz hertz (opening the device if need be).
+    void Start(int hz);
+    // Stops the tone; it lasts exactly as long as it was on.
+    void Stop();
+    // Closes the device; Start opens it again.
+    void Close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sortdemo

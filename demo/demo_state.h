@@ -1,0 +1,51 @@
+// The program's one state record, and the object through which every part
+// of the program reaches it and the console.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+
+namespace sortdemo {
+
+inline constexpr int BarCount = 45;
+inline constexpr int MaxBarLen = 70;
+inline constexpr int BarColorCount = 14;
+
+struct Bar {
+    std::int16_t Len = 0;
+    std::int16_t Color = 0;
+    bool operator==(const Bar&) const = default;
+};
+
+// 45 bars numbered 1 to 45; bar i is drawn on screen row i.
+struct BarSet {
+    std::array<Bar, BarCount> items{};
+    Bar& operator[](int i) { return items[static_cast<std::size_t>(i - 1)]; }
+    const Bar& operator[](int i) const { return items[static_cast<std::size_t>(i - 1)]; }
+    bool operator==(const BarSet&) const = default;
+};
+
+struct DemoState {
+    BarSet Bars;            // the working set the sorts rearrange
+    BarSet SavedBars;       // the set as last filled
+    std::int16_t DelayMs = 0;  // pause after every drawn row; <= 0 is none
+    std::int16_t Choice = 0;   // the number last read at the menu
+    std::string Answer;        // the last line typed at the sound prompt
+    double BubbleTime = 0.0;   // seconds of the last Bubble Sort run
+    double BruteTime = 0.0;    // seconds of the last Brute Force Bubble run
+    TimeStamp EndTime;
+    TimeStamp StartTime;
+    bool SoundOn = false;      // a tone on every exchange
+    ScreenMode SavedMode = 0;  // restored before the exit screen
+};
+
+// The state and the console, handed to every procedure of the program.
+struct Demo {
+    DemoState State;
+    Console& Con;
+};
+
+}  // namespace sortdemo

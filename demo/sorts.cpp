@@ -1,0 +1,64 @@
+#include "demo/sorts.h"
+
+#include "demo/bars.h"
+
+namespace sortdemo {
+
+void BubbleSort(Demo& demo) {
+    DemoState& s = demo.State;
+    s.StartTime = demo.Con.ReadClock();
+    DrawBars(demo);
+    bool sorted;
+    do {
+        sorted = true;
+        for (int i = 1; i < BarCount; ++i) {
+            if (s.Bars[i + 1].Len < s.Bars[i].Len) {
+                SwapBars(demo, i, i + 1);
+                sorted = false;
+                DrawBars(demo);
+            }
+        }
+    } while (!sorted);
+    s.EndTime = demo.Con.ReadClock();
+    FinishSort(demo);
+}
+
+void BruteForceBubble(Demo& demo) {
+    DemoState& s = demo.State;
+    s.StartTime = demo.Con.ReadClock();
+    DrawBars(demo);
+    for (int pass = 1; pass <= BarCount; ++pass) {
+        for (int j = 1; j < BarCount; ++j) {
+            if (s.Bars[j + 1].Len < s.Bars[j].Len) {
+                SwapBars(demo, j, j + 1);
+                DrawBars(demo);
+            }
+        }
+    }
+    s.EndTime = demo.Con.ReadClock();
+    FinishSort(demo);
+}
+
+void FinishSort(Demo& demo) {
+    demo.Con.MoveCursor(1, 47);
+    demo.Con.WriteText("Sort Completed. Press Enter to Continue.");
+    demo.Con.ReadTextLine();
+}
+
+namespace {
+
+double SecondsOfDay(const TimeStamp& t) {
+    const long whole = (t.Hour * 60L + t.Minute) * 60L + t.Second;
+    return static_cast<double>(whole) + t.Hundredths / 100.0;
+}
+
+}  // namespace
+
+double ElapsedSeconds(const Demo& demo) {
+    double elapsed = SecondsOfDay(demo.State.EndTime) - SecondsOfDay(demo.State.StartTime);
+    // A run that went past midnight ended on the next day.
+    if (elapsed < 0) elapsed += 24.0 * 60 * 60;
+    return elapsed;
+}
+
+}  // namespace sortdemo

@@ -1,0 +1,18 @@
+// The two sort methods and the timing of a run.
+#pragma once
+
+#include "demo/demo_state.h"
+
+namespace sortdemo {
+
+// Passes over all 44 neighbouring pairs until a pass exchanges nothing,
+// redrawing the chart after every exchange; then the completion prompt.
+void BubbleSort(Demo& demo);
+// Always 45 passes of 44 comparisons, with the same exchanges and drawings.
+void BruteForceBubble(Demo& demo);
+// "Sort Completed. Press Enter to Continue." on row 47, then one line read.
+void FinishSort(Demo& demo);
+// Seconds from StartTime to EndTime, across hours and midnight.
+double ElapsedSeconds(const Demo& demo);
+
+}  // namespace sortdemo

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a make target needs, when they are missing.
+# Usage: scripts/ensure-deps.sh run|test|fuzz
+# As root it runs apt-get; otherwise it uses sudo when that works without a
+# password prompt it cannot answer, and otherwise prints the line to run.
+set -euo pipefail
+
+build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
+case "${1:-run}" in
+    run)   want=("${build[@]}") ;;
+    test)  want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev) ;;
+    bench) want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev) ;;
+    fuzz)  want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-dev) ;;
+    *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
+esac
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+    # Not Debian: the README lists what to install; let the build find out.
+    exit 0
+fi
+
+missing=()
+for pkg in "${want[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    # A virtual package (libclang-rt-dev) shows no status: accept any provider.
+    if [[ "$status" != *"install ok installed"* ]]; then
+        if [[ "$pkg" == libclang-rt-dev ]] && compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
+            continue
+        fi
+        missing+=("$pkg")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+line="apt-get update && apt-get install -y ${missing[*]}"
+echo "Installing missing packages: ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq "${missing[@]}"
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo -n env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+        sudo -n env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+elif command -v sudo >/dev/null 2>&1 && [[ -t 0 ]]; then
+    sudo sh -c "$line"
+else
+    echo "These packages are needed and cannot be installed without root:" >&2
+    echo "    sudo sh -c '$line'" >&2
+    exit 1
+fi
