@@ -1,0 +1,58 @@
+// The console on a real terminal: the screen through ncursesw on the
+// terminal's own descriptors, tones through the audio device.
+//
+// In the full-screen mode the program writes into an 80x50 cell grid; a
+// refresh hands curses only the cells that changed since the last one, and
+// curses sends the terminal only what differs from what it shows.  A window
+// smaller than the screen needs shows a plain message instead until it is
+// large enough.  Ctrl-C, SIGTERM and SIGHUP give the terminal back before
+// the program ends by that signal; Ctrl-Z gives it back while stopped.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+
+namespace sortdemo {
+
+class TerminalConsole : public Console {
+public:
+    // The screen needs 80 columns and 48 rows of the terminal.
+    static constexpr int NeededColumns = 80;
+    static constexpr int NeededRows = 48;
+
+    // Whether the program can run on these descriptors; if not, `problem`
+    // says what is needed.  Writes nothing.
+    static bool CanRun(std::string& problem, int in_fd = 0, int out_fd = 1);
+
+    explicit TerminalConsole(int in_fd = 0, int out_fd = 1);
+    ~TerminalConsole() override;
+    TerminalConsole(const TerminalConsole&) = delete;
+    TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+    ScreenMode CurrentScreenMode() override;
+    void SetScreenMode(ScreenMode mode) override;
+    void ClearScreen() override;
+    void MoveCursor(int col, int row) override;
+    void SetForeground(int colour) override;
+    void WriteText(std::string_view cp437) override;
+    void WriteCell(unsigned char code) override;
+    void WriteNewLine() override;
+    int CursorColumn() const override;
+    int CursorRow() const override;
+    void Refresh() override;
+    Key ReadKey() override;
+    void PauseMs(int ms) override;
+    void ToneOn(int hz) override;
+    void ToneOff() override;
+    TimeStamp ReadClock() override;
+    void SeedRandom() override;
+    int RandomBelow(int n) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sortdemo
