@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "app/driver.h"
+#include "demo/bars.h"
+#include "test_support.h"
+
+namespace sortdemo {
+namespace {
+
+using testing::AsVector;
+using testing::ChartRecorder;
+using testing::Descending;
+using testing::MakeBars;
+
+// The menu loop on a console whose keyboard is scripted in full.
+struct ScriptedRun {
+    explicit ScriptedRun(std::string keys, std::uint32_t seed = 7) : con(seed) { con.Type(keys); }
+    int Go() { return RunDemo(demo); }
+    ChartRecorder con;
+    Demo demo{DemoState{}, con};
+};
+
+TEST(Driver, StartsUpInOrderAndQuitsOnZero) {
+    ScriptedRun run("0\n");
+    run.demo.State.DelayMs = 12;  // start values are set, whatever was there
+    run.demo.State.SoundOn = true;
+    EXPECT_EQ(run.Go(), 0);
+    const DemoState& s = run.demo.State;
+    EXPECT_EQ(run.con.Seeds(), 1);
+    EXPECT_EQ(s.DelayMs, 0);
+    EXPECT_FALSE(s.SoundOn);
+    EXPECT_EQ(s.SavedMode, NormalTextMode);
+    EXPECT_EQ(run.con.ModesSet(), (std::vector<ScreenMode>{ColourText80x50, NormalTextMode}));
+    // The bars were filled: 90 draws, length then colour.
+    ASSERT_EQ(run.con.RandomRequests().size(), 90u);
+    for (std::size_t i = 0; i < 90; ++i) EXPECT_EQ(run.con.RandomRequests()[i], i % 2 == 0 ? 70 : 14);
+    EXPECT_EQ(s.Bars, s.SavedBars);
+    EXPECT_EQ(run.con.Row(8), "       Program Ended. Have a nice day!");
+}
+
+TEST(Driver, EveryWayOutEndsWithTheExitScreen) {
+    // 0, any negative number, and the end of the input at any prompt.
+    for (const char* keys : {"0\n", "-1\n", "-32768\n", "", "\x04", "8\n", "8\n\x04", "10\n", "10\n\x04",
+                             "1\n", "3\n\n  \n"}) {
+        ScriptedRun run(keys);
+        EXPECT_EQ(run.Go(), 0) << keys;
+        EXPECT_EQ(run.con.ModesSet().back(), NormalTextMode) << keys;
+        EXPECT_EQ(run.con.Row(8), "       Program Ended. Have a nice day!") << keys;
+        EXPECT_EQ(run.con.KeysLeft(), 0u) << keys;
+        EXPECT_EQ(run.demo.State.Bars, run.demo.State.SavedBars) << keys;
+    }
+}
+
+TEST(Driver, ChoiceTable) {
+    struct Case {
+        int choice;
+        bool sorts;          // a chart was drawn
+        bool bubble_time;    // BubbleTime was set
+        bool brute_time;     // BruteTime was set
+        bool new_set;        // SavedBars changed
+        const char* typed;   // the answer to a prompt
+        bool sound_on;
+        int delay;
+    };
+    const Case cases[] = {
+        {1, true, true, false, false, "\n", false, 3},
+        {2, true, false, true, false, "\n", false, 3},
+        {8, false, false, false, false, "y\n", true, 3},
+        {9, false, false, false, true, "", false, 3},
+        {10, false, false, false, false, "-4\n", false, -4},
+        {3, false, false, false, false, "", false, 3},
+        {4, false, false, false, false, "", false, 3},
+        {5, false, false, false, false, "", false, 3},
+        {6, false, false, false, false, "", false, 3},
+        {7, false, false, false, false, "", false, 3},
+        {11, false, false, false, false, "", false, 3},
+        {32767, false, false, false, false, "", false, 3},
+    };
+    for (const Case& c : cases) {
+        ChartRecorder con(3);
+        Demo demo{DemoState{}, con};
+        FillBars(demo);
+        demo.State.DelayMs = 3;
+        demo.State.BubbleTime = -1;
+        demo.State.BruteTime = -1;
+        const BarSet saved = demo.State.SavedBars;
+        con.Type(c.typed);
+        DoChoice(demo, c.choice);
+        RestoreBars(demo);
+        SCOPED_TRACE(c.choice);
+        EXPECT_EQ(!con.charts.empty(), c.sorts);
+        EXPECT_EQ(demo.State.BubbleTime != -1, c.bubble_time);
+        EXPECT_EQ(demo.State.BruteTime != -1, c.brute_time);
+        EXPECT_EQ(demo.State.SavedBars != saved, c.new_set);
+        EXPECT_EQ(demo.State.SoundOn, c.sound_on);
+        EXPECT_EQ(demo.State.DelayMs, c.delay);
+        EXPECT_EQ(demo.State.Bars, demo.State.SavedBars);
+        EXPECT_EQ(con.KeysLeft(), 0u);
+    }
+}
+
+TEST(Driver, BothSortsStartFromTheSameDataAndKeepTheirOwnTimes) {
+    // Bubble twice, Brute once, with 2 ms per row so the runs take time.
+    ScriptedRun run("10\n2\n1\n\n1\n\n2\n\n0\n");
+    run.Go();
+    auto& charts = run.con.charts;
+    ASSERT_FALSE(charts.empty());
+    // Each sort begins with a drawing of the unsorted set; find those.
+    std::vector<std::vector<Bar>> firsts;
+    const std::vector<Bar> saved = AsVector(run.demo.State.SavedBars);
+    for (const auto& chart : charts)
+        if (chart == saved) firsts.push_back(chart);
+    EXPECT_EQ(firsts.size(), 3u);
+    // Times follow the fake clock: 45 rows x 2 ms per drawing.
+    const double per_drawing = 45 * 0.002;
+    EXPECT_GT(run.demo.State.BubbleTime, 0);
+    EXPECT_GT(run.demo.State.BruteTime, 0);
+    // On the same data both methods make the same drawings, so the same time.
+    EXPECT_NEAR(run.demo.State.BubbleTime, run.demo.State.BruteTime, 0.011);
+    EXPECT_NEAR(std::fmod(run.demo.State.BubbleTime + 1e-9, per_drawing), 0, 0.011);
+}
+
+TEST(Driver, NewSetKeepsBothTimesAndOnlyTheSortRunChangesItsTime) {
+    ScriptedRun run("10\n1\n1\n\n9\n0\n");
+    run.Go();
+    const double bubble = run.demo.State.BubbleTime;
+    EXPECT_GT(bubble, 0);
+    EXPECT_EQ(run.demo.State.BruteTime, 0);
+    // The menu after choice 9 still shows the old time.
+    EXPECT_NE(run.con.Row(8), "       1) Bubble Sort         0.00000");
+}
+
+TEST(Driver, MenuAfterASortShowsItsTime) {
+    ChartRecorder con(5);
+    Demo demo{DemoState{}, con};
+    demo.State.Bars = demo.State.SavedBars = MakeBars(Descending());
+    demo.State.DelayMs = 1;
+    con.Type("\n");
+    DoChoice(demo, 1);
+    // 991 drawings of 45 rows at 1 ms.
+    EXPECT_NEAR(demo.State.BubbleTime, 991 * 45 / 1000.0, 0.0051);
+    EXPECT_EQ(demo.State.BruteTime, 0.0);
+}
+
+}  // namespace
+}  // namespace sortdemo

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "app/driver.h"
+#include "app/menu.h"
+#include "test_support.h"
+
+namespace sortdemo {
+namespace {
+
+using testing::Repeat;
+
+const std::string Top = "       ╔" + Repeat("═", 61) + "╗";
+const std::string Title = "       ║  ZELKOR Sort Demo Program" + std::string(35, ' ') + "║░";
+const std::string Subtitle = "       ║   Shareware demo code to demonstrate Bubble sort routine.   ║░";
+const std::string Bottom = "       ╚" + Repeat("═", 61) + "╝░";
+const std::string Shadow = "        " + Repeat("░", 63);
+
+TEST(Menu, DrawsEveryRowFromTheStateInWhite) {
+    MemoryConsole con;
+    Demo demo{DemoState{}, con};
+    demo.State.BubbleTime = 3.29;
+    demo.State.BruteTime = 12.345678;
+    demo.State.SoundOn = true;
+    demo.State.DelayMs = -5;
+    con.SetForeground(4);
+    con.Type("1\n");
+
+    EXPECT_EQ(ShowMenu(demo), 1);
+
+    const std::vector<std::string> expected = {
+        Top,
+        Title,
+        Subtitle,
+        Bottom,
+        Shadow,
+        "",
+        "       Sort Method:           Sort Time (Seconds):",
+        "       1) Bubble Sort         3.29000",
+        "       2) Brute Force Bubble  12.34568",
+        "",
+        "       Options:",
+        "       8) Enable Sound = TRUE",
+        "       9) Reinitialize Sort Array",
+        "       10) Set Delay Value (Setting = -5 ms)",
+        "",
+        "       Choose a sorting routine, Enter 0 to Quit: 1",
+    };
+    for (int row = 1; row <= 16; ++row) EXPECT_EQ(con.Row(row), expected[row - 1]) << "row " << row;
+    for (int row = 17; row <= 50; ++row) EXPECT_EQ(con.Row(row), "") << "row " << row;
+    for (int row = 1; row <= 50; ++row)
+        for (int col = 1; col <= 80; ++col) ASSERT_EQ(con.ColourAt(col, row), 15) << col << "," << row;
+    // The answer leaves the cursor at the start of the row below the prompt.
+    EXPECT_EQ(con.CursorColumn(), 1);
+    EXPECT_EQ(con.CursorRow(), 17);
+}
+
+TEST(Menu, FirstMenuShowsTheStartValues) {
+    MemoryConsole con;
+    Demo demo{DemoState{}, con};
+    con.Type("0\n");
+    ShowMenu(demo);
+    EXPECT_EQ(con.Row(8), "       1) Bubble Sort         0.00000");
+    EXPECT_EQ(con.Row(9), "       2) Brute Force Bubble  0.00000");
+    EXPECT_EQ(con.Row(12), "       8) Enable Sound = FALSE");
+    EXPECT_EQ(con.Row(14), "       10) Set Delay Value (Setting = 0 ms)");
+    // Times start under the S of "Sort Time".
+    EXPECT_EQ(con.Row(7).find("Sort Time"), con.Row(8).find("0.00000"));
+}
+
+TEST(Menu, TimesAreRoundedToFiveDecimalsWithTheirSign) {
+    struct Case {
+        double seconds;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0.0, "0.00000"}, Case{0.125, "0.12500"}, Case{59.999999, "60.00000"},
+                          Case{-3599.5, "-3599.50000"}, Case{86399.99, "86399.99000"}}) {
+        MemoryConsole con;
+        Demo demo{DemoState{}, con};
+        demo.State.BubbleTime = c.seconds;
+        con.Type("0\n");
+        ShowMenu(demo);
+        EXPECT_EQ(con.Row(8), std::string("       1) Bubble Sort         ") + c.shown);
+    }
+}
+
+TEST(ExitScreen, GivesTheScreenBackThenSaysGoodbye) {
+    MemoryConsole con;
+    Demo demo{DemoState{}, con};
+    demo.State.SavedMode = NormalTextMode;
+    con.SetScreenMode(ColourText80x50);
+    con.WriteText("left over from the menu");
+
+    ShowExitScreen(demo);
+
+    EXPECT_EQ(con.ModesSet().back(), NormalTextMode);
+    const std::vector<std::string> expected = {
+        Top, Title, Subtitle, "       ║" + std::string(61, ' ') + "║░", Bottom, Shadow, "",
+        "       Program Ended. Have a nice day!",
+    };
+    for (int row = 1; row <= 8; ++row) EXPECT_EQ(con.Row(row), expected[row - 1]) << "row " << row;
+    EXPECT_EQ(con.Row(9), "");
+    EXPECT_EQ(con.CursorRow(), 9);
+    EXPECT_EQ(con.CursorColumn(), 1);
+}
+
+}  // namespace
+}  // namespace sortdemo

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "demo/bars.h"
+#include "demo/sorts.h"
+#include "test_support.h"
+
+namespace sortdemo {
+namespace {
+
+using testing::AsVector;
+using testing::ChartRecorder;
+using testing::Descending;
+using testing::MakeBars;
+
+struct SortRun {
+    std::vector<std::vector<Bar>> charts;  // every drawing, in order
+    std::vector<Bar> result;
+    std::vector<MemoryConsole::Tone> tones;
+    std::string prompt_row;
+    int prompt_colour = -1;
+};
+
+SortRun RunSort(void (*sort)(Demo&), const BarSet& bars, bool sound = false) {
+    ChartRecorder con;
+    Demo demo{DemoState{}, con};
+    demo.State.Bars = bars;
+    demo.State.SoundOn = sound;
+    con.Type("\n");
+    sort(demo);
+    return SortRun{con.charts, AsVector(demo.State.Bars), con.Tones(), con.Row(47), con.ColourAt(1, 47)};
+}
+
+long Inversions(const std::vector<Bar>& bars) {
+    long n = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        for (std::size_t j = i + 1; j < bars.size(); ++j) n += bars[j].Len < bars[i].Len;
+    return n;
+}
+
+// Consecutive drawings differ by exactly one exchange of neighbours.
+bool StepsAreNeighbourExchanges(const std::vector<std::vector<Bar>>& charts) {
+    for (std::size_t k = 1; k < charts.size(); ++k) {
+        std::vector<std::size_t> diff;
+        for (std::size_t i = 0; i < charts[k].size(); ++i)
+            if (!(charts[k][i] == charts[k - 1][i])) diff.push_back(i);
+        if (diff.size() != 2 || diff[1] != diff[0] + 1) return false;
+        if (!(charts[k][diff[0]] == charts[k - 1][diff[1]])) return false;
+    }
+    return true;
+}
+
+bool SortedStably(const std::vector<Bar>& input, const std::vector<Bar>& output) {
+    std::vector<Bar> expected = input;
+    std::stable_sort(expected.begin(), expected.end(), [](const Bar& a, const Bar& b) { return a.Len < b.Len; });
+    return expected == output;
+}
+
+TEST(Sorts, FixedSets) {
+    std::vector<int> runs;  // runs of equal lengths, each run in its own colours
+    std::vector<int> run_colours;
+    for (int i = 0; i < 45; ++i) {
+        runs.push_back(5 - i / 9);
+        run_colours.push_back(i % 9 + 1);
+    }
+    std::vector<int> ascending(45);
+    for (int i = 0; i < 45; ++i) ascending[static_cast<std::size_t>(i)] = i + 1;
+    std::vector<int> equal(45, 33);
+    struct Case {
+        const char* name;
+        BarSet bars;
+        long exchanges;
+    };
+    const Case cases[] = {
+        {"descending", MakeBars(Descending()), 990},
+        {"ascending", MakeBars(ascending), 0},
+        {"all equal", MakeBars(equal), 0},
+        {"runs of equal lengths", MakeBars(runs, run_colours), Inversions(AsVector(MakeBars(runs)))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SortRun bubble = RunSort(BubbleSort, c.bars);
+        const SortRun brute = RunSort(BruteForceBubble, c.bars);
+        EXPECT_EQ(static_cast<long>(bubble.charts.size()), c.exchanges + 1);
+        EXPECT_EQ(bubble.charts.front(), AsVector(c.bars));
+        EXPECT_TRUE(StepsAreNeighbourExchanges(bubble.charts));
+        EXPECT_TRUE(SortedStably(AsVector(c.bars), bubble.result));
+        EXPECT_EQ(bubble.charts.back(), bubble.result);
+        // Same exchanges, same order, then only comparisons.
+        EXPECT_EQ(brute.charts, bubble.charts);
+        EXPECT_EQ(brute.result, bubble.result);
+    }
+}
+
+TEST(Sorts, SeededRandomSets) {
+    for (std::uint32_t seed : {1u, 2u, 3u, 42u, 1234u}) {
+        MemoryConsole source(seed);
+        Demo filler{DemoState{}, source};
+        FillBars(filler);
+        const std::vector<Bar> input = AsVector(filler.State.Bars);
+        for (auto sort : {BubbleSort, BruteForceBubble}) {
+            const SortRun run = RunSort(sort, filler.State.Bars, true);
+            SCOPED_TRACE(seed);
+            EXPECT_TRUE(SortedStably(input, run.result));
+            EXPECT_TRUE(std::is_permutation(input.begin(), input.end(), run.result.begin()));
+            EXPECT_EQ(static_cast<long>(run.charts.size()), Inversions(input) + 1);
+            EXPECT_EQ(static_cast<long>(run.tones.size()), Inversions(input));
+            EXPECT_TRUE(StepsAreNeighbourExchanges(run.charts));
+        }
+    }
+}
+
+TEST(Sorts, ToneForEveryExchangeIsThatOfTheBarMovingUp) {
+    std::vector<int> lengths = Descending();
+    const SortRun run = RunSort(BubbleSort, MakeBars(lengths), true);
+    ASSERT_EQ(run.tones.size(), 990u);
+    // The first pass carries bar 45 down: the bar moving up is 44, 43, ...
+    for (std::size_t i = 0; i < 44; ++i) EXPECT_EQ(run.tones[i].hz, 8000 - 110 * (44 - static_cast<int>(i)));
+    for (const auto& tone : run.tones) EXPECT_EQ(tone.end_ms - tone.start_ms, 60);
+}
+
+TEST(Sorts, AlreadySortedIsOneDrawingAndSilent) {
+    std::vector<int> ascending(45);
+    for (int i = 0; i < 45; ++i) ascending[static_cast<std::size_t>(i)] = i + 1;
+    for (auto sort : {BubbleSort, BruteForceBubble}) {
+        const SortRun run = RunSort(sort, MakeBars(ascending), true);
+        EXPECT_EQ(run.charts.size(), 1u);
+        EXPECT_TRUE(run.tones.empty());
+    }
+}
+
+TEST(FinishSort, PromptAtRow47InTheColourOfBar45) {
+    for (int last_len : {1, 45, 70}) {
+        std::vector<int> lengths(45, 1);
+        lengths[44] = last_len;
+        std::vector<int> colours(45, 2);
+        colours[44] = 13;
+        const SortRun run = RunSort(BubbleSort, MakeBars(lengths, colours));
+        EXPECT_EQ(run.prompt_row, "Sort Completed. Press Enter to Continue.");
+        EXPECT_EQ(run.prompt_colour, 13);
+    }
+}
+
+// A console whose user takes five seconds to press Enter.
+class SlowReader : public MemoryConsole {
+public:
+    Key ReadKey() override {
+        Advance(5000);
+        return MemoryConsole::ReadKey();
+    }
+};
+
+TEST(Sorts, TimeCoversDrawingsPausesAndTonesButNotThePrompt) {
+    SlowReader con;
+    Demo demo{DemoState{}, con};
+    con.SetClock(10, 59, 59, 50);
+    std::vector<int> lengths = Descending();
+    std::swap(lengths[0], lengths[44]);  // a few exchanges
+    std::sort(lengths.begin() + 1, lengths.end() - 1);
+    demo.State.Bars = MakeBars(lengths);
+    demo.State.SoundOn = true;
+    demo.State.DelayMs = 2;
+    con.Type("\n");
+    BubbleSort(demo);
+    const auto exchanges = static_cast<double>(Inversions(AsVector(MakeBars(lengths))));
+    const double expected = (exchanges + 1) * 45 * 0.002 + exchanges * 0.060;
+    EXPECT_NEAR(ElapsedSeconds(demo), expected, 0.0101);
+    EXPECT_EQ(demo.State.StartTime, (TimeStamp{10, 59, 59, 50}));
+}
+
+TEST(ElapsedSeconds, CountsHoursAndMidnight) {
+    struct Case {
+        TimeStamp start, end;
+        double seconds;
+    };
+    const Case cases[] = {
+        {{12, 0, 0, 0}, {12, 0, 3, 29}, 3.29},
+        {{12, 0, 59, 99}, {12, 1, 0, 0}, 0.01},
+        {{9, 59, 58, 50}, {10, 0, 1, 0}, 2.5},         // across the hour
+        {{9, 30, 0, 0}, {11, 30, 0, 0}, 7200.0},        // more than an hour
+        {{23, 59, 59, 0}, {0, 0, 0, 50}, 1.5},          // across midnight
+        {{23, 0, 0, 0}, {0, 30, 0, 0}, 5400.0},
+        {{7, 7, 7, 7}, {7, 7, 7, 7}, 0.0},
+    };
+    for (const Case& c : cases) {
+        MemoryConsole con;
+        Demo demo{DemoState{}, con};
+        demo.State.StartTime = c.start;
+        demo.State.EndTime = c.end;
+        EXPECT_NEAR(ElapsedSeconds(demo), c.seconds, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace sortdemo
