@@ -2,7 +2,7 @@
 PRESET ?= $(if $(CI),ci,default)
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench fuzz sanitize install clean deps-run deps-test
+.PHONY: all configure build run test bench fuzz sanitize install clean deps-run deps-test
 
 all: build
 
@@ -12,16 +12,19 @@ deps-run:
 deps-test:
 	@scripts/ensure-deps.sh test
 
-build/CMakeCache.txt:
-	cmake --preset $(PRESET)
+# Configuring again is quick, and picks up packages installed since.
+configure:
+	@cmake --preset $(PRESET) >/dev/null
 
-build: deps-run build/CMakeCache.txt
+build: deps-run
+	@$(MAKE) --no-print-directory configure
 	cmake --build build --target sortdemo -j $(JOBS)
 
 run: build
 	@./build/sortdemo
 
-test: deps-test build/CMakeCache.txt
+test: deps-test
+	@$(MAKE) --no-print-directory configure
 	cmake --build build -j $(JOBS)
 	ctest --preset $(PRESET)
 
