@@ -50,7 +50,7 @@ namespace {
 // an object.
 volatile sig_atomic_t pending_fatal = 0;  // SIGINT, SIGTERM, SIGHUP, SIGQUIT
 volatile sig_atomic_t pending_stop = 0;   // SIGTSTP
-volatile sig_atomic_t pending_resize = 0; // SIGWINCH
+volatile sig_atomic_t pending_resize = 0; // SIGWINCH, and SIGCONT after a stop
 int wake_pipe[2] = {-1, -1};
 
 // Bytes that put the terminal back, and its modes, for the crash handler,
@@ -288,6 +288,9 @@ void TerminalConsole::Impl::Leave() {
         saved_stderr = -1;
     }
     RestoreHandlers();
+    // A signal that came while the screen was being given back still ends
+    // the program, now by its default action.
+    if (pending_fatal) raise(pending_fatal);
 }
 
 void TerminalConsole::Impl::InstallHandlers() {
@@ -298,9 +301,16 @@ void TerminalConsole::Impl::InstallHandlers() {
         action.sa_handler = handler;
         sigaction(sig, &action, &saved_actions[sig]);
     };
-    for (int sig : FatalSignals) install(sig, OnFatal);
+    for (int sig : FatalSignals) {
+        // A signal the user had ignored (nohup) stays ignored.
+        sigaction(sig, nullptr, &saved_actions[sig]);
+        if (saved_actions[sig].sa_handler != SIG_IGN) install(sig, OnFatal);
+    }
     install(SIGTSTP, OnStop);
     install(SIGWINCH, OnResize);
+    // Continued after a stop that could not be caught: the shell may have
+    // changed the modes and the screen meanwhile.
+    install(SIGCONT, OnResize);
     for (int sig : CrashSignals) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);
@@ -315,6 +325,7 @@ void TerminalConsole::Impl::RestoreHandlers() {
     for (int sig : CrashSignals) sigaction(sig, &saved_actions[sig], nullptr);
     sigaction(SIGTSTP, &saved_actions[SIGTSTP], nullptr);
     sigaction(SIGWINCH, &saved_actions[SIGWINCH], nullptr);
+    sigaction(SIGCONT, &saved_actions[SIGCONT], nullptr);
 }
 
 void TerminalConsole::Impl::BuildGlyphs() {
@@ -377,7 +388,10 @@ void TerminalConsole::Impl::CheckSignals() {
     }
     if (pending_resize) {
         pending_resize = 0;
-        if (full_screen) Resize();
+        if (full_screen) {
+            reset_prog_mode();
+            Resize();
+        }
     }
 }
 
@@ -399,6 +413,7 @@ void TerminalConsole::Impl::Suspend() {
     raise(SIGTSTP);
     // Continued.
     sigaction(SIGTSTP, &ours, nullptr);
+    pending_resize = 0;
 
     if (saved_stderr >= 0) {
         const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -633,7 +648,9 @@ void TerminalConsole::PauseMs(int ms) {
     until.tv_sec = static_cast<time_t>(since_epoch.count() / 1000000000);
     until.tv_nsec = static_cast<long>(since_epoch.count() % 1000000000);
     // steady_clock is CLOCK_MONOTONIC with libstdc++ and libc++.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) im.CheckSignals();
+    // A signal cuts the sleep short: act on it (a resize repaints at once),
+    // then sleep on to the same deadline.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) im.Present();
     im.last_wake = Clock::now();
     im.pause_debt = im.last_wake - deadline;
 }
