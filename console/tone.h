@@ -1,6 +1,7 @@
 // A square-wave tone on the host's audio device, like a PC speaker.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 namespace sortdemo {
@@ -21,6 +22,11 @@ public:
     void Stop();
     // Closes the device; Start opens it again.
     void Close();
+
+    // When the audio callback produced the first sample of the latest tone;
+    // the steady clock's epoch until a tone has begun.  For measuring how
+    // long a tone takes to start.
+    std::chrono::steady_clock::time_point FirstSampleTime() const;
 
 private:
     struct Impl;

@@ -1,0 +1,336 @@
+// The tone generator on a real SDL audio device: SDL's disk driver, which
+// writes every sample the callback produces to a file that the tests then
+// measure.  Each test picks its driver before its generator opens the
+// device: SDL reads the choice when the audio subsystem starts, and Close
+// stops the subsystem.
+#include "console/tone.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/memory_console.h"
+#include "demo/demo_state.h"
+#include "demo/sorts.h"
+
+namespace sortdemo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The disk driver takes the rate asked for.
+constexpr double Rate = 48000.0;
+
+double Ms(std::size_t samples) { return static_cast<double>(samples) * 1000.0 / Rate; }
+std::size_t Samples(double ms) { return static_cast<std::size_t>(ms * Rate / 1000.0); }
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Points SDL's disk driver at a file of its own, and reads it back once the
+// generator has closed the device.
+class Recording {
+public:
+    // The driver sleeps delay_ms between buffers; by default a buffer's
+    // length rounded down to whole milliseconds, which runs a little ahead
+    // of the clock.
+    explicit Recording(const std::string& name, const char* delay_ms = nullptr)
+        : path_(testing::TempDir() + "tone_" + name + "_" + std::to_string(getpid()) + ".raw") {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
+        if (delay_ms != nullptr) setenv("SDL_DISKAUDIODELAY", delay_ms, 1);
+        else unsetenv("SDL_DISKAUDIODELAY");
+    }
+    ~Recording() { std::remove(path_.c_str()); }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    std::vector<std::int16_t> Samples() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::vector<std::int16_t> samples(std::filesystem::file_size(path_) / sizeof(std::int16_t));
+        in.read(reinterpret_cast<char*>(samples.data()),
+                static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
+        return samples;
+    }
+
+private:
+    std::string path_;
+};
+
+// One tone found in a recording, as sample indices.
+struct Span {
+    std::size_t first = 0, last = 0;        // its first and last non-zero sample
+    std::size_t loud_first = 0, loud_last = 0;  // where it is above half its level
+    std::size_t Length() const { return last - first + 1; }
+};
+
+int Level(std::int16_t sample) { return sample < 0 ? -sample : sample; }
+
+// Each tone is one stretch above half the loudest level.  From there it
+// reaches out over its ramps for as long as the level keeps falling without
+// reaching zero, so tones that follow one another without a gap part at
+// the bottom of the dip between them.
+std::vector<Span> FindTones(const std::vector<std::int16_t>& s) {
+    int peak = 0;
+    for (std::int16_t sample : s) peak = std::max(peak, Level(sample));
+    std::vector<Span> tones;
+    if (peak == 0) return tones;
+    for (std::size_t i = 0; i < s.size();) {
+        if (2 * Level(s[i]) < peak) {
+            ++i;
+            continue;
+        }
+        Span span;
+        span.loud_first = i;
+        while (i < s.size() && 2 * Level(s[i]) >= peak) ++i;
+        span.loud_last = i - 1;
+        span.first = span.loud_first;
+        while (span.first > 0 && s[span.first - 1] != 0 && Level(s[span.first - 1]) < Level(s[span.first]))
+            --span.first;
+        span.last = span.loud_last;
+        while (span.last + 1 < s.size() && s[span.last + 1] != 0 && Level(s[span.last + 1]) < Level(s[span.last]))
+            ++span.last;
+        tones.push_back(span);
+    }
+    return tones;
+}
+
+// From the changes of sign over the steady part, each half a period; 3 ms
+// are left out at either end.
+double Frequency(const std::vector<std::int16_t>& s, const Span& tone) {
+    const std::size_t from = tone.loud_first + Samples(3), to = tone.loud_last - Samples(3);
+    std::size_t first_change = 0, last_change = 0, changes = 0;
+    for (std::size_t i = from + 1; i <= to; ++i) {
+        if ((s[i] < 0) == (s[i - 1] < 0)) continue;
+        if (changes++ == 0) first_change = i;
+        last_change = i;
+    }
+    if (changes < 2) return 0.0;
+    return static_cast<double>(changes - 1) / 2.0 / (static_cast<double>(last_change - first_change) / Rate);
+}
+
+// The edges rise and fall gradually: the first and last half millisecond
+// stay well below the tone's level, and no sample of the first and last
+// 1.5 ms moves by more than a twentieth of it.
+void ExpectNoClick(const std::vector<std::int16_t>& s, const Span& tone) {
+    const int level = Level(s[(tone.loud_first + tone.loud_last) / 2]);
+    const std::size_t half_ms = Samples(0.5), ramp = Samples(1.5);
+    int start_max = 0, end_max = 0, largest_step = 0;
+    for (std::size_t k = 0; k < half_ms; ++k) {
+        start_max = std::max(start_max, Level(s[tone.first + k]));
+        end_max = std::max(end_max, Level(s[tone.last - k]));
+    }
+    for (std::size_t k = 0; k < ramp; ++k) {
+        largest_step = std::max(largest_step, Level(s[tone.first + k + 1]) - Level(s[tone.first + k]));
+        largest_step = std::max(largest_step, Level(s[tone.last - k - 1]) - Level(s[tone.last - k]));
+    }
+    EXPECT_LT(Level(s[tone.first]), level / 20);
+    EXPECT_LT(Level(s[tone.last]), level / 20);
+    EXPECT_LT(start_max, level * 35 / 100);
+    EXPECT_LT(end_max, level * 35 / 100);
+    EXPECT_LT(largest_step, level / 20);
+}
+
+const std::vector<int>& ProgramSignals() {
+    static const std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH, SIGCONT, SIGQUIT};
+    return signals;
+}
+
+TEST(Tone, EachToneHasItsPitchAndLastsAsLongAsItWasOn) {
+    Recording recording("pitches");
+    const int pitches[] = {300, 1000, 7890};
+    std::vector<double> on_ms;
+    {
+        ToneGenerator tone;
+        ASSERT_TRUE(tone.Open());
+        tone.Stop();  // with no tone on, nothing to stop
+        for (int hz : pitches) {
+            SleepMs(30);
+            const auto on = Clock::now();
+            tone.Start(hz);
+            SleepMs(60);
+            tone.Stop();
+            on_ms.push_back(MsBetween(on, Clock::now()));
+        }
+        SleepMs(100);  // Close cuts off whatever the device has not yet played
+        tone.Close();
+    }
+
+    const std::vector<std::int16_t> s = recording.Samples();
+    const std::vector<Span> tones = FindTones(s);
+    ASSERT_EQ(tones.size(), std::size(pitches));
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        SCOPED_TRACE(std::to_string(pitches[i]) + " Hz");
+        const double hz = Frequency(s, tones[i]);
+        const double ms = Ms(tones[i].Length());
+        std::printf("%5d Hz: measured %8.2f Hz, %6.2f ms long, on for %6.2f ms, level %d\n", pitches[i], hz, ms,
+                    on_ms[i], Level(s[(tones[i].loud_first + tones[i].loud_last) / 2]));
+        EXPECT_NEAR(hz, pitches[i], pitches[i] * 0.005);
+        EXPECT_NEAR(ms, on_ms[i], 6.0);
+        ExpectNoClick(s, tones[i]);
+        // A moderate level, far from clipping.
+        EXPECT_GT(Level(s[(tones[i].loud_first + tones[i].loud_last) / 2]), 32767 / 8);
+        EXPECT_LT(Level(s[(tones[i].loud_first + tones[i].loud_last) / 2]), 32767 / 2);
+    }
+}
+
+// Sounds every tone the program asks for and really waits its pauses.
+class SoundingConsole : public MemoryConsole {
+public:
+    explicit SoundingConsole(ToneGenerator& tone) : tone_(tone) {}
+    void ToneOn(int hz) override {
+        MemoryConsole::ToneOn(hz);
+        on_ = Clock::now();
+        tone_.Start(hz);
+    }
+    void ToneOff() override {
+        tone_.Stop();
+        on_ms_.push_back(MsBetween(on_, Clock::now()));
+        MemoryConsole::ToneOff();
+    }
+    void PauseMs(int ms) override {
+        MemoryConsole::PauseMs(ms);
+        if (ms > 0) SleepMs(ms);
+    }
+    const std::vector<double>& OnMs() const { return on_ms_; }
+
+private:
+    ToneGenerator& tone_;
+    Clock::time_point on_;
+    std::vector<double> on_ms_;
+};
+
+// The sort's tones follow one another with no pause between them, so each
+// Start comes while the last tone is still ending; on a device that plays
+// slower than the clock they queue up behind one another.
+struct DevicePace {
+    const char* name;
+    const char* delay_ms;
+};
+
+void PrintTo(const DevicePace& pace, std::ostream* out) { *out << pace.name; }
+
+class SortTones : public testing::TestWithParam<DevicePace> {};
+
+INSTANTIATE_TEST_SUITE_P(Tone, SortTones,
+                         testing::Values(DevicePace{"DriversOwnPace", nullptr}, DevicePace{"SlowerThanTheClock", "6"}),
+                         [](const testing::TestParamInfo<DevicePace>& param) { return std::string(param.param.name); });
+
+TEST_P(SortTones, BubbleSortSoundsOneToneAtTheRisingBarsPitchPerExchange) {
+    Recording recording("sort", GetParam().delay_ms);
+    ToneGenerator tone;
+    ASSERT_TRUE(tone.Open());
+    SoundingConsole con(tone);
+    con.Type("\n");  // the completion prompt
+    Demo demo{DemoState{}, con};
+    demo.State.SoundOn = true;
+    const int first_lengths[] = {5, 1, 3, 2, 4};
+    for (int i = 1; i <= BarCount; ++i) {
+        demo.State.Bars[i].Len = static_cast<std::int16_t>(i <= 5 ? first_lengths[i - 1] : i);
+        demo.State.Bars[i].Color = static_cast<std::int16_t>(i % BarColorCount + 1);
+    }
+    BubbleSort(demo);
+    SleepMs(200);  // tones queue up if the device plays slower than the clock
+    tone.Close();
+
+    // The first pass carries the 5 past 1, 3, 2 and 4, which each move up
+    // one row; the second exchanges 3 and 2.  8000 - 110 x the length.
+    const std::vector<int> expected_hz = {7890, 7670, 7780, 7560, 7780};
+    ASSERT_EQ(con.Tones().size(), expected_hz.size());
+    const std::vector<std::int16_t> s = recording.Samples();
+    const std::vector<Span> tones = FindTones(s);
+    ASSERT_EQ(tones.size(), expected_hz.size());
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        SCOPED_TRACE("exchange " + std::to_string(i + 1));
+        const double hz = Frequency(s, tones[i]);
+        const double ms = Ms(tones[i].Length());
+        const double gap = i == 0 ? 0.0 : Ms(tones[i].first - tones[i - 1].last - 1);
+        std::printf("exchange %zu: %d Hz, measured %8.2f Hz, %6.2f ms long, on for %6.2f ms, %5.2f ms after the last\n",
+                    i + 1, expected_hz[i], hz, ms, con.OnMs()[i], gap);
+        EXPECT_NEAR(hz, expected_hz[i], expected_hz[i] * 0.005);
+        EXPECT_NEAR(ms, con.OnMs()[i], 6.0);
+        ExpectNoClick(s, tones[i]);
+    }
+}
+
+TEST(Tone, SdlThreadsReceiveNoneOfTheProgramsSignals) {
+    Recording recording("signals");
+    // SDL would catch these two unless told not to.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    sigset_t before;
+    sigemptyset(&before);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+
+    ToneGenerator tone;
+    ASSERT_TRUE(tone.Open());
+    tone.Start(1000);  // the device is playing while the threads are looked at
+
+    sigset_t after;
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    for (int sig : ProgramSignals()) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << "the caller's mask is restored";
+    }
+    struct sigaction action {};
+    sigaction(SIGINT, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigaction(SIGTERM, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+
+    int other_threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == std::to_string(gettid())) continue;
+        ++other_threads;
+        std::ifstream status(task.path() / "status");
+        unsigned long long blocked = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        for (int sig : ProgramSignals()) {
+            SCOPED_TRACE("thread " + task.path().filename().string() + ", signal " + std::to_string(sig));
+            EXPECT_TRUE(blocked >> (sig - 1) & 1);
+        }
+    }
+    EXPECT_GE(other_threads, 1) << "the audio thread";
+    tone.Stop();
+}
+
+TEST(Tone, WithoutADeviceOpenFailsAndTonesAreSilent) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    sigset_t before, after;
+    sigemptyset(&before);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ToneGenerator tone;
+    EXPECT_FALSE(tone.Open());
+    EXPECT_FALSE(tone.Open());
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    for (int sig : ProgramSignals()) EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig));
+
+    tone.Stop();
+    tone.Start(440);
+    tone.Start(880);
+    tone.Stop();
+    tone.Stop();
+    EXPECT_EQ(tone.FirstSampleTime(), Clock::time_point{});
+    tone.Close();
+    tone.Start(440);  // opens again, and fails again
+    EXPECT_FALSE(tone.Open());
+    tone.Stop();
+}
+
+}  // namespace
+}  // namespace sortdemo
