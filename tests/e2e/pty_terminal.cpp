@@ -1,0 +1,655 @@
+#include "tests/e2e/pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace sortdemo::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the output must stay quiet after the program ended before its
+// output counts as complete: the kernel moves pty output to the master
+// through a work queue, so the last bytes can arrive a little after the exit.
+constexpr Millis QuietAfterExit{100};
+// Without a pidfd the end of the program is noticed by polling this often.
+constexpr Millis ExitPollSlice{20};
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+int MillisLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A cell's characters; the right half of a wide character adds nothing.
+void AppendCellText(std::string& out, const VTermScreenCell& cell) {
+    if (cell.chars[0] == 0) {
+        out += ' ';
+        return;
+    }
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) return;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(out, cell.chars[i]);
+}
+
+std::string TrimRight(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+int PaletteIndex(const VTermColor& c, bool is_default) {
+    if (is_default) return DefaultColour;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+    return RgbColour;
+}
+
+// What the job shell tells the parent: the job's pid, then each change of
+// its state.  One record per send() on a stream socket, read back whole.
+struct JobReport {
+    char kind;  // 'p' pid, 's' wait status, 'c' continued in the foreground
+    int value;
+};
+
+// Everything the child needs, prepared before the fork so that the child
+// only makes async-signal-safe calls.
+struct ChildSetup {
+    const char* path;
+    char** argv;
+    char** envp;
+    int slave;
+    int stdinFd;   // the slave or /dev/null
+    int stderrFd;  // the slave or the pipe
+    int execSync;  // closed on exec: the parent's sign that the program runs
+};
+
+[[noreturn]] void ExecProgram(const ChildSetup& s) {
+    dup2(s.stdinFd, 0);
+    dup2(s.slave, 1);
+    dup2(s.stderrFd, 2);
+    for (int fd = 0; fd <= 2; ++fd) fcntl(fd, F_SETFD, 0);
+    // A fresh start for signals: the test runner may have ignored or
+    // blocked some, and that would be inherited across exec.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(s.path, s.argv, s.envp);
+    const char msg[] = "pty_terminal: cannot execute ";
+    (void)!write(2, msg, sizeof msg - 1);
+    (void)!write(2, s.path, std::strlen(s.path));
+    (void)!write(2, "\n", 1);
+    _exit(127);
+}
+
+void BecomeSessionLeader(int slave) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+}
+
+volatile sig_atomic_t jobGroup = 0;
+
+// The job shell passes a hang-up on to its job, as a login shell does.
+void ForwardHangUp(int) {
+    if (jobGroup > 0) {
+        kill(-jobGroup, SIGHUP);
+        kill(-jobGroup, SIGCONT);
+    }
+}
+
+void Report(int channel, char kind, int value) {
+    const JobReport r{kind, value};
+    (void)!send(channel, &r, sizeof r, MSG_NOSIGNAL);
+}
+
+// The process that leads the session in job-control mode: it starts the
+// program in its own process group in the foreground, reports each change
+// of the program's state, takes the terminal back while the program is
+// stopped and hands it over again on the parent's word.
+[[noreturn]] void RunJobShell(const ChildSetup& s, int channel) {
+    BecomeSessionLeader(s.slave);
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT}) sigaction(sig, &ign, nullptr);
+    struct sigaction hup {};
+    hup.sa_handler = ForwardHangUp;
+    sigaction(SIGHUP, &hup, nullptr);
+
+    const pid_t job = fork();
+    if (job < 0) _exit(126);
+    if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(s.slave, getpid());
+        ExecProgram(s);
+    }
+    // Both sides set the group and the foreground, so neither order of
+    // running after the fork leaves the program in the background.
+    setpgid(job, job);
+    tcsetpgrp(s.slave, job);
+    jobGroup = job;
+    close(s.execSync);
+    if (s.stderrFd != s.slave) close(s.stderrFd);
+    if (s.stdinFd != s.slave) close(s.stdinFd);
+    Report(channel, 'p', job);
+    for (;;) {
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED) < 0) {
+            if (errno == EINTR) continue;
+            _exit(1);
+        }
+        Report(channel, 's', status);
+        if (!WIFSTOPPED(status)) _exit(0);
+        tcsetpgrp(s.slave, getpgrp());
+        char command = 0;
+        ssize_t n;
+        do n = recv(channel, &command, 1, 0);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            kill(-job, SIGKILL);
+            continue;
+        }
+        tcsetpgrp(s.slave, job);
+        kill(-job, SIGCONT);
+        Report(channel, 'c', 0);
+    }
+}
+
+}  // namespace
+
+// libvterm calls these with the terminal as `user`.
+struct PtyTerminal::Callbacks {
+    static int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
+        auto* t = static_cast<PtyTerminal*>(user);
+        if (prop == VTERM_PROP_ALTSCREEN) t->altScreen_ = val->boolean != 0;
+        if (prop == VTERM_PROP_CURSORVISIBLE) t->cursorVisible_ = val->boolean != 0;
+        return 1;
+    }
+    static int PushLine(int cols, const VTermScreenCell* cells, void* user) {
+        std::string line;
+        for (int i = 0; i < cols; ++i) AppendCellText(line, cells[i]);
+        static_cast<PtyTerminal*>(user)->scrollback_.push_back(TrimRight(std::move(line)));
+        return 1;
+    }
+    // The terminal's answers to the program's queries.
+    static void Output(const char* bytes, size_t len, void* user) {
+        auto* t = static_cast<PtyTerminal*>(user);
+        if (t->master_ >= 0) (void)!write(t->master_, bytes, len);
+    }
+};
+
+termios SaneModes() {
+    termios t{};
+    t.c_iflag = BRKINT | ICRNL | IXON | IMAXBEL | IUTF8;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_cflag = CS8 | CREAD | HUPCL;
+    t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
+    t.c_cc[VINTR] = 0x03;
+    t.c_cc[VQUIT] = 0x1c;
+    t.c_cc[VERASE] = 0x7f;
+    t.c_cc[VKILL] = 0x15;
+    t.c_cc[VEOF] = 0x04;
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+    t.c_cc[VSUSP] = 0x1a;
+    t.c_cc[VREPRINT] = 0x12;
+    t.c_cc[VWERASE] = 0x17;
+    t.c_cc[VLNEXT] = 0x16;
+    t.c_cc[VDISCARD] = 0x0f;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, B38400);
+    cfsetospeed(&t, B38400);
+    return t;
+}
+
+std::string DiffModes(const termios& before, const termios& after) {
+    std::string out;
+    auto note = [&out](const std::string& field, unsigned long a, unsigned long b) {
+        if (a == b) return;
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%s 0x%lx != 0x%lx", field.c_str(), a, b);
+        if (!out.empty()) out += "; ";
+        out += buf;
+    };
+    note("c_iflag", before.c_iflag, after.c_iflag);
+    note("c_oflag", before.c_oflag, after.c_oflag);
+    note("c_cflag", before.c_cflag, after.c_cflag);
+    note("c_lflag", before.c_lflag, after.c_lflag);
+    for (int i = 0; i < NCCS; ++i) note("c_cc[" + std::to_string(i) + "]", before.c_cc[i], after.c_cc[i]);
+    return out;
+}
+
+std::string DescribeWaitStatus(std::optional<int> status) {
+    if (!status) return "still running";
+    auto name = [](int sig) {
+        const char* abbrev = sigabbrev_np(sig);
+        return abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(sig);
+    };
+    if (WIFEXITED(*status)) return "exited with " + std::to_string(WEXITSTATUS(*status));
+    if (WIFSIGNALED(*status)) return "killed by " + name(WTERMSIG(*status));
+    if (WIFSTOPPED(*status)) return "stopped by " + name(WSTOPSIG(*status));
+    return "status " + std::to_string(*status);
+}
+
+PtyTerminal::PtyTerminal(int cols, int rows) : cols_(cols), rows_(rows) {
+    termios modes = SaneModes();
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(cols);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master_, &slave_, nullptr, &modes, &size) < 0) Fail("openpty");
+    SetCloseOnExec(master_);
+    SetCloseOnExec(slave_);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &Callbacks::Output, this);
+    screen_ = vterm_obtain_screen(vt_);
+    // Only the callbacks we need; the screen keeps its own cells either way.
+    static const VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.settermprop = &Callbacks::SetTermProp;
+        c.sb_pushline = &Callbacks::PushLine;
+        return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+    if (leader_ > 0 && !Finished()) {
+        if (pid_ > 0) kill(-pid_, SIGKILL);
+        kill(-leader_, SIGKILL);
+    }
+    if (leader_ > 0) {
+        // Reaped already unless it is still running; a killed process is
+        // gone promptly.
+        while (waitpid(leader_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    for (int fd : {master_, slave_, stderrPipe_, pidFd_, jobChannel_})
+        if (fd >= 0) close(fd);
+    if (vt_) vterm_free(vt_);
+}
+
+void PtyTerminal::Start(const std::string& program, const LaunchOptions& options) {
+    if (leader_ > 0) throw std::logic_error("PtyTerminal::Start: already started");
+    jobControl_ = options.jobControl;
+    keepRawLog_ = options.keepRawLog;
+
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    for (const auto& [name, value] : options.env) {
+        std::erase_if(envStrings, [&](const std::string& s) { return s.starts_with(name + "="); });
+        if (value) envStrings.push_back(name + "=" + *value);
+    }
+    auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (auto& s : strings) p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(argStrings);
+    std::vector<char*> envp = pointers(envStrings);
+
+    // Start() returns once the program runs: until the exec, the child
+    // still has the test's signal dispositions, and a key typed then
+    // could be lost.
+    int execSync[2];
+    if (pipe2(execSync, O_CLOEXEC) < 0) Fail("pipe2");
+    ChildSetup setup{program.c_str(), argv.data(), envp.data(), slave_, slave_, slave_, execSync[1]};
+    if (options.stdinFromDevNull) {
+        setup.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (setup.stdinFd < 0) Fail("open /dev/null");
+    }
+    int errPipe[2] = {-1, -1};
+    if (options.stderrToPipe) {
+        if (pipe2(errPipe, O_CLOEXEC) < 0) Fail("pipe2");
+        setup.stderrFd = errPipe[1];
+        stderrPipe_ = errPipe[0];
+        fcntl(stderrPipe_, F_SETFL, O_NONBLOCK);
+    }
+    int channel[2] = {-1, -1};
+    if (jobControl_ && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) < 0) Fail("socketpair");
+
+    const pid_t child = fork();
+    if (child < 0) Fail("fork");
+    if (child == 0) {
+        close(master_);
+        close(execSync[0]);
+        if (stderrPipe_ >= 0) close(stderrPipe_);
+        if (jobControl_) {
+            close(channel[0]);
+            RunJobShell(setup, channel[1]);
+        }
+        BecomeSessionLeader(slave_);
+        ExecProgram(setup);
+    }
+    leader_ = child;
+    if (setup.stdinFd != slave_) close(setup.stdinFd);
+    if (errPipe[1] >= 0) close(errPipe[1]);
+    close(execSync[1]);
+    const auto deadline = Clock::now() + Millis(5000);
+    for (;;) {
+        pollfd p{execSync[0], POLLIN, 0};
+        char byte;
+        if (poll(&p, 1, MillisLeft(deadline)) <= 0 || read(execSync[0], &byte, 1) <= 0) break;
+    }
+    close(execSync[0]);
+
+    if (!jobControl_) {
+        pid_ = child;
+        pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+        return;
+    }
+    close(channel[1]);
+    jobChannel_ = channel[0];
+    // The shell reports the job's pid first.
+    while (pid_ < 0) {
+        pollfd p{jobChannel_, POLLIN, 0};
+        if (poll(&p, 1, MillisLeft(deadline)) <= 0) throw std::runtime_error("PtyTerminal: job shell did not start");
+        ReadJobReports();
+        if (Finished()) throw std::runtime_error("PtyTerminal: job shell ended before starting the program");
+    }
+}
+
+void PtyTerminal::Feed(const char* bytes, std::size_t len) {
+    bytesReceived_ += len;
+    if (keepRawLog_) rawLog_.append(bytes, len);
+    vterm_input_write(vt_, bytes, len);
+}
+
+bool PtyTerminal::Pump(Millis timeout) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (master_ >= 0) fds[n++] = {master_, POLLIN, 0};
+    const int watch = jobControl_ ? jobChannel_ : pidFd_;
+    const bool running = leader_ > 0 && !Finished();
+    if (running && watch >= 0) fds[n++] = {watch, POLLIN, 0};
+    int wait = static_cast<int>(timeout.count());
+    if (running && watch < 0) wait = std::min(wait, static_cast<int>(ExitPollSlice.count()));
+
+    const int ready = poll(fds, n, wait);
+    if (ready < 0 && errno != EINTR) Fail("poll");
+    bool got = false;
+    if (ready > 0 && master_ >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        char buf[65536];
+        const ssize_t r = read(master_, buf, sizeof buf);
+        if (r > 0) {
+            Feed(buf, static_cast<std::size_t>(r));
+            got = true;
+        } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+            // Nothing more can come: stop watching the master.
+            close(master_);
+            master_ = -1;
+        }
+    }
+    if (running) NoteChildEvent();
+    return got;
+}
+
+void PtyTerminal::DrainMaster() {
+    if (drained_) return;
+    while (master_ >= 0 && Pump(QuietAfterExit)) {
+    }
+    drained_ = Finished();
+}
+
+void PtyTerminal::NoteChildEvent() {
+    if (jobControl_) {
+        ReadJobReports();
+        return;
+    }
+    int status = 0;
+    if (waitpid(leader_, &status, WNOHANG) == leader_) {
+        status_ = status;
+        if (pidFd_ >= 0) close(pidFd_);
+        pidFd_ = -1;
+    }
+}
+
+void PtyTerminal::ReadJobReports() {
+    for (;;) {
+        char buf[256];
+        const ssize_t r = recv(jobChannel_, buf, sizeof buf, MSG_DONTWAIT);
+        if (r < 0 && (errno == EAGAIN || errno == EINTR)) break;
+        if (r <= 0) {
+            // The shell is gone; if it never reported an end, its own
+            // status is all there is.
+            int status = 0;
+            if (waitpid(leader_, &status, 0) == leader_ && !Finished()) {
+                status_ = status;
+                stopped_ = false;
+            }
+            close(jobChannel_);
+            jobChannel_ = -1;
+            return;
+        }
+        reports_.append(buf, static_cast<std::size_t>(r));
+        while (reports_.size() >= sizeof(JobReport)) {
+            JobReport report;
+            std::memcpy(&report, reports_.data(), sizeof report);
+            reports_.erase(0, sizeof report);
+            if (report.kind == 'p') pid_ = report.value;
+            if (report.kind == 'c') ++continues_;
+            if (report.kind == 's') {
+                status_ = report.value;
+                stopped_ = WIFSTOPPED(report.value);
+            }
+        }
+    }
+}
+
+void PtyTerminal::Send(std::string_view bytes) {
+    const auto deadline = Clock::now() + Millis(5000);
+    while (!bytes.empty()) {
+        if (master_ < 0) throw std::logic_error("PtyTerminal::Send: the master is closed");
+        const ssize_t w = write(master_, bytes.data(), bytes.size());
+        if (w > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(w));
+            continue;
+        }
+        if (errno != EAGAIN && errno != EINTR) Fail("write to the master");
+        // The input queue is full: let the program's echo out so it can
+        // read on, and try again.
+        if (MillisLeft(deadline) == 0) throw std::runtime_error("PtyTerminal::Send: the program reads no input");
+        Pump(Millis(10));
+    }
+}
+
+bool PtyTerminal::WaitFor(const std::function<bool()>& done, Millis timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (done()) return true;
+        if (Finished()) {
+            DrainMaster();
+            return done();
+        }
+        const int left = MillisLeft(deadline);
+        if (left == 0) return false;
+        Pump(Millis(left));
+    }
+}
+
+bool PtyTerminal::WaitForRow(int row, std::string_view text, Millis timeout) {
+    return WaitFor([&] { return RowText(row) == text; }, timeout);
+}
+
+bool PtyTerminal::WaitForText(std::string_view text, Millis timeout) {
+    return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, timeout);
+}
+
+std::optional<int> PtyTerminal::WaitForExit(Millis timeout) {
+    if (leader_ < 0) throw std::logic_error("PtyTerminal::WaitForExit: not started");
+    const auto deadline = Clock::now() + timeout;
+    while (!Finished()) {
+        const int left = MillisLeft(deadline);
+        if (left == 0) return std::nullopt;
+        Pump(Millis(left));
+    }
+    DrainMaster();
+    return status_;
+}
+
+bool PtyTerminal::WaitForStop(Millis timeout) {
+    if (!jobControl_) throw std::logic_error("PtyTerminal::WaitForStop: needs LaunchOptions::jobControl");
+    const auto deadline = Clock::now() + timeout;
+    while (!stopped_ && !Finished()) {
+        const int left = MillisLeft(deadline);
+        if (left == 0) return false;
+        Pump(Millis(left));
+    }
+    // What it wrote before it stopped may still be on its way.
+    while (stopped_ && master_ >= 0 && Pump(QuietAfterExit)) {
+    }
+    return stopped_;
+}
+
+void PtyTerminal::Continue() {
+    if (!stopped_) throw std::logic_error("PtyTerminal::Continue: the program is not stopped");
+    stopped_ = false;
+    drained_ = false;
+    status_.reset();
+    const char command = 'c';
+    if (send(jobChannel_, &command, 1, MSG_NOSIGNAL) != 1) Fail("PtyTerminal::Continue");
+    // Keys typed from now on must reach the program, so wait until the
+    // shell has given it the terminal.
+    const int handed_over = continues_ + 1;
+    const auto deadline = Clock::now() + Millis(5000);
+    while (continues_ < handed_over && jobChannel_ >= 0) {
+        pollfd p{jobChannel_, POLLIN, 0};
+        if (poll(&p, 1, MillisLeft(deadline)) <= 0) throw std::runtime_error("PtyTerminal::Continue: no answer");
+        ReadJobReports();
+    }
+}
+
+std::string PtyTerminal::RowText(int row) const {
+    std::string line;
+    if (row < 1 || row > rows_) return line;
+    VTermScreenCell cell;
+    for (int col = 0; col < cols_; ++col) {
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &cell);
+        AppendCellText(line, cell);
+    }
+    return TrimRight(std::move(line));
+}
+
+CellInfo PtyTerminal::Cell(int col, int row) const {
+    CellInfo info;
+    VTermScreenCell cell;
+    if (col < 1 || col > cols_ || row < 1 || row > rows_ ||
+        !vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell))
+        return info;
+    AppendCellText(info.text, cell);
+    info.fg = PaletteIndex(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+    info.bg = PaletteIndex(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+    info.bold = cell.attrs.bold != 0;
+    return info;
+}
+
+std::string PtyTerminal::ScreenText() const {
+    std::string text;
+    int last = rows_;
+    while (last > 0 && RowText(last).empty()) --last;
+    for (int row = 1; row <= last; ++row) text += RowText(row) + "\n";
+    return text;
+}
+
+int PtyTerminal::CursorColumn() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col + 1;
+}
+
+int PtyTerminal::CursorRow() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+}
+
+void PtyTerminal::Resize(int cols, int rows) {
+    cols_ = cols;
+    rows_ = rows;
+    // The screen first, so whatever the program redraws lands on the new size.
+    vterm_set_size(vt_, rows, cols);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(cols);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (ioctl(master_ >= 0 ? master_ : slave_, TIOCSWINSZ, &size) < 0) Fail("TIOCSWINSZ");
+}
+
+void PtyTerminal::Signal(int sig) {
+    if (pid_ > 0 && !Finished() && kill(pid_, sig) < 0) Fail("kill");
+}
+
+void PtyTerminal::CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
+termios PtyTerminal::SlaveModes() const {
+    termios t{};
+    if (tcgetattr(slave_, &t) < 0) Fail("tcgetattr on the slave");
+    return t;
+}
+
+std::string PtyTerminal::StderrText() {
+    while (stderrPipe_ >= 0) {
+        char buf[4096];
+        const ssize_t r = read(stderrPipe_, buf, sizeof buf);
+        if (r > 0) {
+            stderrText_.append(buf, static_cast<std::size_t>(r));
+        } else {
+            if (r == 0) {
+                close(stderrPipe_);
+                stderrPipe_ = -1;
+            }
+            break;
+        }
+    }
+    return stderrText_;
+}
+
+}  // namespace sortdemo::e2e

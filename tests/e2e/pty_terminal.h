@@ -1,0 +1,199 @@
+// A program run on a pseudo-terminal and read back through libvterm, the way
+// a terminal emulator would show it.
+//
+// The terminal owns the pty pair, the child process and the emulated screen.
+// Everything the program writes is fed to libvterm; libvterm's answers to
+// terminal queries are written back to the program.  The parent keeps the
+// slave side open as well, so the line discipline's modes can be read before
+// and after the program ran, and output written just before the program
+// exits is not lost.
+//
+// Nothing here blocks without a timeout: every wait polls the master (and the
+// child's exit) with a deadline, and the destructor kills whatever is left.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace sortdemo::e2e {
+
+using Millis = std::chrono::milliseconds;
+
+// How to start the program.
+struct LaunchOptions {
+    std::vector<std::string> args;  // argv[1..]; argv[0] is the program path
+    // Changes to the test's own environment: a value sets the variable,
+    // std::nullopt removes it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    bool stdinFromDevNull = false;  // standard input is /dev/null, not the terminal
+    bool stderrToPipe = false;      // standard error goes to a pipe, read by StderrText()
+    // Run the program as a job of a small shell that leads the session, so a
+    // stop (Ctrl-Z, SIGTSTP) really stops it: the kernel discards the default
+    // stop of a process group with no parent in the session, which is what
+    // the program is when it leads the session itself.  See WaitForStop().
+    bool jobControl = false;
+    bool keepRawLog = false;  // keep every byte received, for RawLog()
+};
+
+// The foreground colour of a cell that uses the terminal's default.
+inline constexpr int DefaultColour = -1;
+// The colour of a cell given as RGB rather than a palette index.
+inline constexpr int RgbColour = -2;
+
+struct CellInfo {
+    std::string text;          // UTF-8; " " for an empty cell
+    int fg = DefaultColour;    // palette index 0..255, DefaultColour or RgbColour
+    int bg = DefaultColour;
+    bool bold = false;
+};
+
+// A fresh terminal's cooked modes: canonical input with echo, signals from
+// the keyboard, CR to NL on input, NL to CR NL on output.
+termios SaneModes();
+
+// The fields of two sets of modes that differ, e.g. "c_lflag 0x8a3b != 0x8a33",
+// empty when they are the same.  c_line and c_ispeed/c_ospeed are left out;
+// the speed bits within c_cflag are compared.
+std::string DiffModes(const termios& before, const termios& after);
+
+// "exited with 0", "killed by SIGINT", "stopped by SIGTSTP", or "still
+// running" for std::nullopt — readable in a failed assertion.
+std::string DescribeWaitStatus(std::optional<int> status);
+
+class PtyTerminal {
+public:
+    // Opens the pty pair with the given window size and SaneModes() on the
+    // slave.  Throws std::runtime_error when the system has no pty to give.
+    explicit PtyTerminal(int cols = 80, int rows = 50);
+    // Kills the program's process group if it still runs, and reaps it.
+    ~PtyTerminal();
+    PtyTerminal(const PtyTerminal&) = delete;
+    PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+    // Starts `program` (a path; no PATH search) with the slave as its
+    // controlling terminal and its standard descriptors, and returns once
+    // it has been executed (or failed to be).  Throws
+    // std::runtime_error if the fork fails; an exec failure shows as exit
+    // status 127 with the reason on the terminal (or the stderr pipe).
+    void Start(const std::string& program, const LaunchOptions& options = {});
+
+    // The program's process id (in job-control mode, the job's, not the shell's).
+    pid_t Pid() const { return pid_; }
+
+    // Types bytes at the keyboard, e.g. "8\r", "\x1b" (Esc), "\x03" (Ctrl-C).
+    void Send(std::string_view bytes);
+
+    // Reads whatever output arrives within `timeout` into the screen; returns
+    // whether any did.  Also notices the program's end.
+    bool Pump(Millis timeout);
+
+    // Pumps output until `done()` holds or the timeout passes; returns done().
+    // Returns early once the program has ended and its output is drained.
+    bool WaitFor(const std::function<bool()>& done, Millis timeout = Millis(5000));
+    // Until row `row` reads exactly `text`.
+    bool WaitForRow(int row, std::string_view text, Millis timeout = Millis(5000));
+    // Until `text` appears anywhere on the screen.
+    bool WaitForText(std::string_view text, Millis timeout = Millis(5000));
+
+    // Pumps output until the program ends; returns its wait status, or
+    // std::nullopt if it still runs after the timeout.  The output it wrote
+    // before it ended is on the screen afterwards.
+    std::optional<int> WaitForExit(Millis timeout = Millis(5000));
+    // Job-control mode only: until the program is stopped, with the output
+    // it wrote before on the screen; the shell then has the terminal back
+    // and leaves its modes alone, so SlaveModes() shows what the program
+    // restored before it stopped.
+    // Continue() gives it to the program again, sends SIGCONT and returns
+    // once the program is in the foreground.
+    bool WaitForStop(Millis timeout = Millis(5000));
+    void Continue();
+
+    // The screen, 1-based: the row's text in UTF-8 with trailing blanks
+    // trimmed; one cell; all rows joined by '\n' with trailing empty rows
+    // dropped (for failure messages).
+    std::string RowText(int row) const;
+    CellInfo Cell(int col, int row) const;
+    std::string ScreenText() const;
+    // Rows that scrolled off the top of the normal screen, oldest first.
+    const std::vector<std::string>& Scrollback() const { return scrollback_; }
+
+    bool IsAltScreen() const { return altScreen_; }
+    bool IsCursorVisible() const { return cursorVisible_; }
+    // The cursor, 1-based.
+    int CursorColumn() const;
+    int CursorRow() const;
+    int Columns() const { return cols_; }
+    int Rows() const { return rows_; }
+
+    // Changes the window size: the kernel sends SIGWINCH to the foreground
+    // process group; the emulated screen follows.
+    void Resize(int cols, int rows);
+    // Sends a signal to the program.
+    void Signal(int sig);
+    // Closes the master: the terminal hangs up, the program sees SIGHUP and
+    // EIO.  The screen keeps what had arrived.
+    void CloseMaster();
+
+    // The slave's modes now; throws std::runtime_error if they can't be read
+    // (after a hang-up, for one).
+    termios SlaveModes() const;
+
+    // Bytes received from the program so far, and all of them if
+    // keepRawLog was set.
+    std::size_t BytesReceived() const { return bytesReceived_; }
+    const std::string& RawLog() const { return rawLog_; }
+
+    // Everything the program wrote to standard error so far (stderrToPipe).
+    std::string StderrText();
+
+private:
+    struct Callbacks;  // libvterm's, in the .cpp
+    friend struct Callbacks;
+
+    void Feed(const char* bytes, std::size_t len);
+    void DrainMaster();
+    void NoteChildEvent();
+    void ReadJobReports();
+    bool Finished() const { return status_.has_value() && !stopped_; }
+
+    int cols_;
+    int rows_;
+    int master_ = -1;
+    int slave_ = -1;
+    int stderrPipe_ = -1;
+    int pidFd_ = -1;       // readable when the program ends (not in job-control mode)
+    int jobChannel_ = -1;  // job-control mode: the shell's reports in, our commands out
+    pid_t pid_ = -1;        // the program
+    pid_t leader_ = -1;     // the process we forked (the job shell in job-control mode)
+    bool jobControl_ = false;
+    bool keepRawLog_ = false;
+    std::optional<int> status_;
+    bool stopped_ = false;
+    bool drained_ = false;
+    int continues_ = 0;     // times the job shell gave the program the terminal again  // the output after the end has been read
+    std::string reports_;  // a partly read report from the job shell
+
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    bool altScreen_ = false;
+    bool cursorVisible_ = true;
+    std::vector<std::string> scrollback_;
+
+    std::size_t bytesReceived_ = 0;
+    std::string rawLog_;
+    std::string stderrText_;
+};
+
+}  // namespace sortdemo::e2e
