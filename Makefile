@@ -38,3 +38,8 @@ install: build
 
 clean:
 	rm -rf build build-sanitize build-fuzz
+
+# libFuzzer targets, built with clang in build-fuzz; FUZZ_SECONDS per target.
+fuzz:
+	@scripts/ensure-deps.sh fuzz
+	scripts/fuzz.sh
