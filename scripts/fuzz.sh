@@ -46,8 +46,8 @@ for target in "${targets[@]}"; do
     if [[ -e "${regressions[0]}" ]]; then
         echo "== $target: ${#regressions[@]} regression inputs"
         if ! "$bin" -artifact_prefix="$findings/" "${regressions[@]}" >"$log" 2>&1; then
-            tail -n 40 "$log"
-            echo "== $target: a regression input fails again" >&2
+            grep -E 'Running: |INVARIANT FAILED|ERROR: |runtime error|SUMMARY' "$log" | tail -n 20 || true
+            echo "== $target: a regression input fails again, see $log" >&2
             show_findings "$findings"
             failed+=("$target")
             continue
