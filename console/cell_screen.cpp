@@ -21,6 +21,11 @@ void CellScreen::Put(unsigned char code) {
     if (++col_ > Columns) NewLine();
 }
 
+void CellScreen::Set(int col, int row, unsigned char code) {
+    if (col < 1 || col > Columns || row < 1 || row > Rows) return;
+    cells_[Index(col, row)] = Cell{code, colour_};
+}
+
 void CellScreen::Write(std::string_view cp437) {
     for (char c : cp437) Put(static_cast<unsigned char>(c));
 }
@@ -34,6 +39,7 @@ void CellScreen::NewLine() {
 }
 
 void CellScreen::Scroll() {
+    ++scrolls_;
     std::copy(cells_.begin() + Columns, cells_.end(), cells_.begin());
     std::fill(cells_.end() - Columns, cells_.end(), Cell{' ', colour_});
 }

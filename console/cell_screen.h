@@ -26,6 +26,10 @@ public:
     void Put(unsigned char code);
     void Write(std::string_view cp437);
     void NewLine();
+    // Writes one cell in the current colour; the cursor stays where it is.
+    void Set(int col, int row, unsigned char code);
+    // How many times the screen has scrolled.
+    int Scrolls() const { return scrolls_; }
 
     int Column() const { return col_; }
     int Row() const { return row_; }
@@ -43,6 +47,7 @@ private:
     int col_ = 1;
     int row_ = 1;
     std::uint8_t colour_ = 7;
+    int scrolls_ = 0;
 };
 
 // The Unicode character for a code page 437 byte.

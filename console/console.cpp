@@ -19,14 +19,14 @@ void Console::WriteFlag(bool flag) { WriteText(flag ? "TRUE" : "FALSE"); }
 std::string Console::ReadTextLine() {
     std::string line;
     // Where each echoed character went, so Backspace and Esc can blank it
-    // even when the line has wrapped onto the next row.
+    // even when the line has wrapped onto the next row or typing in the last
+    // cell scrolled it up.
     std::vector<std::pair<int, int>> echoed;
     auto erase_last = [&] {
         auto [col, row] = echoed.back();
         echoed.pop_back();
         line.pop_back();
-        MoveCursor(col, row);
-        WriteCell(' ');
+        PutCell(col, row, ' ');
         MoveCursor(col, row);
     };
     for (;;) {
@@ -36,7 +36,10 @@ std::string Console::ReadTextLine() {
                 if (static_cast<int>(line.size()) < MaxLineLength) {
                     echoed.emplace_back(CursorColumn(), CursorRow());
                     line += key.ch;
+                    const int scrolls = ScrollCount();
                     WriteCell(static_cast<unsigned char>(key.ch));
+                    if (const int moved = ScrollCount() - scrolls; moved > 0)
+                        for (auto& position : echoed) position.second -= moved;
                 }
                 break;
             case Key::Backspace:
@@ -107,16 +110,27 @@ std::int16_t Console::ReadInteger() {
     };
     Notice notice;
     bool notice_shown = false;
+    auto blank = [this](int first, int count) {
+        for (int p = first; p < first + count; ++p)
+            if (p >= 0) PutCell(p % Columns + 1, p / Columns + 1, ' ');
+    };
 
     for (;;) {
         const int start_col = CursorColumn();
-        const int start_row = CursorRow();
+        int start_row = CursorRow();
+        const int scrolls = ScrollCount();
         std::string line = ReadTextLine();
+        // Typing or Enter on the last row scrolls everything up.
+        const int moved = ScrollCount() - scrolls;
+        start_row -= moved;
+        notice.row -= moved;
+        notice.retry_row -= moved;
+
         const std::size_t begin = line.find_first_not_of(' ');
         if (begin == std::string::npos) {
             // Blank lines are skipped; with a notice on screen the retry
             // stays where it was rather than walking onto the notice.
-            if (notice_shown) MoveCursor(notice.retry_col, notice.retry_row);
+            if (notice_shown) MoveCursor(notice.retry_col, std::max(1, notice.retry_row));
             continue;
         }
         const std::size_t end = line.find(' ', begin);
@@ -129,15 +143,9 @@ std::int16_t Console::ReadInteger() {
         if (parsed.status == ParsedInteger::Ok) {
             if (notice_shown) {
                 // Blank what is left of the notice, keeping the echo.
-                const int after_col = CursorColumn();
-                const int after_row = CursorRow();
                 const int first = Linear(1, notice.row);
-                for (int p = first; p < first + notice.length; ++p) {
-                    if (p >= start && p < echo_end) continue;
-                    MoveCursor(p % Columns + 1, p / Columns + 1);
-                    WriteCell(' ');
-                }
-                MoveCursor(after_col, after_row);
+                for (int p = first; p < first + notice.length; ++p)
+                    if (p < start || p >= echo_end) blank(p, 1);
             }
             return parsed.value;
         }
@@ -145,19 +153,17 @@ std::int16_t Console::ReadInteger() {
         // Rejected: blank the echo, explain below it, and read again in the
         // same place.
         const int notice_row = CursorRow();
-        MoveCursor(start_col, start_row);
-        for (std::size_t i = 0; i < line.size(); ++i) WriteCell(' ');
-        if (notice_shown && notice.row != notice_row) {
-            MoveCursor(1, notice.row);
-            for (int i = 0; i < notice.length; ++i) WriteCell(' ');
-        }
+        blank(start, static_cast<int>(line.size()));
+        if (notice_shown && notice.row != notice_row) blank(Linear(1, notice.row), notice.length);
         const std::string_view text =
             parsed.status == ParsedInteger::OutOfRange ? OutOfRangeNotice : NotANumberNotice;
         MoveCursor(1, notice_row);
         WriteText(text);
-        // Pad over a longer notice left from the previous try.
-        for (int i = static_cast<int>(text.size()); notice_shown && i < notice.length; ++i) WriteCell(' ');
-        notice = Notice{notice_row, std::max(notice.length, static_cast<int>(text.size())), start_col, start_row};
+        // Blank what a longer notice from the previous try left behind.
+        if (notice_shown && notice.row == notice_row)
+            blank(Linear(1, notice_row) + static_cast<int>(text.size()),
+                  notice.length - static_cast<int>(text.size()));
+        notice = Notice{notice_row, static_cast<int>(text.size()), start_col, start_row};
         notice_shown = true;
         MoveCursor(start_col, start_row);
     }

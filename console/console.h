@@ -77,6 +77,12 @@ public:
     virtual void WriteNewLine() = 0;
     virtual int CursorColumn() const = 0;
     virtual int CursorRow() const = 0;
+    // Writes one cell at a position in the current colour without moving the
+    // cursor or scrolling: how the line editor blanks what it erases.
+    virtual void PutCell(int col, int row, unsigned char code) = 0;
+    // How many times the screen has scrolled, so the line editor can follow
+    // its echo when typing at the bottom moves it up.
+    virtual int ScrollCount() const = 0;
     // Makes everything written so far visible.  Pauses and key reads do this
     // themselves; a caller that has finished a picture calls it to show it.
     virtual void Refresh() {}

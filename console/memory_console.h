@@ -37,6 +37,8 @@ public:
     void WriteNewLine() override { screen_.NewLine(); }
     int CursorColumn() const override { return screen_.Column(); }
     int CursorRow() const override { return screen_.Row(); }
+    void PutCell(int col, int row, unsigned char code) override { screen_.Set(col, row, code); }
+    int ScrollCount() const override { return screen_.Scrolls(); }
     void Refresh() override { ++refreshes_; }
     Key ReadKey() override;
     void PauseMs(int ms) override;

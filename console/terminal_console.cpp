@@ -593,6 +593,12 @@ void TerminalConsole::WriteNewLine() {
 int TerminalConsole::CursorColumn() const { return impl_->grid.Column(); }
 int TerminalConsole::CursorRow() const { return impl_->grid.Row(); }
 
+void TerminalConsole::PutCell(int col, int row, unsigned char code) {
+    if (impl_->full_screen) impl_->grid.Set(col, row, code);
+}
+
+int TerminalConsole::ScrollCount() const { return impl_->grid.Scrolls(); }
+
 void TerminalConsole::Refresh() { impl_->Present(); }
 
 Key TerminalConsole::ReadKey() {

@@ -41,6 +41,8 @@ public:
     void WriteNewLine() override;
     int CursorColumn() const override;
     int CursorRow() const override;
+    void PutCell(int col, int row, unsigned char code) override;
+    int ScrollCount() const override;
     void Refresh() override;
     Key ReadKey() override;
     void PauseMs(int ms) override;

@@ -192,3 +192,32 @@ TEST(CellScreen, WrapsScrollsAndIgnoresOffScreenMoves) {
 
 }  // namespace
 }  // namespace sortdemo
+
+namespace sortdemo {
+namespace {
+
+// Typing in the last cell, or Enter on the last row, scrolls the screen up;
+// the editor and the number reader follow their text up with it.
+TEST(LineInputAtTheBottom, FollowsTheScroll) {
+    {
+        MemoryConsole con;
+        con.MoveCursor(80, 50);
+        con.Type("a\b\n");
+        EXPECT_EQ(con.ReadTextLine(), "");
+        for (int row = 1; row <= 50; ++row) EXPECT_EQ(con.Row(row), "") << row;
+    }
+    {
+        MemoryConsole con;
+        con.MoveCursor(40, 50);
+        con.Type("x\n5\n");
+        EXPECT_EQ(con.ReadInteger(), 5);
+        // The rejected x and its notice are gone; the 5 stays where it was
+        // typed, one row up from where the x was typed.
+        for (int row = 1; row <= 50; ++row)
+            EXPECT_EQ(con.Row(row), row == 49 ? std::string(39, ' ') + "5" : "") << row;
+        EXPECT_EQ(con.CursorRow(), 50);
+    }
+}
+
+}  // namespace
+}  // namespace sortdemo
