@@ -1,0 +1,717 @@
+// The built program under faults, one table row each: a signal at every kind
+// of wait, a stop and continue, a window too small, a hang-up, sound without
+// an audio device, random keys at every prompt and rejected numbers.  Every
+// row ends with the same checks: the exit status its cause calls for, the
+// normal screen, a visible cursor and the terminal modes as they were found.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_terminal.h"
+
+namespace sortdemo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+constexpr int ChartRows = 45;
+constexpr int DoneRow = 47;
+// Longer than any sort of 45 bars takes at a delay of 1 ms or with sound on.
+constexpr Millis SortTimeout = 100s;
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Rows as RowText shows them: trailing blanks trimmed.
+const std::string Indent(7, ' ');
+const std::string BarGlyph = "☻";
+const std::string MenuPrompt = Indent + "Choose a sorting routine, Enter 0 to Quit:";
+const std::string SoundPrompt = Indent + "Enable Sound Effects? (Y/N):";
+const std::string DelayPrompt = Indent + "Enter Delay (milliseconds):";
+const std::string Done = "Sort Completed. Press Enter to Continue.";
+const std::string NotANumber = Indent + "Not a whole number. Enter one from -32768 to 32767.";
+const std::string OutOfRange = Indent + "Out of range. Enter a whole number from -32768 to 32767.";
+const std::string Ended = Indent + "Program Ended. Have a nice day!";
+// Where the cursor waits at the two number prompts: after the prompt's blank.
+constexpr int MenuInputColumn = 51;
+constexpr int DelayInputColumn = 36;
+
+// Rows 1..16 of the menu before any sort has run.
+std::vector<std::string> MenuRows(const std::string& sound = "FALSE", int delay = 0) {
+    return {
+        Indent + "╔" + Repeat("═", 61) + "╗",
+        Indent + "║  ZELKOR Sort Demo Program" + std::string(35, ' ') + "║░",
+        Indent + "║   Shareware demo code to demonstrate Bubble sort routine.   ║░",
+        Indent + "╚" + Repeat("═", 61) + "╝░",
+        Indent + " " + Repeat("░", 63),
+        "",
+        Indent + "Sort Method:           Sort Time (Seconds):",
+        Indent + "1) Bubble Sort         0.00000",
+        Indent + "2) Brute Force Bubble  0.00000",
+        "",
+        Indent + "Options:",
+        Indent + "8) Enable Sound = " + sound,
+        Indent + "9) Reinitialize Sort Array",
+        Indent + "10) Set Delay Value (Setting = " + std::to_string(delay) + " ms)",
+        "",
+        MenuPrompt,
+    };
+}
+
+std::string DelayRow(int delay) { return MenuRows("FALSE", delay)[13]; }
+
+// --- Reading the screen ------------------------------------------------------
+
+struct ChartBar {
+    int len;
+    int colour;
+    auto operator<=>(const ChartBar&) const = default;
+};
+using Chart = std::vector<ChartBar>;
+
+// The bars on rows 1..45, or nothing unless every row holds one: a run of
+// the bar glyph from column 1 in a single colour.
+std::optional<Chart> ReadChart(const PtyTerminal& term) {
+    Chart chart;
+    for (int row = 1; row <= ChartRows; ++row) {
+        const std::string text = term.RowText(row);
+        const int len = static_cast<int>(text.size() / BarGlyph.size());
+        if (len == 0 || text != Repeat(BarGlyph, len)) return std::nullopt;
+        const int colour = term.Cell(1, row).fg;
+        for (int col = 2; col <= len; ++col)
+            if (term.Cell(col, row).fg != colour) return std::nullopt;
+        chart.push_back({len, colour});
+    }
+    return chart;
+}
+
+// Pairs of rows whose upper bar is longer: the exchanges a bubble sort of
+// neighbours makes on that chart.
+int Inversions(const Chart& chart) {
+    int count = 0;
+    for (std::size_t i = 0; i < chart.size(); ++i)
+        for (std::size_t j = i + 1; j < chart.size(); ++j)
+            if (chart[i].len > chart[j].len) ++count;
+    return count;
+}
+
+// Whether a chart read at any moment of a sort shows the bars of `bars`.  The
+// chart is drawn a row at a time, so a drawing caught half way shows the new
+// order above the row being drawn and the old below it: one bar of the last
+// exchange can show twice and the other not at all.
+bool ShowsBarsOf(const Chart& bars, Chart shown) {
+    Chart sorted = bars;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(shown.begin(), shown.end());
+    Chart extra;
+    std::set_difference(shown.begin(), shown.end(), sorted.begin(), sorted.end(), std::back_inserter(extra));
+    return shown.size() == bars.size() && extra.size() <= 1;
+}
+
+bool SortedByLength(const Chart& chart) {
+    return std::is_sorted(chart.begin(), chart.end(),
+                          [](const ChartBar& a, const ChartBar& b) { return a.len < b.len; });
+}
+
+// The first row from `from` to `to` that is not empty, or 0.
+int FirstNonEmptyRow(const PtyTerminal& term, int from, int to) {
+    for (int row = from; row <= to; ++row)
+        if (!term.RowText(row).empty()) return row;
+    return 0;
+}
+
+// --- Waiting, with the screen in the failure -----------------------------------
+
+AssertionResult Eventually(PtyTerminal& term, const std::function<bool()>& done, const std::string& what,
+                           Millis timeout = 5s) {
+    if (term.WaitFor(done, timeout)) return AssertionSuccess();
+    return AssertionFailure() << "waited " << timeout.count() << " ms for " << what << "; the screen:\n"
+                              << term.ScreenText();
+}
+
+AssertionResult RowReads(PtyTerminal& term, int row, const std::string& text, Millis timeout = 5s) {
+    if (term.WaitForRow(row, text, timeout)) return AssertionSuccess();
+    return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "', expected '" << text
+                              << "'; the screen:\n"
+                              << term.ScreenText();
+}
+
+AssertionResult RowsRead(const PtyTerminal& term, int first, const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = first + static_cast<int>(i);
+        if (term.RowText(row) != rows[i])
+            return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "', expected '"
+                                      << rows[i] << "'; the screen:\n"
+                                      << term.ScreenText();
+    }
+    return AssertionSuccess();
+}
+
+AssertionResult ChartShown(PtyTerminal& term, Millis timeout = 5s) {
+    return Eventually(term, [&] { return ReadChart(term).has_value(); }, "a complete chart on rows 1..45", timeout);
+}
+
+AssertionResult SortCompleted(PtyTerminal& term) { return RowReads(term, DoneRow, Done, SortTimeout); }
+
+// Ends the program with 0 at the menu.
+AssertionResult QuitAtMenu(PtyTerminal& term) {
+    if (auto ok = RowReads(term, 16, MenuPrompt); !ok) return ok;
+    term.Send("0\r");
+    return AssertionSuccess();
+}
+
+// Sets the delay through choice 10 and waits for the menu to show it.
+AssertionResult SetDelay(PtyTerminal& term, int delay) {
+    if (auto ok = RowReads(term, 16, MenuPrompt); !ok) return ok;
+    term.Send("10\r");
+    if (auto ok = RowReads(term, 17, DelayPrompt); !ok) return ok;
+    term.Send(std::to_string(delay) + "\r");
+    if (auto ok = RowReads(term, 14, DelayRow(delay)); !ok) return ok;
+    return RowReads(term, 16, MenuPrompt);
+}
+
+// Sets the delay, starts a Bubble Sort and waits for its first complete chart.
+AssertionResult StartSort(PtyTerminal& term, int delay) {
+    if (auto ok = SetDelay(term, delay); !ok) return ok;
+    term.Send("1\r");
+    return ChartShown(term);
+}
+
+// --- The table -----------------------------------------------------------------
+
+struct Session {
+    PtyTerminal term;
+    termios before{};
+};
+
+struct FaultCase {
+    std::string name;
+    std::function<void(Session&)> script;
+    std::string expected_status;  // as DescribeWaitStatus puts it
+    bool job_control = false;
+    std::optional<std::string> audio_driver = "dummy";  // std::nullopt: the machine's default
+    // The terminal hangs up: what the program writes on its way out reaches
+    // no screen, and the slave's modes may no longer be readable.
+    bool hangs_up = false;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// --- Signals at every kind of wait ---------------------------------------------
+
+void CtrlCAtMenu(Session& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("\x03");
+}
+
+void CtrlCAtSoundPrompt(Session& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("8\r");
+    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
+    s.term.Send("\x03");
+}
+
+void CtrlCAtDelayPrompt(Session& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("10\r");
+    ASSERT_TRUE(RowReads(s.term, 17, DelayPrompt));
+    s.term.Send("\x03");
+}
+
+void CtrlCAtCompletionPrompt(Session& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("1\r");
+    ASSERT_TRUE(SortCompleted(s.term));
+    s.term.Send("\x03");
+}
+
+// At 20 ms a row the sort runs for minutes, so these land in its middle.
+void CtrlCMidSort(Session& s) {
+    ASSERT_TRUE(StartSort(s.term, 20));
+    s.term.Send("\x03");
+}
+
+void SigtermMidSort(Session& s) {
+    ASSERT_TRUE(StartSort(s.term, 20));
+    s.term.Signal(SIGTERM);
+}
+
+void HangUpMidSort(Session& s) {
+    ASSERT_TRUE(StartSort(s.term, 20));
+    s.term.CloseMaster();
+}
+
+// --- Stop and continue, a window too small ------------------------------------------
+
+// Runs a Bubble Sort at 1 ms a row, breaks into it with `interrupt`, lets it
+// go on with `resume`, and checks that the whole chart is back at once and
+// the sort runs on to its end.  A drawing takes 45 ms at that delay, so the
+// sort is still going when the interruption comes and ends well within the
+// time allowed.
+void SortComesBack(Session& s, const std::function<void()>& interrupt, const std::function<void()>& resume) {
+    ASSERT_TRUE(StartSort(s.term, 1));
+    const Chart before = *ReadChart(s.term);
+    interrupt();
+    if (testing::Test::HasFatalFailure()) return;
+    resume();
+    // Had only the changed cells been sent, the rows that no exchange
+    // touched within this short time would still be blank.
+    ASSERT_TRUE(ChartShown(s.term, 500ms));
+    const Chart after = *ReadChart(s.term);
+    EXPECT_TRUE(s.term.IsAltScreen());
+    EXPECT_EQ(FirstNonEmptyRow(s.term, ChartRows + 1, 50), 0) << s.term.ScreenText();
+
+    ASSERT_TRUE(SortCompleted(s.term));
+    const auto sorted = ReadChart(s.term);
+    ASSERT_TRUE(sorted) << s.term.ScreenText();
+    EXPECT_TRUE(SortedByLength(*sorted)) << s.term.ScreenText();
+    EXPECT_TRUE(ShowsBarsOf(*sorted, before));
+    EXPECT_TRUE(ShowsBarsOf(*sorted, after));
+    s.term.Send("\r");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    const std::regex timed(Indent + R"(1\) Bubble Sort         \d+\.\d{5})");
+    EXPECT_TRUE(std::regex_match(s.term.RowText(8), timed)) << s.term.RowText(8);
+    ASSERT_TRUE(QuitAtMenu(s.term));
+}
+
+void CtrlZMidSortThenContinue(Session& s) {
+    SortComesBack(
+        s,
+        [&] {
+            s.term.Send("\x1a");
+            ASSERT_TRUE(s.term.WaitForStop()) << DescribeWaitStatus(s.term.WaitForExit(0ms)) << "\n"
+                                              << s.term.ScreenText();
+            // Stopped: the terminal is the shell's again, as the program found it.
+            EXPECT_FALSE(s.term.IsAltScreen());
+            EXPECT_TRUE(s.term.IsCursorVisible());
+            EXPECT_EQ(DiffModes(s.before, s.term.SlaveModes()), "");
+            EXPECT_EQ(s.term.ScreenText(), "") << "the normal screen should hold what it held before";
+        },
+        [&] { s.term.Continue(); });
+}
+
+// The message of a window too small, whole, and nothing else.
+AssertionResult ShowsTooSmall(PtyTerminal& term, int cols, int rows) {
+    const std::vector<std::string> message = {
+        "This window is " + std::to_string(cols) + " columns by " + std::to_string(rows) + " rows.",
+        "",
+        "The sort demo needs at least 80 columns by 48 rows.",
+        "",
+        "Make the window larger, or press Ctrl-C to leave.",
+    };
+    if (term.WaitFor([&] { return RowsRead(term, 1, message) && FirstNonEmptyRow(term, 6, rows) == 0; }))
+        return AssertionSuccess();
+    if (auto ok = RowsRead(term, 1, message); !ok) return ok;
+    const int row = FirstNonEmptyRow(term, 6, rows);
+    return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "'; the screen:\n"
+                              << term.ScreenText();
+}
+
+void ResizeAtMenu(Session& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    // A key typed before the window shrinks is still in the line afterwards.
+    s.term.Send("8");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt + " 8"));
+    std::vector<std::string> menu = MenuRows();
+    menu.back() += " 8";
+    struct Size {
+        int cols, rows;
+    };
+    for (const Size small : {Size{60, 30}, Size{79, 50}, Size{80, 47}}) {
+        SCOPED_TRACE(std::to_string(small.cols) + "x" + std::to_string(small.rows));
+        s.term.Resize(small.cols, small.rows);
+        ASSERT_TRUE(ShowsTooSmall(s.term, small.cols, small.rows));
+
+        s.term.Resize(80, 50);
+        ASSERT_TRUE(RowReads(s.term, 1, menu[0]));
+        ASSERT_TRUE(RowReads(s.term, 16, menu[15]));
+        EXPECT_TRUE(RowsRead(s.term, 1, menu));
+        EXPECT_EQ(FirstNonEmptyRow(s.term, 17, 50), 0) << s.term.ScreenText();
+        EXPECT_TRUE(s.term.IsCursorVisible());
+        EXPECT_EQ(s.term.CursorRow(), 16);
+        EXPECT_EQ(s.term.CursorColumn(), MenuInputColumn + 1);
+    }
+    s.term.Send("\r");
+    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
+    s.term.Send("n\r");
+    ASSERT_TRUE(QuitAtMenu(s.term));
+}
+
+void ResizeMidSort(Session& s) {
+    SortComesBack(
+        s,
+        [&] {
+            s.term.Resize(60, 30);
+            ASSERT_TRUE(ShowsTooSmall(s.term, 60, 30));
+            // The sort waits while the window is too small: nothing more is drawn.
+            s.term.WaitFor([] { return false; }, 300ms);
+            EXPECT_TRUE(ShowsTooSmall(s.term, 60, 30));
+        },
+        [&] { s.term.Resize(80, 50); });
+}
+
+// --- Sound without an audio device ---------------------------------------------------
+
+// With sound on every exchange pauses 60 ms for its tone, device or not.  The
+// chart stays on the screen during each of those pauses, so the first
+// complete chart seen is the set before any exchange (a later one, if the
+// test were slow to look, only makes the bound below weaker), and its
+// inversions are the number of exchanges the sort makes.
+void SoundWithoutDevice(Session& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("8\r");
+    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
+    s.term.Send("y\r");
+    ASSERT_TRUE(RowReads(s.term, 12, MenuRows("TRUE")[11]));
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("1\r");
+
+    std::optional<Chart> first;
+    std::string stray;  // the first screen with text where the program writes none
+    ASSERT_TRUE(s.term.WaitFor(
+        [&] {
+            if (!first) first = ReadChart(s.term);
+            if (first && stray.empty()) {
+                const bool done = s.term.RowText(DoneRow) == Done;
+                for (int row = ChartRows + 1; row <= 50; ++row)
+                    if (!(done && row == DoneRow) && !s.term.RowText(row).empty()) stray = s.term.ScreenText();
+            }
+            return s.term.RowText(DoneRow) == Done;
+        },
+        SortTimeout))
+        << s.term.ScreenText();
+    ASSERT_TRUE(first) << "no complete chart was seen";
+    EXPECT_EQ(stray, "");
+    const auto last = ReadChart(s.term);
+    ASSERT_TRUE(last) << "rows 1..45 hold something other than bars:\n" << s.term.ScreenText();
+    EXPECT_TRUE(SortedByLength(*last));
+    // Should the first look have come late, it caught a drawing half way.
+    EXPECT_TRUE(ShowsBarsOf(*last, *first));
+    EXPECT_EQ(FirstNonEmptyRow(s.term, ChartRows + 1, ChartRows + 1), 0);
+    EXPECT_EQ(FirstNonEmptyRow(s.term, DoneRow + 1, 50), 0);
+    const int exchanges = Inversions(*first);
+    ASSERT_GT(exchanges, 0) << "the chart seen first was already sorted";
+
+    s.term.Send("\r");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    std::smatch m;
+    const std::string row8 = s.term.RowText(8);
+    ASSERT_TRUE(std::regex_match(row8, m, std::regex(Indent + R"(1\) Bubble Sort +(\d+\.\d{5}))"))) << row8;
+    const double seconds = std::stod(m[1]);
+    // The clock is read in hundredths at both ends.
+    EXPECT_GE(seconds, 0.060 * exchanges - 0.01) << exchanges << " exchanges";
+    std::cout << exchanges << " exchanges took " << seconds << " s\n";
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    // Nor does anything follow the exit screen once the terminal is back.
+    s.term.WaitForExit(5s);
+    EXPECT_EQ(s.term.RowText(8), Ended);
+    EXPECT_EQ(FirstNonEmptyRow(s.term, 9, 50), 0) << s.term.ScreenText();
+}
+
+// --- Random keys ----------------------------------------------------------------------
+
+// Keys that end up in the line editor one way or another.  Left out: Enter
+// (a random line could be a real choice, such as a delay of hours), Ctrl-D
+// (a clean quit on an empty line) and the bytes the terminal itself turns
+// into signals or flow control.
+std::vector<std::string> RandomKeyAlphabet() {
+    std::vector<std::string> keys;
+    for (char c = 0x20; c < 0x7f; ++c) keys.emplace_back(1, c);
+    const std::string not_keys = "\x03\x04\x0a\x0d\x11\x13\x1a\x1c";
+    for (int c = 0; c < 0x20; ++c)
+        if (not_keys.find(static_cast<char>(c)) == std::string::npos) keys.emplace_back(1, static_cast<char>(c));
+    keys.emplace_back("\x7f");
+    for (const char* seq : {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[H", "\x1b[F", "\x1bOP", "\x1bOQ",
+                            "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[24~", "\x1b[2~", "\x1b[3~", "\x1b[5~",
+                            "\x1b[6~", "\x1b[1;5C", "\x1b[1;2A", "\x1b[Z", "\x1b[200~", "\x1b[201~", "\x1b[99~",
+                            "\x1b[", "\x1bO", "é", "ü", "ß", "☻", "░", "€", "中", "😀"})
+        keys.emplace_back(seq);
+    return keys;
+}
+
+class KeyStorm {
+public:
+    explicit KeyStorm(unsigned seed) : random_(seed) {}
+
+    // Types `count` random keys in small chunks, reading the program's echo
+    // between them, then Esc, which empties the line.
+    void Burst(PtyTerminal& term, int count) {
+        std::string chunk;
+        for (int i = 0; i < count; ++i) {
+            std::string key;
+            // Two keys can make one: Esc O M is the keypad's Enter.
+            do key = NextKey();
+            while ((tail_ + key).find("\x1bOM") != std::string::npos);
+            tail_ = (tail_ + key).substr(std::max<std::size_t>(tail_.size() + key.size(), 2) - 2);
+            chunk += key;
+            if (chunk.size() >= 64 || i + 1 == count) {
+                term.Send(chunk);
+                chunk.clear();
+                while (term.Pump(2ms)) {
+                }
+            }
+        }
+        term.Send("\x1b");
+        tail_ = "\x1b";
+    }
+
+private:
+    std::string NextKey() {
+        // Printable keys half the time, so that lines fill and wrap.
+        if (std::uniform_int_distribution<int>(0, 1)(random_) == 0)
+            return std::string(1, static_cast<char>(std::uniform_int_distribution<int>(0x20, 0x7e)(random_)));
+        return alphabet_[std::uniform_int_distribution<std::size_t>(0, alphabet_.size() - 1)(random_)];
+    }
+
+    std::mt19937 random_;
+    const std::vector<std::string> alphabet_ = RandomKeyAlphabet();
+    std::string tail_;  // the last two bytes typed
+};
+
+unsigned KeySeed() {
+    if (const char* text = std::getenv("SORTDEMO_KEY_SEED")) return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
+    return std::random_device{}();
+}
+
+// The prompt on `row` with nothing typed after it, and the rows the line
+// could have wrapped onto empty.
+AssertionResult LineEmptied(PtyTerminal& term, int row, const std::string& prompt) {
+    return Eventually(
+        term, [&] { return term.RowText(row) == prompt && FirstNonEmptyRow(term, row + 1, row + 2) == 0; },
+        "row " + std::to_string(row) + " to hold only '" + prompt + "'");
+}
+
+void RandomKeysAtEveryPrompt(Session& s) {
+    const unsigned seed = KeySeed();
+    std::cout << "random key seed: " << seed << " (set SORTDEMO_KEY_SEED to repeat)\n";
+    testing::Test::RecordProperty("key_seed", std::to_string(seed));
+    SCOPED_TRACE("SORTDEMO_KEY_SEED=" + std::to_string(seed));
+    KeyStorm storm(seed);
+
+    constexpr int TotalKeys = 10000;
+    constexpr int Rounds = 10;
+    // Four bursts a round, and two at the end around a sort.
+    constexpr int Bursts = Rounds * 4 + 2;
+    int typed = 0;
+    int burst = 0;
+    auto next = [&] {
+        const int count = TotalKeys * (burst + 1) / Bursts - typed;
+        typed += count;
+        ++burst;
+        return count;
+    };
+
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    for (int round = 1; round <= Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string sound = round % 2 ? "TRUE" : "FALSE";
+        const int delay = round * 7;
+
+        storm.Burst(s.term, next());
+        ASSERT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
+        s.term.Send("8\r");
+        ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
+        storm.Burst(s.term, next());
+        ASSERT_TRUE(LineEmptied(s.term, 17, SoundPrompt));
+        s.term.Send(round % 2 ? "y\r" : "n\r");
+        ASSERT_TRUE(RowReads(s.term, 12, MenuRows(sound)[11]));
+
+        storm.Burst(s.term, next());
+        ASSERT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
+        s.term.Send("10\r");
+        ASSERT_TRUE(RowReads(s.term, 17, DelayPrompt));
+        storm.Burst(s.term, next());
+        ASSERT_TRUE(LineEmptied(s.term, 17, DelayPrompt));
+        s.term.Send(std::to_string(delay) + "\r");
+        ASSERT_TRUE(RowReads(s.term, 14, DelayRow(delay)));
+        ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+        // The keys changed nothing but what the answers set.
+        std::vector<std::string> menu = MenuRows(sound, delay);
+        EXPECT_TRUE(RowsRead(s.term, 1, menu));
+        EXPECT_EQ(FirstNonEmptyRow(s.term, 17, 50), 0) << s.term.ScreenText();
+    }
+
+    // A quick sort for the completion prompt: no sound, no delay.
+    ASSERT_TRUE(SetDelay(s.term, 0));
+    s.term.Send("8\r");
+    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
+    s.term.Send("n\r");
+    ASSERT_TRUE(RowReads(s.term, 12, MenuRows()[11]));
+    storm.Burst(s.term, next());
+    ASSERT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
+    s.term.Send("1\r");
+    ASSERT_TRUE(SortCompleted(s.term));
+    storm.Burst(s.term, next());
+    ASSERT_TRUE(Eventually(
+        s.term, [&] { return s.term.RowText(DoneRow) == Done && FirstNonEmptyRow(s.term, DoneRow + 1, 50) == 0; },
+        "the completion prompt with nothing typed after it"));
+    ASSERT_EQ(typed, TotalKeys);
+    s.term.Send("\r");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_TRUE(std::regex_match(s.term.RowText(8), std::regex(Indent + R"(1\) Bubble Sort         \d+\.\d{5})")))
+        << s.term.RowText(8);
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    ASSERT_TRUE(RowReads(s.term, 8, Ended));
+}
+
+// --- Rejected numbers -------------------------------------------------------------------
+
+struct Rejected {
+    const char* typed;
+    const std::string* notice;
+};
+// A longer notice first, so that a shorter one must blank its tail.
+const std::vector<Rejected> RejectedNumbers = {
+    {"65536", &OutOfRange}, {"abc", &NotANumber}, {"-32769", &OutOfRange},
+    {"1.5", &NotANumber},   {"$10000", &OutOfRange}, {"12x", &NotANumber},
+};
+
+// Types each rejected number at the prompt on `row` and checks the notice
+// below, the blanked input, the cursor back where the input began and the
+// rows above as they were.
+void RejectEach(Session& s, int row, const std::string& prompt, int input_column,
+                const std::vector<std::string>& above) {
+    for (const Rejected& r : RejectedNumbers) {
+        SCOPED_TRACE(std::string("typed '") + r.typed + "'");
+        s.term.Send(std::string(r.typed) + "\r");
+        ASSERT_TRUE(RowReads(s.term, row + 1, *r.notice));
+        ASSERT_TRUE(RowReads(s.term, row, prompt));
+        EXPECT_EQ(s.term.CursorRow(), row);
+        EXPECT_EQ(s.term.CursorColumn(), input_column);
+        EXPECT_TRUE(RowsRead(s.term, 1, above));
+        EXPECT_EQ(FirstNonEmptyRow(s.term, row + 2, 50), 0) << s.term.ScreenText();
+    }
+}
+
+void RejectedNumbersAtMenuAndDelay(Session& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    std::vector<std::string> menu = MenuRows();
+    menu.pop_back();
+    RejectEach(s, 16, MenuPrompt, MenuInputColumn, menu);
+    if (testing::Test::HasFatalFailure()) return;
+    // The next good number is taken, and the notice is gone from under the
+    // prompt it opens.
+    s.term.Send("8\r");
+    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
+    EXPECT_EQ(FirstNonEmptyRow(s.term, 18, 50), 0) << s.term.ScreenText();
+    s.term.Send("\r");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+
+    s.term.Send("10\r");
+    ASSERT_TRUE(RowReads(s.term, 17, DelayPrompt));
+    menu.push_back(MenuPrompt + " 10");
+    RejectEach(s, 17, DelayPrompt, DelayInputColumn, menu);
+    if (testing::Test::HasFatalFailure()) return;
+    s.term.Send("30\r");
+    ASSERT_TRUE(RowReads(s.term, 14, DelayRow(30)));
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_TRUE(RowsRead(s.term, 1, MenuRows("FALSE", 30)));
+    EXPECT_EQ(FirstNonEmptyRow(s.term, 17, 50), 0) << s.term.ScreenText();
+    ASSERT_TRUE(QuitAtMenu(s.term));
+}
+
+// --- Ctrl-D ---------------------------------------------------------------------------------
+
+void CtrlDAtMenu(Session& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("\x04");
+    ASSERT_TRUE(RowReads(s.term, 8, Ended));
+}
+
+void CtrlDAtDelayPrompt(Session& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("10\r");
+    ASSERT_TRUE(RowReads(s.term, 17, DelayPrompt));
+    // On a line with something typed, Ctrl-D does nothing.
+    s.term.Send("5\x04");
+    ASSERT_TRUE(RowReads(s.term, 17, DelayPrompt + " 5"));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(300ms)), "still running");
+    s.term.Send("\x1b");
+    ASSERT_TRUE(RowReads(s.term, 17, DelayPrompt));
+    s.term.Send("\x04");
+    ASSERT_TRUE(RowReads(s.term, 8, Ended));
+}
+
+const std::vector<FaultCase> Cases = {
+    {"CtrlCAtMenu", CtrlCAtMenu, "killed by SIGINT"},
+    {"CtrlCAtSoundPrompt", CtrlCAtSoundPrompt, "killed by SIGINT"},
+    {"CtrlCAtDelayPrompt", CtrlCAtDelayPrompt, "killed by SIGINT"},
+    {"CtrlCAtCompletionPrompt", CtrlCAtCompletionPrompt, "killed by SIGINT"},
+    {"CtrlCMidSort", CtrlCMidSort, "killed by SIGINT"},
+    {"SigtermMidSort", SigtermMidSort, "killed by SIGTERM"},
+    {.name = "HangUpMidSort", .script = HangUpMidSort, .expected_status = "killed by SIGHUP", .hangs_up = true},
+    {.name = "CtrlZMidSortThenContinue",
+     .script = CtrlZMidSortThenContinue,
+     .expected_status = "exited with 0",
+     .job_control = true},
+    {"ResizeAtMenu", ResizeAtMenu, "exited with 0"},
+    {"ResizeMidSort", ResizeMidSort, "exited with 0"},
+    {.name = "SoundWithUnknownAudioDriver",
+     .script = SoundWithoutDevice,
+     .expected_status = "exited with 0",
+     .audio_driver = "no-such-audio-driver"},
+    {.name = "SoundWithDefaultAudio",
+     .script = SoundWithoutDevice,
+     .expected_status = "exited with 0",
+     .audio_driver = std::nullopt},
+    {"RandomKeysAtEveryPrompt", RandomKeysAtEveryPrompt, "exited with 0"},
+    {"RejectedNumbersAtMenuAndDelay", RejectedNumbersAtMenuAndDelay, "exited with 0"},
+    {"CtrlDAtMenu", CtrlDAtMenu, "exited with 0"},
+    {"CtrlDAtDelayPrompt", CtrlDAtDelayPrompt, "exited with 0"},
+};
+
+class FaultMatrix : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultMatrix, GivesTheTerminalBack) {
+    const FaultCase& c = GetParam();
+    LaunchOptions options;
+    options.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"SDL_AUDIODRIVER", c.audio_driver}};
+    options.jobControl = c.job_control;
+    Session s;
+    s.before = s.term.SlaveModes();
+    s.term.Start(SORTDEMO_BINARY, options);
+
+    c.script(s);
+    if (HasFatalFailure()) return;
+
+    // Every fault ends the program promptly.
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(5s)), c.expected_status) << s.term.ScreenText();
+    if (c.hangs_up) {
+        // Nothing written after the hang-up reaches the screen, so the
+        // screen and cursor cannot show what the program restored.
+        std::cout << "not checked after the hang-up: the alternate screen and the cursor\n";
+    } else {
+        EXPECT_FALSE(s.term.IsAltScreen());
+        EXPECT_TRUE(s.term.IsCursorVisible());
+    }
+    try {
+        EXPECT_EQ(DiffModes(s.before, s.term.SlaveModes()), "");
+    } catch (const std::runtime_error& e) {
+        if (!c.hangs_up) throw;
+        std::cout << "not checked after the hang-up: the terminal modes (" << e.what() << ")\n";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<FaultCase>& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace sortdemo::e2e
