@@ -35,6 +35,7 @@
 #include <ctime>
 #include <random>
 #include <stdexcept>
+#include <type_traits>
 
 #include "console/cell_screen.h"
 #include "console/tone.h"
@@ -170,11 +171,16 @@ struct TerminalConsole::Impl {
     std::array<Cell, CellScreen::Columns * CellScreen::Rows> handed{};
     bool handed_valid = false;
     int cursor_shown = -1;
+    // Where the last refresh left the cursor, 0-based; -1 before the first.
+    int presented_row = -1;
+    int presented_col = -1;
     bool waiting_for_key = false;
 
     // Curses cells for every code in every colour, built once.
     std::array<cchar_t, 256 * 16> glyphs{};
     std::array<chtype, 256 * 16> narrow_glyphs{};
+    // One row's run of cells on its way to curses.
+    std::array<cchar_t, CellScreen::Columns> run{};
     std::string clear_sequence;
 
     ToneGenerator speaker;
@@ -195,7 +201,7 @@ struct TerminalConsole::Impl {
     void Resize();
     void WaitUntilLargeEnough();
     void Present();
-    void DrawCell(int col, int row, const Cell& cell);
+    void DrawRun(int row, int first, int last);
     void WriteLine(std::string_view cp437);
 };
 
@@ -454,12 +460,23 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
 
 // --- Drawing -----------------------------------------------------------------
 
-void TerminalConsole::Impl::DrawCell(int col, int row, const Cell& cell) {
-    const auto index = static_cast<std::size_t>(cell.code * 16 + (cell.colour & 15));
-    if (utf8)
-        mvadd_wch(row - 1, col - 1, &glyphs[index]);
-    else
-        mvaddch(row - 1, col - 1, narrow_glyphs[index]);
+// Cells compare as bytes, a row at a time.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
+void TerminalConsole::Impl::DrawRun(int row, int first, int last) {
+    const auto glyph_index = [](const Cell& cell) {
+        return static_cast<std::size_t>(cell.code * 16 + (cell.colour & 15));
+    };
+    if (utf8) {
+        // One call for the run: curses copies the cells as they are, where a
+        // call per cell goes through its character handling every time.
+        for (int col = first; col <= last; ++col)
+            run[static_cast<std::size_t>(col - first)] = glyphs[glyph_index(grid.At(col, row))];
+        mvadd_wchnstr(row - 1, first - 1, run.data(), last - first + 1);
+    } else {
+        for (int col = first; col <= last; ++col)
+            mvaddch(row - 1, col - 1, narrow_glyphs[glyph_index(grid.At(col, row))]);
+    }
 }
 
 void TerminalConsole::Impl::Present() {
@@ -467,25 +484,41 @@ void TerminalConsole::Impl::Present() {
     if (!full_screen) return;
     WaitUntilLargeEnough();
     const int rows = std::min(LINES, CellScreen::Rows);
-    // Hand curses only the cells that changed; it then sends the terminal
-    // only what differs from what the terminal shows.
+    // Hand curses only the rows that changed, from their first changed cell
+    // to their last; it then sends the terminal only what differs from what
+    // the terminal shows.
+    bool handed_any = false;
     for (int row = 1; row <= rows; ++row) {
-        for (int col = 1; col <= CellScreen::Columns; ++col) {
-            const auto index = static_cast<std::size_t>((row - 1) * CellScreen::Columns + (col - 1));
-            const Cell& cell = grid.At(col, row);
-            if (handed_valid && handed[index] == cell) continue;
-            handed[index] = cell;
-            DrawCell(col, row, cell);
+        const Cell* now = &grid.At(1, row);
+        Cell* before = &handed[static_cast<std::size_t>((row - 1) * CellScreen::Columns)];
+        int first = 1;
+        int last = CellScreen::Columns;
+        if (handed_valid) {
+            if (std::memcmp(now, before, sizeof(Cell) * CellScreen::Columns) == 0) continue;
+            while (now[first - 1] == before[first - 1]) ++first;
+            while (now[last - 1] == before[last - 1]) --last;
         }
+        std::copy(now + first - 1, now + last, before + first - 1);
+        DrawRun(row, first, last);
+        handed_any = true;
     }
     handed_valid = rows == CellScreen::Rows;
     const int want_cursor = waiting_for_key ? 1 : 0;
-    if (want_cursor != cursor_shown) {
+    const bool cursor_switched = want_cursor != cursor_shown;
+    if (cursor_switched) {
         curs_set(want_cursor);
         cursor_shown = want_cursor;
     }
-    move(std::min(grid.Row(), rows) - 1, grid.Column() - 1);
+    const int cursor_row = std::min(grid.Row(), rows) - 1;
+    const int cursor_col = grid.Column() - 1;
+    // Nothing new: a refresh would only have curses search the screen for
+    // changes, which on a screen of like rows takes long enough to stretch
+    // every pause.
+    if (!handed_any && !cursor_switched && cursor_row == presented_row && cursor_col == presented_col) return;
+    move(cursor_row, cursor_col);
     refresh();
+    presented_row = cursor_row;
+    presented_col = cursor_col;
 }
 
 void TerminalConsole::Impl::WriteLine(std::string_view cp437) {
