@@ -182,6 +182,7 @@ struct TerminalConsole::Impl {
     // One row's run of cells on its way to curses.
     std::array<cchar_t, CellScreen::Columns> run{};
     std::string clear_sequence;
+    std::string show_cursor;
 
     ToneGenerator speaker;
     std::mt19937 random{1};
@@ -198,6 +199,7 @@ struct TerminalConsole::Impl {
     void BuildGlyphs();
     void CheckSignals();
     void Suspend();
+    void ShowCursorAfterLeaving();
     void Resize();
     void WaitUntilLargeEnough();
     void Present();
@@ -261,10 +263,11 @@ void TerminalConsole::Impl::Enter() {
     }
     BuildGlyphs();
     clear_sequence = TermString("clear");
+    show_cursor = TermString("cnorm");
 
     // What the crash handler writes: leave the alternate screen, show the
     // cursor, plain colours.
-    std::string restore = TermString("sgr0") + TermString("cnorm") + TermString("rmcup");
+    std::string restore = TermString("sgr0") + TermString("rmcup") + show_cursor;
     crash_restore_len = std::min(restore.size(), sizeof crash_restore);
     std::memcpy(crash_restore, restore.data(), crash_restore_len);
     if (have_saved_modes) crash_termios = saved_modes;
@@ -282,6 +285,7 @@ void TerminalConsole::Impl::Leave() {
     curs_set(1);
     endwin();
     if (out_file) std::fflush(out_file);
+    ShowCursorAfterLeaving();
     if (have_saved_modes) tcsetattr(in_fd, TCSADRAIN, &saved_modes);
     delscreen(screen);
     screen = nullptr;
@@ -297,6 +301,13 @@ void TerminalConsole::Impl::Leave() {
     // A signal that came while the screen was being given back still ends
     // the program, now by its default action.
     if (pending_fatal) raise(pending_fatal);
+}
+
+// Some terminals restore the cursor's visibility along with its position
+// when they leave the alternate screen, which can bring back a cursor hidden
+// during a sort; showing it once more after leaving settles it.
+void TerminalConsole::Impl::ShowCursorAfterLeaving() {
+    WriteAll(out_fd, show_cursor.data(), show_cursor.size());
 }
 
 void TerminalConsole::Impl::InstallHandlers() {
@@ -405,6 +416,8 @@ void TerminalConsole::Impl::Suspend() {
     // Give the terminal back, stop, and take it again on continue.
     curs_set(1);
     endwin();
+    if (out_file) std::fflush(out_file);
+    ShowCursorAfterLeaving();
     if (have_saved_modes) tcsetattr(in_fd, TCSADRAIN, &saved_modes);
     if (saved_stderr >= 0) dup2(saved_stderr, STDERR_FILENO);
 
