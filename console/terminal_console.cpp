@@ -519,7 +519,10 @@ void TerminalConsole::Impl::Present() {
     const int want_cursor = waiting_for_key ? 1 : 0;
     const bool cursor_switched = want_cursor != cursor_shown;
     if (cursor_switched) {
-        curs_set(want_cursor);
+        // A hidden cursor may stay wherever the update leaves it, which
+        // spares curses a move, and with it a write, at every refresh.
+        const bool hidden = curs_set(want_cursor) != ERR && want_cursor == 0;
+        leaveok(stdscr, hidden ? TRUE : FALSE);
         cursor_shown = want_cursor;
     }
     const int cursor_row = std::min(grid.Row(), rows) - 1;
