@@ -43,3 +43,13 @@ clean:
 fuzz:
 	@scripts/ensure-deps.sh fuzz
 	scripts/fuzz.sh
+
+# Benchmarks: each prints its figures and the targets they meet or miss.
+# The tone onset one sets up SDL's disk audio driver and its file itself.
+bench:
+	@scripts/ensure-deps.sh bench
+	@$(MAKE) --no-print-directory configure
+	cmake --build build --target bench_frames bench_pauses bench_tone_onset -j $(JOBS)
+	./build/bench/bench_frames
+	./build/bench/bench_pauses
+	./build/bench/bench_tone_onset
