@@ -186,9 +186,9 @@ struct TerminalConsole::Impl {
 
     ToneGenerator speaker;
     std::mt19937 random{1};
-    // Oversleep of the last pause, paid back by the next.
-    Clock::duration pause_debt{};
-    Clock::time_point last_wake{};
+    // Where the last pause was to end; a pause that follows soon after
+    // ends that much later, so a run of pauses keeps to its total.
+    Clock::time_point last_deadline{};
 
     Impl(int in, int out) : in_fd(in), out_fd(out) {}
 
@@ -245,6 +245,11 @@ void TerminalConsole::Impl::Enter() {
         throw std::runtime_error("cannot start the terminal");
     }
     set_term(screen);
+    // Until curses has once been through endwin() it flushes its output
+    // after every cursor move, which costs a write per changed row; going
+    // through it now, before anything is drawn, makes every refresh one
+    // write.
+    endwin();
     full_screen = true;
     cbreak();
     noecho();
@@ -252,6 +257,10 @@ void TerminalConsole::Impl::Enter() {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
+    // Two bars changing places look to curses like a two-row scroll; its
+    // search for scrolls costs more than it saves, and rewriting the two
+    // rows is fewer bytes than a scroll region.
+    idlok(stdscr, FALSE);
     set_escdelay(25);
     if (has_colors()) {
         start_color();
@@ -693,11 +702,14 @@ void TerminalConsole::PauseMs(int ms) {
     im.Present();
     if (ms <= 0) return;
     const Clock::time_point now = Clock::now();
-    // Pay back the last pause's oversleep if it ended just now, so that a
-    // run of pauses adds up to the sum of their lengths.
+    // A pause that comes soon after the last one's deadline runs from that
+    // deadline: oversleeping, a late wake-up and the drawing between the two
+    // do not add up over the 45 rows of a chart.  After a longer gap, such
+    // as a wait for a key, it runs from now.
     const Clock::duration length = std::chrono::milliseconds(ms);
-    Clock::duration debt = now - im.last_wake < length ? std::min(im.pause_debt, length) : Clock::duration{};
-    const Clock::time_point deadline = now + length - debt;
+    constexpr Clock::duration CatchUp = std::chrono::milliseconds(20);
+    const bool follows = im.last_deadline != Clock::time_point{} && now - im.last_deadline <= length + CatchUp;
+    const Clock::time_point deadline = (follows ? im.last_deadline : now) + length;
     const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());
     struct timespec until {};
     until.tv_sec = static_cast<time_t>(since_epoch.count() / 1000000000);
@@ -706,8 +718,7 @@ void TerminalConsole::PauseMs(int ms) {
     // A signal cuts the sleep short: act on it (a resize repaints at once),
     // then sleep on to the same deadline.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) im.Present();
-    im.last_wake = Clock::now();
-    im.pause_debt = im.last_wake - deadline;
+    im.last_deadline = deadline;
 }
 
 void TerminalConsole::ToneOn(int hz) { impl_->speaker.Start(hz); }
