@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/demo_screen.h"
 #include "tests/e2e/pty_terminal.h"
 
 namespace sortdemo::e2e {
@@ -29,21 +30,10 @@ using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
-constexpr int ChartRows = 45;
-constexpr int DoneRow = 47;
 // Longer than any sort of 45 bars takes at a delay of 1 ms or with sound on.
 constexpr Millis SortTimeout = 100s;
 
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 // Rows as RowText shows them: trailing blanks trimmed.
-const std::string Indent(7, ' ');
-const std::string BarGlyph = "☻";
-const std::string MenuPrompt = Indent + "Choose a sorting routine, Enter 0 to Quit:";
 const std::string SoundPrompt = Indent + "Enable Sound Effects? (Y/N):";
 const std::string DelayPrompt = Indent + "Enter Delay (milliseconds):";
 const std::string Done = "Sort Completed. Press Enter to Continue.";
@@ -54,54 +44,9 @@ const std::string Ended = Indent + "Program Ended. Have a nice day!";
 constexpr int MenuInputColumn = 51;
 constexpr int DelayInputColumn = 36;
 
-// Rows 1..16 of the menu before any sort has run.
-std::vector<std::string> MenuRows(const std::string& sound = "FALSE", int delay = 0) {
-    return {
-        Indent + "╔" + Repeat("═", 61) + "╗",
-        Indent + "║  ZELKOR Sort Demo Program" + std::string(35, ' ') + "║░",
-        Indent + "║   Shareware demo code to demonstrate Bubble sort routine.   ║░",
-        Indent + "╚" + Repeat("═", 61) + "╝░",
-        Indent + " " + Repeat("░", 63),
-        "",
-        Indent + "Sort Method:           Sort Time (Seconds):",
-        Indent + "1) Bubble Sort         0.00000",
-        Indent + "2) Brute Force Bubble  0.00000",
-        "",
-        Indent + "Options:",
-        Indent + "8) Enable Sound = " + sound,
-        Indent + "9) Reinitialize Sort Array",
-        Indent + "10) Set Delay Value (Setting = " + std::to_string(delay) + " ms)",
-        "",
-        MenuPrompt,
-    };
-}
-
 std::string DelayRow(int delay) { return MenuRows("FALSE", delay)[13]; }
 
 // --- Reading the screen ------------------------------------------------------
-
-struct ChartBar {
-    int len;
-    int colour;
-    auto operator<=>(const ChartBar&) const = default;
-};
-using Chart = std::vector<ChartBar>;
-
-// The bars on rows 1..45, or nothing unless every row holds one: a run of
-// the bar glyph from column 1 in a single colour.
-std::optional<Chart> ReadChart(const PtyTerminal& term) {
-    Chart chart;
-    for (int row = 1; row <= ChartRows; ++row) {
-        const std::string text = term.RowText(row);
-        const int len = static_cast<int>(text.size() / BarGlyph.size());
-        if (len == 0 || text != Repeat(BarGlyph, len)) return std::nullopt;
-        const int colour = term.Cell(1, row).fg;
-        for (int col = 2; col <= len; ++col)
-            if (term.Cell(col, row).fg != colour) return std::nullopt;
-        chart.push_back({len, colour});
-    }
-    return chart;
-}
 
 // Pairs of rows whose upper bar is longer: the exchanges a bubble sort of
 // neighbours makes on that chart.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/demo_screen.h"
 #include "tests/e2e/pty_terminal.h"
 
 namespace sortdemo::e2e {
@@ -18,46 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int White = 15;
-constexpr int ChartRows = 45;
-constexpr int DoneRow = 47;
 
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
-const std::string Indent(7, ' ');
-const std::string Top = Indent + "╔" + Repeat("═", 61) + "╗";
-const std::string Title = Indent + "║  ZELKOR Sort Demo Program" + std::string(35, ' ') + "║░";
-const std::string Subtitle = Indent + "║   Shareware demo code to demonstrate Bubble sort routine.   ║░";
 const std::string BlankBoxRow = Indent + "║" + std::string(61, ' ') + "║░";
-const std::string Bottom = Indent + "╚" + Repeat("═", 61) + "╝░";
-const std::string Shadow = Indent + " " + Repeat("░", 63);
 const std::string Prompt = Indent + "Choose a sorting routine, Enter 0 to Quit: ";
-const std::string BarGlyph = "☻";
 
 // The menu as first shown, rows 1..16, the prompt without its trailing blank.
-std::vector<std::string> FirstMenu() {
-    return {
-        Top,
-        Title,
-        Subtitle,
-        Bottom,
-        Shadow,
-        "",
-        Indent + "Sort Method:           Sort Time (Seconds):",
-        Indent + "1) Bubble Sort         0.00000",
-        Indent + "2) Brute Force Bubble  0.00000",
-        "",
-        Indent + "Options:",
-        Indent + "8) Enable Sound = FALSE",
-        Indent + "9) Reinitialize Sort Array",
-        Indent + "10) Set Delay Value (Setting = 0 ms)",
-        "",
-        Prompt.substr(0, Prompt.size() - 1),
-    };
-}
+std::vector<std::string> FirstMenu() { return MenuRows(); }
 
 LaunchOptions DemoOptions() {
     LaunchOptions options;
@@ -106,28 +73,7 @@ void ExpectTerminalGivenBack(const Demo& demo) {
     EXPECT_EQ(DiffModes(demo.before, demo.term.SlaveModes()), "");
 }
 
-struct ChartBar {
-    int len;
-    int colour;
-};
-
-// The bars as they stand on rows 1..45, or nothing unless every row holds
-// one: a run of the bar glyph from column 1 in a single colour.
-std::optional<std::vector<ChartBar>> ReadChart(const PtyTerminal& term) {
-    std::vector<ChartBar> chart;
-    for (int row = 1; row <= ChartRows; ++row) {
-        const std::string text = term.RowText(row);
-        const int len = static_cast<int>(text.size() / BarGlyph.size());
-        if (len == 0 || text != Repeat(BarGlyph, len)) return std::nullopt;
-        const int colour = term.Cell(1, row).fg;
-        for (int col = 2; col <= len; ++col)
-            if (term.Cell(col, row).fg != colour) return std::nullopt;
-        chart.push_back({len, colour});
-    }
-    return chart;
-}
-
-bool Sorted(const std::vector<ChartBar>& chart) {
+bool Sorted(const Chart& chart) {
     return std::is_sorted(chart.begin(), chart.end(), [](const ChartBar& a, const ChartBar& b) { return a.len < b.len; });
 }
 
