@@ -524,7 +524,9 @@ void TerminalConsole::Impl::Present() {
         DrawRun(row, first, last);
         handed_any = true;
     }
-    handed_valid = rows == CellScreen::Rows;
+    // Rows past the bottom of a 48- or 49-row window are not handed; the
+    // window's size changes only through Resize, which starts afresh.
+    handed_valid = true;
     const int want_cursor = waiting_for_key ? 1 : 0;
     const bool cursor_switched = want_cursor != cursor_shown;
     if (cursor_switched) {
