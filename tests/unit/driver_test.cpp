@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/driver.h"
 #include "demo/bars.h"
 #include "test_support.h"
