@@ -6,10 +6,13 @@
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
+# The audio tests and benchmarks start a private PulseAudio server and play
+# known files into it with paplay and pacat.
+sound=(pulseaudio pulseaudio-utils)
 case "${1:-run}" in
     run)   want=("${build[@]}") ;;
-    test)  want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev) ;;
-    bench) want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev) ;;
+    test)  want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${sound[@]}") ;;
+    bench) want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${sound[@]}") ;;
     fuzz)  want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-dev) ;;
     *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
 esac

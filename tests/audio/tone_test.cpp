@@ -25,17 +25,21 @@
 #include "console/memory_console.h"
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
+#include "tests/audio/sounding_console.h"
+#include "tests/audio/tone_analysis.h"
 
 namespace sortdemo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using audio::FindTones;
+using audio::Level;
+using audio::Span;
 
 // The disk driver takes the rate asked for.
 constexpr double Rate = 48000.0;
 
 double Ms(std::size_t samples) { return static_cast<double>(samples) * 1000.0 / Rate; }
-std::size_t Samples(double ms) { return static_cast<std::size_t>(ms * Rate / 1000.0); }
 double MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -71,79 +75,11 @@ private:
     std::string path_;
 };
 
-// One tone found in a recording, as sample indices.
-struct Span {
-    std::size_t first = 0, last = 0;        // its first and last non-zero sample
-    std::size_t loud_first = 0, loud_last = 0;  // where it is above half its level
-    std::size_t Length() const { return last - first + 1; }
-};
-
-int Level(std::int16_t sample) { return sample < 0 ? -sample : sample; }
-
-// Each tone is one stretch above half the loudest level.  From there it
-// reaches out over its ramps for as long as the level keeps falling without
-// reaching zero, so tones that follow one another without a gap part at
-// the bottom of the dip between them.
-std::vector<Span> FindTones(const std::vector<std::int16_t>& s) {
-    int peak = 0;
-    for (std::int16_t sample : s) peak = std::max(peak, Level(sample));
-    std::vector<Span> tones;
-    if (peak == 0) return tones;
-    for (std::size_t i = 0; i < s.size();) {
-        if (2 * Level(s[i]) < peak) {
-            ++i;
-            continue;
-        }
-        Span span;
-        span.loud_first = i;
-        while (i < s.size() && 2 * Level(s[i]) >= peak) ++i;
-        span.loud_last = i - 1;
-        span.first = span.loud_first;
-        while (span.first > 0 && s[span.first - 1] != 0 && Level(s[span.first - 1]) < Level(s[span.first]))
-            --span.first;
-        span.last = span.loud_last;
-        while (span.last + 1 < s.size() && s[span.last + 1] != 0 && Level(s[span.last + 1]) < Level(s[span.last]))
-            ++span.last;
-        tones.push_back(span);
-    }
-    return tones;
-}
-
-// From the changes of sign over the steady part, each half a period; 3 ms
-// are left out at either end.
-double Frequency(const std::vector<std::int16_t>& s, const Span& tone) {
-    const std::size_t from = tone.loud_first + Samples(3), to = tone.loud_last - Samples(3);
-    std::size_t first_change = 0, last_change = 0, changes = 0;
-    for (std::size_t i = from + 1; i <= to; ++i) {
-        if ((s[i] < 0) == (s[i - 1] < 0)) continue;
-        if (changes++ == 0) first_change = i;
-        last_change = i;
-    }
-    if (changes < 2) return 0.0;
-    return static_cast<double>(changes - 1) / 2.0 / (static_cast<double>(last_change - first_change) / Rate);
-}
-
-// The edges rise and fall gradually: the first and last half millisecond
-// stay well below the tone's level, and no sample of the first and last
-// 1.5 ms moves by more than a twentieth of it.
 void ExpectNoClick(const std::vector<std::int16_t>& s, const Span& tone) {
-    const int level = Level(s[(tone.loud_first + tone.loud_last) / 2]);
-    const std::size_t half_ms = Samples(0.5), ramp = Samples(1.5);
-    int start_max = 0, end_max = 0, largest_step = 0;
-    for (std::size_t k = 0; k < half_ms; ++k) {
-        start_max = std::max(start_max, Level(s[tone.first + k]));
-        end_max = std::max(end_max, Level(s[tone.last - k]));
-    }
-    for (std::size_t k = 0; k < ramp; ++k) {
-        largest_step = std::max(largest_step, Level(s[tone.first + k + 1]) - Level(s[tone.first + k]));
-        largest_step = std::max(largest_step, Level(s[tone.last - k - 1]) - Level(s[tone.last - k]));
-    }
-    EXPECT_LT(Level(s[tone.first]), level / 20);
-    EXPECT_LT(Level(s[tone.last]), level / 20);
-    EXPECT_LT(start_max, level * 35 / 100);
-    EXPECT_LT(end_max, level * 35 / 100);
-    EXPECT_LT(largest_step, level / 20);
+    EXPECT_EQ(audio::ClickAtEdges(s, tone, Rate), "");
 }
+
+double Frequency(const std::vector<std::int16_t>& s, const Span& tone) { return audio::Frequency(s, tone, Rate); }
 
 const std::vector<int>& ProgramSignals() {
     static const std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH, SIGCONT, SIGQUIT};
@@ -188,32 +124,6 @@ TEST(Tone, EachToneHasItsPitchAndLastsAsLongAsItWasOn) {
     }
 }
 
-// Sounds every tone the program asks for and really waits its pauses.
-class SoundingConsole : public MemoryConsole {
-public:
-    explicit SoundingConsole(ToneGenerator& tone) : tone_(tone) {}
-    void ToneOn(int hz) override {
-        MemoryConsole::ToneOn(hz);
-        on_ = Clock::now();
-        tone_.Start(hz);
-    }
-    void ToneOff() override {
-        tone_.Stop();
-        on_ms_.push_back(MsBetween(on_, Clock::now()));
-        MemoryConsole::ToneOff();
-    }
-    void PauseMs(int ms) override {
-        MemoryConsole::PauseMs(ms);
-        if (ms > 0) SleepMs(ms);
-    }
-    const std::vector<double>& OnMs() const { return on_ms_; }
-
-private:
-    ToneGenerator& tone_;
-    Clock::time_point on_;
-    std::vector<double> on_ms_;
-};
-
 // The sort's tones follow one another with no pause between them, so each
 // Start comes while the last tone is still ending; on a device that plays
 // slower than the clock they queue up behind one another.
@@ -234,7 +144,7 @@ TEST_P(SortTones, BubbleSortSoundsOneToneAtTheRisingBarsPitchPerExchange) {
     Recording recording("sort", GetParam().delay_ms);
     ToneGenerator tone;
     ASSERT_TRUE(tone.Open());
-    SoundingConsole con(tone);
+    audio::SoundingConsole con(tone);
     con.Type("\n");  // the completion prompt
     Demo demo{DemoState{}, con};
     demo.State.SoundOn = true;

@@ -1,0 +1,370 @@
+#include "tests/audio/pulse_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace sortdemo::audio {
+
+namespace {
+
+// 1 MiB of pipe is ten seconds of the sink's stream: far more than the
+// reader ever falls behind.
+constexpr int PipeBytes = 1 << 20;
+
+// Reads this soon after the previous one carry the rest of the same block.
+constexpr auto BlockGap = std::chrono::microseconds(500);
+
+std::chrono::nanoseconds SamplesToNs(double samples, double rate) {
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(samples * 1e9 / rate)));
+}
+
+bool CanConnect(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+Clock::time_point SinkRecording::TimeOf(double index) const {
+    return origin + SamplesToNs(static_cast<double>(first) + index, rate);
+}
+
+double SinkRecording::IndexAt(Clock::time_point t) const {
+    return std::chrono::duration<double>(t - origin).count() * rate - static_cast<double>(first);
+}
+
+// --- SinkStream ---
+
+SinkStream::SinkStream(const std::string& fifo, double rate) : rate_(rate) {
+    // The sink holds the FIFO open for writing, so this open neither blocks
+    // nor sees an end of file.
+    fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    fcntl(fd_, F_SETPIPE_SZ, PipeBytes);
+    if (pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
+    // What sat in the pipe before now may have overflowed it: start afresh.
+    char scratch[65536];
+    while (read(fd_, scratch, sizeof scratch) > 0) {
+    }
+    thread_ = std::thread([this] { Run(); });
+}
+
+SinkStream::~SinkStream() {
+    if (thread_.joinable()) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = write(stop_pipe_[1], &byte, 1);
+        thread_.join();
+    }
+    for (int fd : {fd_, stop_pipe_[0], stop_pipe_[1]})
+        if (fd >= 0) close(fd);
+}
+
+void SinkStream::Run() {
+    std::vector<unsigned char> buffer(65536);
+    for (;;) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, 1000) < 0 && errno != EINTR) return;
+        if (fds[1].revents != 0) return;
+        const ssize_t n = read(fd_, buffer.data(), buffer.size());
+        const Clock::time_point at = Clock::now();
+        if (n <= 0) {
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) return;  // the sink is gone
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::uint64_t before = samples_.size();
+        std::size_t k = 0;
+        const auto bytes = static_cast<std::size_t>(n);
+        if (has_odd_byte_) {
+            samples_.push_back(static_cast<std::int16_t>(odd_byte_ | buffer[0] << 8));
+            has_odd_byte_ = false;
+            k = 1;
+        }
+        for (; k + 1 < bytes; k += 2) samples_.push_back(static_cast<std::int16_t>(buffer[k] | buffer[k + 1] << 8));
+        if (k < bytes) {
+            odd_byte_ = buffer[k];
+            has_odd_byte_ = true;
+        }
+        reads_.push_back(Read{at, before});
+    }
+}
+
+bool SinkStream::FitLocked(Clock::time_point from, Clock::time_point to, SinkRecording& out) const {
+    // A second either side, in stretches of 200 ms; in each, the read that
+    // came soonest after its samples were due.
+    const Clock::time_point low = from - std::chrono::seconds(1), high = to + std::chrono::seconds(1);
+    constexpr auto Stretch = std::chrono::milliseconds(200);
+    const double ns_per_sample = 1e9 / rate_;
+    struct Point {
+        double n = 0.0, offset_ns = 0.0;
+    };
+    std::vector<Point> points;
+    std::int64_t stretch = -1;
+    const Read* previous = nullptr;
+    double longest_gap = 0.0;
+    for (const Read& r : reads_) {
+        if (r.at < low || r.at > high) continue;
+        const Read* before = previous;
+        previous = &r;
+        if (before == nullptr) continue;
+        if (r.at >= from && before->at <= to)
+            longest_gap = std::max(longest_gap, std::chrono::duration<double, std::milli>(r.at - before->at).count());
+        // Only reads that begin a block: the sink writes each block in
+        // pieces, all at once, and a read that takes up a later piece would
+        // put the time of its first sample too early by up to a block.
+        if (r.at - before->at < BlockGap) continue;
+        const double n = static_cast<double>(r.before);
+        const double offset = static_cast<double>(std::chrono::nanoseconds(r.at - low).count()) - n * ns_per_sample;
+        const std::int64_t s = (r.at - low) / Stretch;
+        if (s != stretch) {
+            points.push_back(Point{n, offset});
+            stretch = s;
+        } else if (offset < points.back().offset_ns) {
+            points.back() = Point{n, offset};
+        }
+    }
+    if (points.size() < 3) return false;
+    // Least squares: offset = a + slope * (n - mean n).
+    double mean_n = 0.0, mean_offset = 0.0;
+    for (const Point& p : points) {
+        mean_n += p.n;
+        mean_offset += p.offset_ns;
+    }
+    mean_n /= static_cast<double>(points.size());
+    mean_offset /= static_cast<double>(points.size());
+    double sxy = 0.0, sxx = 0.0;
+    for (const Point& p : points) {
+        sxy += (p.n - mean_n) * (p.offset_ns - mean_offset);
+        sxx += (p.n - mean_n) * (p.n - mean_n);
+    }
+    const double slope = sxx > 0.0 ? sxy / sxx : 0.0;
+    double spread = 0.0;
+    for (const Point& p : points)
+        spread = std::max(spread, std::abs(p.offset_ns - (mean_offset + slope * (p.n - mean_n))));
+    // Position 0 plays at low + a - slope * mean n, and every sample
+    // takes ns_per_sample + slope.
+    const double origin_ns = mean_offset - slope * mean_n;
+    out.origin = low + std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(origin_ns)));
+    out.rate = 1e9 / (ns_per_sample + slope);
+    out.spread_ms = spread / 1e6;
+    out.longest_read_gap_ms = longest_gap;
+    return true;
+}
+
+SinkRecording SinkStream::Between(Clock::time_point from, Clock::time_point to, std::chrono::milliseconds timeout) {
+    // The fit wants reads on both sides of the stretch.
+    const Clock::time_point ready = to + std::chrono::milliseconds(500);
+    const Clock::time_point give_up = std::max(Clock::now(), ready) + timeout;
+    while (Clock::now() < ready) std::this_thread::sleep_until(ready);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            SinkRecording recording;
+            if (FitLocked(from, to, recording)) {
+                const double end = recording.IndexAt(to);
+                if (end <= static_cast<double>(samples_.size())) {
+                    const auto position = [&](double at) {
+                        return static_cast<std::uint64_t>(std::clamp(at, 0.0, static_cast<double>(samples_.size())));
+                    };
+                    recording.first = position(recording.IndexAt(from));
+                    recording.samples.assign(samples_.begin() + static_cast<std::ptrdiff_t>(recording.first),
+                                             samples_.begin() + static_cast<std::ptrdiff_t>(position(end)));
+                    return recording;
+                }
+            }
+        }
+        if (Clock::now() > give_up) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// --- PulseServer ---
+
+bool PulseServer::Installed() {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/pulseaudio").c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+PulseServer::PulseServer() {
+    Start();
+    if (!error_.empty()) Stop();
+}
+
+PulseServer::~PulseServer() { Stop(); }
+
+std::string PulseServer::Address() const { return "unix:" + dir_ + "/native"; }
+
+std::vector<std::string> PulseServer::ClientEnvironment() const {
+    return {"PULSE_SERVER=" + Address(), "PULSE_RUNTIME_PATH=" + dir_ + "/runtime",
+            "PULSE_STATE_PATH=" + dir_ + "/state", "PULSE_CLIENTCONFIG=" + dir_ + "/client.conf",
+            "SDL_AUDIODRIVER=pulseaudio"};
+}
+
+void PulseServer::UseForThisProcess() const {
+    for (const std::string& entry : ClientEnvironment()) {
+        const std::size_t eq = entry.find('=');
+        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+}
+
+std::string PulseServer::Log() const {
+    std::ifstream in(dir_ + "/server.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void PulseServer::Start() {
+    if (!Installed()) {
+        error_ = "pulseaudio is not installed";
+        return;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pulse-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error_ = "cannot make a temporary folder: " + std::string(std::strerror(errno));
+        return;
+    }
+    dir_ = pattern;
+    const std::string socket_path = dir_ + "/native";
+    const std::string fifo = dir_ + "/sink.fifo";
+    if (socket_path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+        error_ = "the temporary folder's path is too long for a socket: " + dir_;
+        return;
+    }
+    for (const char* sub : {"/runtime", "/state", "/home"}) mkdir((dir_ + sub).c_str(), 0700);
+    {
+        // The sink first and the socket last: once the socket takes a
+        // connection, the sink is there.
+        std::ofstream script(dir_ + "/server.pa");
+        script << "load-module module-pipe-sink file=" << fifo << " sink_name=recorder format=s16le rate=" << SinkRate
+               << " channels=1 use_system_clock_for_timing=yes\n"
+               << "set-default-sink recorder\n"
+               << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_path << "\n";
+        // Clients of this server never start one of their own.
+        std::ofstream client(dir_ + "/client.conf");
+        client << "autospawn = no\n";
+    }
+
+    // Everything the child needs is made before fork: after it, only
+    // async-signal-safe calls until exec.
+    std::vector<std::string> args = {"pulseaudio",
+                                     "-n",
+                                     "-F",
+                                     dir_ + "/server.pa",
+                                     "--daemonize=no",
+                                     "--use-pid-file=no",
+                                     "--system=no",
+                                     "--exit-idle-time=-1",
+                                     "--disallow-exit=yes",
+                                     "--log-target=stderr",
+                                     "--log-level=notice"};
+    std::vector<std::string> env = {"HOME=" + dir_ + "/home", "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
+                                    "XDG_CONFIG_HOME=" + dir_ + "/home", "PULSE_RUNTIME_PATH=" + dir_ + "/runtime",
+                                    "PULSE_STATE_PATH=" + dir_ + "/state"};
+    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int log = open((dir_ + "/server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (log < 0 || null_in < 0) {
+        error_ = "cannot open the server's log";
+        if (log >= 0) close(log);
+        if (null_in >= 0) close(null_in);
+        return;
+    }
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // The server goes when the test process does, however that ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        dup2(null_in, 0);
+        dup2(log, 1);
+        dup2(log, 2);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(log);
+    close(null_in);
+    if (pid_ < 0) {
+        error_ = "fork failed: " + std::string(std::strerror(errno));
+        return;
+    }
+
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(15);
+    while (!CanConnect(socket_path)) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            error_ = "pulseaudio exited at start:\n" + Log();
+            return;
+        }
+        if (Clock::now() > give_up) {
+            error_ = "pulseaudio took no connection within 15 s:\n" + Log();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    sink_ = std::make_unique<SinkStream>(fifo, SinkRate);
+    if (!sink_->Reading()) error_ = "cannot read the sink's FIFO " + fifo + ": " + std::strerror(errno);
+}
+
+void PulseServer::Stop() {
+    sink_.reset();
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(5);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() > give_up) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid_ = -1;
+    }
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}
+
+}  // namespace sortdemo::audio
