@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 
@@ -23,6 +24,13 @@ constexpr int WantedRate = 48000;
 // 256 frames at 48 kHz is 5.3 ms; a tone's first sample is produced at most
 // that and a ramp after Start.
 constexpr Uint16 BufferFrames = 256;
+// A sound server given SDL's request keeps a queue of one buffer, which
+// runs dry whenever the audio thread or the server wakes a few ms late: the
+// tone breaks.  libpulse (PulseAudio's, and PipeWire's PulseAudio service)
+// takes the queue's length from PULSE_LATENCY_MSEC.  16 ms leave room for
+// such a wait, and a tone still starts to play within 30 ms of Start: the
+// queue, a buffer and a ramp.
+constexpr const char* SoundServerQueueMs = "16";
 // A quarter of full scale.
 constexpr double Amplitude = 8192.0;
 constexpr int RampMs = 2;
@@ -77,8 +85,12 @@ struct ToneGenerator::Impl {
     std::uint64_t position = 0;  // samples the callback has produced
 
     std::atomic<std::int64_t> first_sample_ns{0};
+    // The steady-clock times of the two latest callbacks.
+    std::atomic<std::int64_t> callback_ns{0};
+    std::atomic<std::int64_t> previous_callback_ns{0};
 
     bool Open();
+    void WaitUntilPaced() const;
     void Close();
     static void SDLCALL Callback(void* self, Uint8* stream, int len);
     void Fill(std::int16_t* out, std::uint64_t frames, std::int64_t now_ns);
@@ -90,6 +102,7 @@ bool ToneGenerator::Impl::Open() {
     if (tried) return device != 0;
     tried = true;
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    setenv("PULSE_LATENCY_MSEC", SoundServerQueueMs, 0);  // a length the user chose stays
 
     const sigset_t program_signals = ProgramSignals();
     sigset_t saved;
@@ -118,7 +131,24 @@ bool ToneGenerator::Impl::Open() {
         return false;
     }
     SDL_PauseAudioDevice(device, 0);
+    WaitUntilPaced();
     return true;
+}
+
+void ToneGenerator::Impl::WaitUntilPaced() const {
+    // A sound server first takes buffers as fast as the callback makes
+    // them, until its queue is full.  A tone started then would sound a
+    // queue's length late, and every tone that follows it back to back
+    // would queue behind it and stay as late.  So Open returns once the
+    // callbacks come at the pace of playing (at most half a second on).
+    const std::int64_t period_ns = static_cast<std::int64_t>(BufferFrames) * 1'000'000'000 / rate;
+    const std::int64_t give_up = NowNs() + 500'000'000;
+    while (NowNs() < give_up) {
+        const std::int64_t previous = previous_callback_ns.load(std::memory_order_acquire);
+        const std::int64_t latest = callback_ns.load(std::memory_order_acquire);
+        if (previous != 0 && latest - previous >= period_ns / 2) return;
+        SDL_Delay(1);
+    }
 }
 
 void ToneGenerator::Impl::Close() {
@@ -130,14 +160,18 @@ void ToneGenerator::Impl::Close() {
     count = 0;
     position = 0;
     first_sample_ns.store(0, std::memory_order_relaxed);
+    callback_ns.store(0, std::memory_order_relaxed);
+    previous_callback_ns.store(0, std::memory_order_relaxed);
 }
 
 void SDLCALL ToneGenerator::Impl::Callback(void* self, Uint8* stream, int len) {
     const std::int64_t now_ns = NowNs();
+    Impl& impl = *static_cast<Impl*>(self);
+    impl.previous_callback_ns.store(impl.callback_ns.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    impl.callback_ns.store(now_ns, std::memory_order_release);
     // The format is exactly the one asked for (only the rate may differ):
     // one 16-bit channel.
-    static_cast<Impl*>(self)->Fill(reinterpret_cast<std::int16_t*>(stream),
-                                   static_cast<std::uint64_t>(len) / sizeof(std::int16_t), now_ns);
+    impl.Fill(reinterpret_cast<std::int16_t*>(stream), static_cast<std::uint64_t>(len) / sizeof(std::int16_t), now_ns);
 }
 
 void ToneGenerator::Impl::Fill(std::int16_t* out, std::uint64_t frames, std::int64_t now_ns) {

@@ -288,6 +288,8 @@ void PulseServer::Start() {
                                      "--disallow-exit=yes",
                                      "--log-target=stderr",
                                      "--log-level=notice"};
+    // The server's debug log tells of underruns and rewinds.
+    if (const char* level = std::getenv("SORTDEMO_PULSE_LOG_LEVEL")) args.back() = std::string("--log-level=") + level;
     std::vector<std::string> env = {"HOME=" + dir_ + "/home", "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
                                     "XDG_CONFIG_HOME=" + dir_ + "/home", "PULSE_RUNTIME_PATH=" + dir_ + "/runtime",
                                     "PULSE_STATE_PATH=" + dir_ + "/state"};

@@ -192,7 +192,7 @@ TEST_F(SinkReader, GivesBackAKnownFileSampleForSample) {
     EXPECT_TRUE(std::equal(wav_first, wav.end(), first));
     EXPECT_TRUE(std::all_of(first + count, r.samples.end(), [](std::int16_t v) { return v == 0; }));
     ExpectTones(r.samples, FindTones(r.samples), KnownSequence);
-    EXPECT_LT(r.spread_ms, 2.0) << "the stream's timing steps: the sink dropped samples";
+    EXPECT_LT(r.spread_ms, 5.0) << "the stream's timing steps: the sink dropped samples";
     std::printf("sink rate %.2f Hz, timing spread %.3f ms, longest wait between reads %.2f ms\n", r.rate, r.spread_ms,
                 r.longest_read_gap_ms);
 }

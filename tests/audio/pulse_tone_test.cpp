@@ -1,0 +1,156 @@
+// The tone generator on a real sound server: a private PulseAudio whose
+// sink writes what it plays to a FIFO.  The sorts' tones are measured as
+// the sink played them, against the moments the program asked for them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/tone.h"
+#include "demo/demo_state.h"
+#include "demo/sorts.h"
+#include "tests/audio/pulse_server.h"
+#include "tests/audio/sounding_console.h"
+#include "tests/audio/tone_analysis.h"
+
+namespace sortdemo::audio {
+namespace {
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Scrambled lengths from the whole range, then a run in order that the
+// longer ones travel down through.
+std::vector<int> FixedLengths() {
+    std::vector<int> lengths = {70, 3, 41, 12, 66, 1, 25, 58, 7, 33, 49, 18};
+    for (int len = 60; static_cast<int>(lengths.size()) < BarCount; ++len) lengths.push_back(len);
+    return lengths;
+}
+
+// The pitch of every exchange of a bubble sort of these lengths, worked out
+// here on its own: 8000 - 110 x the length of the bar that moves up.
+std::vector<int> ExchangePitches(std::vector<int> lengths) {
+    std::vector<int> pitches;
+    for (bool sorted = false; !sorted;) {
+        sorted = true;
+        for (std::size_t i = 0; i + 1 < lengths.size(); ++i) {
+            if (lengths[i + 1] < lengths[i]) {
+                std::swap(lengths[i], lengths[i + 1]);
+                pitches.push_back(8000 - 110 * lengths[i]);
+                sorted = false;
+            }
+        }
+    }
+    return pitches;
+}
+
+// The tones found and those asked for, one a line, for a failure's message.
+std::string Describe(const SinkRecording& r, const std::vector<Span>& found, const SoundingConsole& con) {
+    std::string text;
+    char line[160];
+    for (std::size_t i = 0; i < std::max(found.size(), con.OnTimes().size()); ++i) {
+        text += std::to_string(i + 1) + ":";
+        if (i < found.size()) {
+            std::snprintf(line, sizeof line, " played at %9.2f ms, %6.2f ms, %7.1f Hz;",
+                          MsBetween(con.OnTimes().front(), r.TimeOf(static_cast<double>(found[i].first))),
+                          r.Ms(static_cast<double>(found[i].Length())), Frequency(r.samples, found[i], r.rate));
+            text += line;
+        }
+        if (i < con.OnTimes().size()) {
+            std::snprintf(line, sizeof line, " asked at %9.2f ms for %6.2f ms, %5d Hz",
+                          MsBetween(con.OnTimes().front(), con.OnTimes()[i]), i < con.OnMs().size() ? con.OnMs()[i] : 0.0,
+                          con.Tones()[i].hz);
+            text += line;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+class PulseTones : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (scripts/ensure-deps.sh test)";
+        server_ = std::make_unique<PulseServer>();
+        ASSERT_TRUE(server_->Up()) << server_->Error();
+        server_->UseForThisProcess();
+    }
+    std::unique_ptr<PulseServer> server_;
+};
+
+// Three sorts in a row on a device opened once, the first at once, as
+// after turning sound on with the choices typed ahead: every exchange's
+// tone in order, at its pitch, as long as it was on, ramped, and never
+// more than 30 ms behind the exchange.
+TEST_F(PulseTones, EverySortsTonesPlayInOrderAtTheirPitchAndLengthAndInStep) {
+    ToneGenerator tone;
+    ASSERT_TRUE(tone.Open()) << server_->Log();
+    const std::vector<int> lengths = FixedLengths();
+    const std::vector<int> pitches = ExchangePitches(lengths);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("sort " + std::to_string(run));
+        SoundingConsole con(tone);
+        con.Type("\n");  // the completion prompt
+        Demo demo{DemoState{}, con};
+        demo.State.SoundOn = true;
+        for (int i = 1; i <= BarCount; ++i) {
+            demo.State.Bars[i].Len = static_cast<std::int16_t>(lengths[static_cast<std::size_t>(i - 1)]);
+            demo.State.Bars[i].Color = static_cast<std::int16_t>(i % BarColorCount + 1);
+        }
+        const Clock::time_point from = Clock::now();
+        BubbleSort(demo);
+        const Clock::time_point to = Clock::now() + std::chrono::milliseconds(100);
+
+        std::vector<int> asked;
+        for (const MemoryConsole::Tone& t : con.Tones()) asked.push_back(t.hz);
+        ASSERT_EQ(asked, pitches);
+        const SinkRecording r = server_->Sink().Between(from, to);
+        ASSERT_FALSE(r.samples.empty()) << "the sink's stream stopped";
+        ASSERT_LT(r.spread_ms, 5.0) << "the sink dropped samples: the measurement cannot be trusted";
+        const std::vector<Span> found = FindTones(r.samples);
+        ASSERT_EQ(found.size(), pitches.size()) << "tones lost, or broken by a dropout:\n"
+                                                << Describe(r, found, con) << server_->Log();
+
+        std::vector<double> late;
+        double worst_length = 0.0, worst_pitch = 0.0;
+        std::vector<std::string> problems;
+        const auto problem = [&](std::size_t i, const std::string& what) {
+            problems.push_back("exchange " + std::to_string(i + 1) + " at " + std::to_string(pitches[i]) +
+                               " Hz: " + what);
+        };
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const double hz = Frequency(r.samples, found[i], r.rate);
+            const double ms = r.Ms(static_cast<double>(found[i].Length()));
+            late.push_back(MsBetween(con.OnTimes()[i], r.TimeOf(static_cast<double>(found[i].first))));
+            if (std::abs(hz - pitches[i]) > pitches[i] * 0.005) problem(i, "played at " + std::to_string(hz) + " Hz");
+            // As long as it was on: the console's pause, a sleep here, may
+            // itself run over on a busy machine.
+            if (std::abs(ms - con.OnMs()[i]) > 1.0)
+                problem(i, std::to_string(ms) + " ms long, on for " + std::to_string(con.OnMs()[i]) + " ms");
+            const std::string click = ClickAtEdges(r.samples, found[i], r.rate);
+            if (!click.empty()) problem(i, click);
+            if (late.back() < 0.0) problem(i, "played before it was asked for: the sink's times are wrong");
+            if (late.back() > 30.0) problem(i, "played " + std::to_string(late.back()) + " ms after it was asked for");
+            worst_length = std::max(worst_length, std::abs(ms - con.OnMs()[i]));
+            worst_pitch = std::max(worst_pitch, std::abs(hz - pitches[i]) / pitches[i]);
+        }
+        std::string first_problems;
+        for (std::size_t k = 0; k < std::min<std::size_t>(problems.size(), 8); ++k) first_problems += problems[k] + "\n";
+        EXPECT_TRUE(problems.empty()) << problems.size() << " problems, the first:\n" << first_problems;
+        std::sort(late.begin(), late.end());
+        std::printf("sort %d: %zu tones; lateness %.2f to %.2f ms, median %.2f; lengths within %.2f ms of the time on, "
+                    "pitches within %.3f%%; sink rate %.1f Hz, timing spread %.3f ms\n",
+                    run, found.size(), late.front(), late.back(), late[late.size() / 2], worst_length,
+                    worst_pitch * 100.0, r.rate, r.spread_ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the user reads the time, presses Enter
+    }
+}
+
+}  // namespace
+}  // namespace sortdemo::audio
