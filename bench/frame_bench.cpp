@@ -31,21 +31,21 @@
 #include <utility>
 #include <vector>
 
-#include "bench/vterm_pty.h"
 #include "console/cell_screen.h"
 #include "console/memory_console.h"
 #include "console/terminal_console.h"
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
+#include "tests/support/threaded_terminal.h"
 
 namespace {
 
 using sortdemo::BarCount;
 using sortdemo::Cell;
 using sortdemo::CellScreen;
-using sortdemo::bench::Clock;
-using sortdemo::bench::ScreenCell;
-using sortdemo::bench::VtermPty;
+using sortdemo::pty::CellInfo;
+using sortdemo::pty::ThreadedTerminal;
+using Clock = ThreadedTerminal::Clock;
 
 constexpr int DefaultRuns = 7;
 // Silence that marks the end of a writer's output once the bytes it wrote
@@ -136,7 +136,7 @@ struct Figures {
     double cpu_us = 0;   // per chart, the program's thread
     double wall_us = 0;  // per chart, until the emulator had taken in the last
     int charts = 0;
-    std::vector<ScreenCell> screen;  // rows 1..BarCount once the last chart was in
+    std::vector<CellInfo> screen;  // rows 1..BarCount once the last chart was in
 };
 
 // Times one console's run of the sort, from its first chart to the moment
@@ -144,7 +144,7 @@ struct Figures {
 // comes from the thread that runs the sort.
 class RunMeter {
 public:
-    RunMeter(VtermPty& pty, int charts) : pty_(pty), last_chart_(charts), written_before_(WrittenSoFar()) {}
+    RunMeter(ThreadedTerminal& pty, int charts) : pty_(pty), last_chart_(charts), written_before_(WrittenSoFar()) {}
 
     // Keys to type at the terminal's keyboard once the last chart is in,
     // for what the program reads next, as a user answers the prompt once it
@@ -186,7 +186,7 @@ public:
 private:
     static std::uint64_t WrittenSoFar() { return ThreadBytesWritten().value_or(0); }
 
-    VtermPty& pty_;
+    ThreadedTerminal& pty_;
     int last_chart_;
     int charts_ = 0;
     std::uint64_t written_before_;
@@ -336,7 +336,7 @@ sortdemo::BarSet WorstCase() {
 
 template <typename MemoryWriter>
 Figures RunMemoryWriter(const sortdemo::BarSet& bars, int charts) {
-    VtermPty pty;
+    ThreadedTerminal pty;
     RunMeter meter(pty, charts);
     MemoryWriter con(pty.Slave(), meter);
     con.SetScreenMode(sortdemo::ColourText80x50);
@@ -349,7 +349,7 @@ Figures RunMemoryWriter(const sortdemo::BarSet& bars, int charts) {
 }
 
 Figures RunTerminalConsole(const sortdemo::BarSet& bars, int charts) {
-    VtermPty pty;
+    ThreadedTerminal pty;
     RunMeter meter(pty, charts);
     {
         MeteredTerminalConsole con(pty.Slave(), meter);
@@ -376,21 +376,20 @@ Figures Run(Writer writer, const sortdemo::BarSet& bars, int charts) {
 // seen: the text of every cell, the colour of every glyph (a blank's
 // foreground does not show) and the background of every cell, which the
 // program leaves at the terminal's default.  Empty when they agree.
-std::string ScreenProblem(const std::vector<ScreenCell>& shown, const CellScreen& chart) {
+std::string ScreenProblem(const std::vector<CellInfo>& shown, const CellScreen& chart) {
     if (shown.size() != static_cast<std::size_t>(BarCount * CellScreen::Columns)) return "no final screen";
     for (int row = 1; row <= BarCount; ++row) {
         for (int col = 1; col <= CellScreen::Columns; ++col) {
-            const ScreenCell& got = shown[static_cast<std::size_t>((row - 1) * CellScreen::Columns + col - 1)];
+            const CellInfo& got = shown[static_cast<std::size_t>((row - 1) * CellScreen::Columns + col - 1)];
             const Cell& want = chart.At(col, row);
-            const char32_t want_ch = want.code == 0 ? U' ' : sortdemo::Cp437ToUnicode(want.code);
-            const bool bad_text = got.ch != want_ch;
-            const bool bad_colour = want_ch != U' ' && got.fg != AnsiIndex(want.colour);
-            const bool bad_background = got.bg != sortdemo::bench::DefaultColour;
+            const std::string& want_text = Table().glyph[want.code];
+            const bool bad_text = got.text != want_text;
+            const bool bad_colour = want_text != " " && got.fg != AnsiIndex(want.colour);
+            const bool bad_background = got.bg != sortdemo::pty::DefaultColour;
             if (bad_text || bad_colour || bad_background) {
                 char text[160];
-                std::snprintf(text, sizeof text, "row %d column %d: U+%04X in %d on %d, want U+%04X in %d", row, col,
-                              static_cast<unsigned>(got.ch), got.fg, got.bg, static_cast<unsigned>(want_ch),
-                              AnsiIndex(want.colour));
+                std::snprintf(text, sizeof text, "row %d column %d: '%s' in %d on %d, want '%s' in %d", row, col,
+                              got.text.c_str(), got.fg, got.bg, want_text.c_str(), AnsiIndex(want.colour));
                 return text;
             }
         }
@@ -439,7 +438,7 @@ int main(int argc, char** argv) {
     std::vector<double> alone_us{sort_alone_us()};
 
     {
-        VtermPty probe;
+        ThreadedTerminal probe;
         std::string problem;
         if (!sortdemo::TerminalConsole::CanRun(problem, probe.Slave(), probe.Slave())) {
             std::fprintf(stderr, "bench_frames: %s\n", problem.c_str());

@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace sortdemo::e2e {
+
+using pty::CellInfo;
+using pty::DescribeWaitStatus;
+using pty::DiffModes;
+using pty::LaunchOptions;
+using pty::Millis;
+using pty::PtyTerminal;
 
 inline constexpr int ChartRows = 45;
 inline constexpr int DoneRow = 47;

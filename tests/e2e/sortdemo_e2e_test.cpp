@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/e2e/demo_screen.h"
-#include "tests/e2e/pty_terminal.h"
 
 namespace sortdemo::e2e {
 namespace {
