@@ -33,6 +33,8 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -51,22 +53,32 @@ using Clock = std::chrono::steady_clock;
 
 // How long a lone ESC waits for the rest of a key sequence.
 constexpr int EscapeDelayMs = 25;
+// How long the terminal has to answer where its cursor is.
+constexpr int ProbeTimeoutMs = 200;
 
 bool IsUtf8Locale() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Takes the user's character type; if it is not UTF-8, a UTF-8 one if the
-// system has one.  Returns whether the glyphs can be shown as Unicode.  Only
-// the character type: numbers keep their decimal point in every locale.
-bool ChooseLocale() {
+// Takes the user's character type, and decides whether the glyphs go out
+// as UTF-8.  What the terminal was seen to do, when it could be asked,
+// counts over what the locale says: a terminal that is not UTF-8 gets the
+// "C" character type, so that curses sends it no byte above 0x7F; one that
+// is gets a UTF-8 character type if the system has one.  Only the character
+// type: numbers keep their decimal point in every locale.
+bool ChooseLocale(std::optional<bool> terminal_utf8) {
     std::setlocale(LC_CTYPE, "");
+    const bool want = terminal_utf8.value_or(IsUtf8Locale());
+    if (!want) {
+        if (IsUtf8Locale()) std::setlocale(LC_CTYPE, "C");
+        return false;
+    }
     if (IsUtf8Locale()) return true;
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
         if (std::setlocale(LC_CTYPE, name) && IsUtf8Locale()) return true;
     }
-    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_CTYPE, "C");
     return false;
 }
 
@@ -173,6 +185,8 @@ struct TerminalConsole::Impl {
     void EndIfSignalled();
     void StartCurses();
     void StopCurses();
+    std::optional<bool> ProbeUtf8();
+    std::optional<std::pair<int, int>> ReadCursorReport(Clock::time_point deadline);
     void BuildGlyphs();
     void CheckSignals();
     void Suspend();
@@ -225,9 +239,10 @@ void TerminalConsole::Impl::Enter() {
             }
         }
 
+        const std::optional<bool> terminal_utf8 = ProbeUtf8();
         const char* ctype = std::setlocale(LC_CTYPE, nullptr);
         saved_ctype = ctype ? ctype : "C";
-        utf8 = ChooseLocale();
+        utf8 = ChooseLocale(terminal_utf8);
         Record({"locale", nullptr, nullptr, [this] { std::setlocale(LC_CTYPE, saved_ctype.c_str()); }});
 
         StartCurses();
@@ -280,13 +295,16 @@ void TerminalConsole::Impl::StartCurses() {
     // search for scrolls costs more than it saves, and rewriting the two
     // rows is fewer bytes than a scroll region.
     idlok(stdscr, FALSE);
+    // The full screen is a PC text screen whatever the terminal's own
+    // colours: every cell, blanks included, on black.  Pair c + 1 is PC
+    // colour c; blanks that curses clears take pair 8, light grey on black.
     if (has_colors()) {
         start_color();
-        const short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
         for (short c = 0; c < 16; ++c) {
             const int fg = COLORS >= 16 ? PcToAnsiColour(c) : PcToAnsiColour(c & 7);
-            init_pair(static_cast<short>(c + 1), static_cast<short>(fg), background);
+            init_pair(static_cast<short>(c + 1), static_cast<short>(fg), COLOR_BLACK);
         }
+        bkgdset(' ' | COLOR_PAIR(8));
     }
     BuildGlyphs();
     clear_bytes = Expand("clear");
@@ -339,6 +357,87 @@ void TerminalConsole::Impl::EndIfSignalled() {
         Leave();
         signals::EndBySignal(sig);
     }
+}
+
+// Asks the terminal whether it takes UTF-8: where the cursor is, then one
+// two-byte character (é, which in Latin-1 is two printable characters and no
+// control), then where the cursor is now.  One column on is UTF-8, two is
+// not; the character is blanked again.  No answer within a moment, as from
+// a terminal that cannot report the cursor, leaves it to the locale; then
+// nothing has been shown.  Keys typed meanwhile stay typed.
+std::optional<bool> TerminalConsole::Impl::ProbeUtf8() {
+    struct termios quiet = saved_modes;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    if (tcsetattr(in_fd, TCSANOW, &quiet) != 0) return std::nullopt;
+    std::optional<bool> answer;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ProbeTimeoutMs);
+    if (WriteAll(out_fd, "\x1b[6n")) {
+        if (const auto before = ReadCursorReport(deadline); before && WriteAll(out_fd, "\xc3\xa9\x1b[6n")) {
+            const auto after = ReadCursorReport(deadline + std::chrono::milliseconds(ProbeTimeoutMs));
+            const int width = after && after->first == before->first ? after->second - before->second : 0;
+            if (width == 1 || width == 2) {
+                const std::string back(static_cast<std::size_t>(width), '\b');
+                WriteAll(out_fd, back + std::string(back.size(), ' ') + back);
+                answer = width == 1;
+            }
+        }
+    }
+    tcsetattr(in_fd, TCSANOW, &saved_modes);
+    return answer;
+}
+
+// Reads up to a cursor position report, ESC [ row ; column R, and returns
+// (row, column); every other byte goes to the keys.
+std::optional<std::pair<int, int>> TerminalConsole::Impl::ReadCursorReport(Clock::time_point deadline) {
+    std::string held;  // a report's beginning, until it proves to be one
+    int numbers[2] = {0, 0};
+    int field = 0;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        struct pollfd fd {in_fd, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+        char bytes[64];
+        const ssize_t got = read(in_fd, bytes, sizeof bytes);
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = bytes[i];
+            const bool fits = (held.empty() && c == '\x1b') || (held.size() == 1 && c == '[') ||
+                              (held.size() >= 2 && ((c >= '0' && c <= '9') || (c == ';' && field == 0) || c == 'R'));
+            if (!fits) {
+                keys.Feed(held);
+                held.clear();
+                field = 0;
+                numbers[0] = numbers[1] = 0;
+                if (c == '\x1b') {
+                    held = c;
+                } else {
+                    keys.Feed(static_cast<unsigned char>(c));
+                }
+                continue;
+            }
+            held += c;
+            if (c == ';') {
+                field = 1;
+            } else if (c >= '0' && c <= '9' && held.size() > 2) {
+                numbers[field] = std::min(numbers[field] * 10 + (c - '0'), 100000);
+            } else if (c == 'R') {
+                if (field == 1) {
+                    // Whatever came with the report is typed keys.
+                    keys.Feed(std::string_view(bytes + i + 1, static_cast<std::size_t>(got - i - 1)));
+                    return std::pair{numbers[0], numbers[1]};
+                }
+                keys.Feed(held);
+                held.clear();
+                field = 0;
+                numbers[0] = numbers[1] = 0;
+            }
+        }
+    }
+    keys.Feed(held);
+    return std::nullopt;
 }
 
 void TerminalConsole::Impl::BuildGlyphs() {
@@ -411,6 +510,7 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
         erase();
         curs_set(0);
         cursor_shown = 0;
+        attrset(COLOR_PAIR(8));
         mvprintw(0, 0, "This window is %d columns by %d rows.", COLS, LINES);
         mvprintw(2, 0, "The sort demo needs at least %d columns by %d rows.", NeededColumns, NeededRows);
         mvprintw(4, 0, "Make the window larger, or press Ctrl-C to leave.");

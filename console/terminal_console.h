@@ -20,9 +20,9 @@ namespace sortdemo {
 
 class TerminalConsole : public Console {
 public:
-    // The screen needs 80 columns and 48 rows of the terminal.
+    // The screen needs 80 columns and 50 rows of the terminal.
     static constexpr int NeededColumns = 80;
-    static constexpr int NeededRows = 48;
+    static constexpr int NeededRows = 50;
 
     // Whether the program can run on these descriptors; if not, `problem`
     // says what is needed.  Writes nothing.
