@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "test_support.h"
 
@@ -169,6 +173,32 @@ TEST(Formatting, IntegersFixedAndFlags) {
     EXPECT_EQ(Console::ToUpperAscii('Y'), 'Y');
     EXPECT_EQ(Console::ToUpperAscii('1'), '1');
     EXPECT_EQ(Console::ToUpperAscii('\xE9'), '\xE9');
+}
+
+// A locale whose decimal point is a comma, built for the test when the
+// system has none installed; empty if it cannot be had.
+std::string CommaLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) return name;
+    const std::string dir = ::testing::TempDir() + "sortdemo-locales";
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0 || std::system(build.c_str()) != 0) return {};
+    setenv("LOCPATH", dir.c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") ? "de_DE.UTF-8" : "";
+}
+
+TEST(Formatting, FixedPointKeepsItsPointInACommaLocale) {
+    const std::string name = CommaLocale();
+    ASSERT_FALSE(name.empty()) << "no locale with a decimal comma could be had";
+    std::setlocale(LC_ALL, name.c_str());
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.2f", 2.5);
+    ASSERT_STREQ(printed, "2,50") << "the locale should use a comma";
+    MemoryConsole con;
+    con.WriteFixed(3.29, 5, 5);
+    con.WriteFixed(-0.5, 9, 2);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(con.Row(1), "3.29000    -0.50");
 }
 
 TEST(CellScreen, WrapsScrollsAndIgnoresOffScreenMoves) {

@@ -1,6 +1,5 @@
-// The terminal console taking the screen and failing halfway: whatever step
-// fails, everything made before it is given back, standard error first of
-// all, so the reason can be printed and read.
+// The terminal console in the test's own process: taking the screen and
+// failing halfway, and its clock.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +41,8 @@ void (*Handler(int sig))(int) {
     return now.sa_handler;
 }
 
+// Whatever step fails, everything made before it is given back, standard
+// error first of all, so the reason can be printed and read.
 TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
     setenv("TERM", "xterm-256color", 1);
     for (const char* failing : {"modes", "signals", "stderr", "locale", "curses"}) {
@@ -90,6 +92,29 @@ TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
         close(master);
         close(slave);
     }
+}
+
+// Run times are differences of stamps; stamps in local time would jump by an
+// hour when the clocks change.  In a zone five and a half hours from UTC
+// the stamps still read universal time.
+TEST(TerminalConsoleClock, StampsUniversalTimeWhateverTheZone) {
+    setenv("TZ", "XYZ-05:30", 1);
+    tzset();
+    TerminalConsole con;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::time_t now = std::time(nullptr);
+        const TimeStamp stamp = con.ReadClock();
+        struct tm utc {};
+        gmtime_r(&now, &utc);
+        if (stamp.Second != utc.tm_sec) continue;  // a second turned between the two readings
+        EXPECT_EQ(stamp.Hour, utc.tm_hour);
+        EXPECT_EQ(stamp.Minute, utc.tm_min);
+        EXPECT_LT(stamp.Hundredths, 100);
+        unsetenv("TZ");
+        tzset();
+        return;
+    }
+    FAIL() << "the clock never agreed with the system's UTC within a second";
 }
 
 }  // namespace
