@@ -91,12 +91,12 @@ inline std::string DelayRow(int delay) { return MenuRows("FALSE", delay)[13]; }
 // Rows 1..8 of the exit screen; nothing follows them.
 inline std::vector<std::string> ExitRows() { return {Top, Title, Subtitle, BlankBoxRow, Bottom, Shadow, "", Ended}; }
 
-// Rows 1..5 of the notice in a window smaller than 80x48; nothing follows them.
+// Rows 1..5 of the notice in a window smaller than 80x50; nothing follows them.
 inline std::vector<std::string> TooSmallRows(int cols, int rows) {
     return {
         "This window is " + std::to_string(cols) + " columns by " + std::to_string(rows) + " rows.",
         "",
-        "The sort demo needs at least 80 columns by 48 rows.",
+        "The sort demo needs at least 80 columns by 50 rows.",
         "",
         "Make the window larger, or press Ctrl-C to leave.",
     };
