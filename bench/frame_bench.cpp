@@ -23,11 +23,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,13 +52,6 @@ constexpr std::chrono::milliseconds Quiet{50};
 
 // --- Bytes for the terminal ---------------------------------------------------
 
-// The terminal's palette index for a PC colour, as the console's colour
-// pairs map it: PC order has blue where ANSI has red.
-int AnsiIndex(int pc) {
-    static constexpr int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return order[pc & 7] + (pc & 8);
-}
-
 struct Escapes {
     std::array<std::string, 16> foreground;  // xterm-256color's setaf, 16 colours
     std::array<std::string, 256> glyph;      // UTF-8 for each code page 437 byte
@@ -70,7 +61,7 @@ const Escapes& Table() {
     static const Escapes table = [] {
         Escapes t;
         for (int c = 0; c < 16; ++c) {
-            const int index = AnsiIndex(c);
+            const int index = sortdemo::PcToAnsiColour(c);
             t.foreground[static_cast<std::size_t>(c)] =
                 "\x1b[" + std::to_string(index < 8 ? 30 + index : 90 + index - 8) + "m";
         }
@@ -256,12 +247,10 @@ private:
     int term_row_ = 0;
 };
 
-// A row compares as bytes.
-static_assert(std::has_unique_object_representations_v<Cell>);
-
-// Keeps the grid it sent last and sends only the cells that differ from it,
-// moving the cursor and changing the colour only where the terminal is not
-// already there.  One write per chart.
+// Keeps the frame it sent last and sends only the cells that differ from
+// it, found as the terminal console finds them (ChangedSpans), moving the
+// cursor and changing the colour only where the terminal is not already
+// there.  One write per chart.
 class MinimalConsole final : public sortdemo::MemoryConsole {
 public:
     MinimalConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter) {
@@ -271,12 +260,11 @@ public:
 
     void Refresh() override {
         const CellScreen& grid = Screen();
-        for (int row = 1; row <= CellScreen::Rows; ++row) {
-            const Cell* now = &grid.At(1, row);
+        for (const sortdemo::RowSpan& span : sortdemo::ChangedSpans(sent_, grid.Cells())) {
+            const int row = span.row;
             Cell* sent = &sent_[static_cast<std::size_t>((row - 1) * CellScreen::Columns)];
-            if (std::memcmp(now, sent, sizeof(Cell) * CellScreen::Columns) == 0) continue;
-            for (int col = 1; col <= CellScreen::Columns; ++col) {
-                const Cell& cell = now[col - 1];
+            for (int col = span.first; col <= span.last; ++col) {
+                const Cell& cell = grid.At(col, row);
                 if (cell == sent[col - 1]) continue;
                 sent[col - 1] = cell;
                 if (row != term_row_ || col != term_col_) {
@@ -303,7 +291,7 @@ private:
     int fd_;
     RunMeter& meter_;
     const Escapes& table_ = Table();
-    std::array<Cell, CellScreen::Columns * CellScreen::Rows> sent_{};
+    sortdemo::Frame sent_{};
     std::string out_;
     int pen_ = -1;  // the terminal's default until the first colour
     int term_col_ = 0;
@@ -384,12 +372,12 @@ std::string ScreenProblem(const std::vector<CellInfo>& shown, const CellScreen& 
             const Cell& want = chart.At(col, row);
             const std::string& want_text = Table().glyph[want.code];
             const bool bad_text = got.text != want_text;
-            const bool bad_colour = want_text != " " && got.fg != AnsiIndex(want.colour);
+            const bool bad_colour = want_text != " " && got.fg != sortdemo::PcToAnsiColour(want.colour);
             const bool bad_background = got.bg != sortdemo::pty::DefaultColour;
             if (bad_text || bad_colour || bad_background) {
                 char text[160];
                 std::snprintf(text, sizeof text, "row %d column %d: '%s' in %d on %d, want '%s' in %d", row, col,
-                              got.text.c_str(), got.fg, got.bg, want_text.c_str(), AnsiIndex(want.colour));
+                              got.text.c_str(), got.fg, got.bg, want_text.c_str(), sortdemo::PcToAnsiColour(want.colour));
                 return text;
             }
         }
