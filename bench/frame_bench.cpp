@@ -9,11 +9,11 @@
 //     cells that changed, with a cursor move or a colour change only where
 //     the terminal is not already there.
 // All three run the same sort on the same bars, so they are handed the same
-// sequence of charts.  For each, per chart: the bytes the terminal received,
-// the CPU time of the program's thread, and the wall time from the first
-// chart until the emulator has taken in the last; medians over 7 runs (or
-// as many as the first argument says), then the targets.  Exits 1 if a
-// final screen is not the sorted chart.
+// sequence of charts, and all three show it on black.  For each, per chart:
+// the bytes the terminal received, the CPU time of the program's thread, and
+// the wall time from the first chart until the emulator has taken in the
+// last; medians over 7 runs (or as many as the first argument says), then
+// the targets.  Exits 1 if a final screen is not the sorted chart.
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,12 @@ constexpr int DefaultRuns = 7;
 constexpr std::chrono::milliseconds Quiet{50};
 
 // --- Bytes for the terminal ---------------------------------------------------
+
+// Every cell on black, as the terminal console shows a PC text screen
+// whatever the terminal's own colours: the background, then the screen
+// cleared in it, sent once with a writer's first chart.
+constexpr std::string_view BlackBackground = "\x1b[40m\x1b[2J";
+constexpr int Black = 0;
 
 struct Escapes {
     std::array<std::string, 16> foreground;  // xterm-256color's setaf, 16 colours
@@ -208,7 +215,7 @@ private:
 // output of one chart goes out in one write when the chart is complete.
 class FullRepaintConsole final : public sortdemo::MemoryConsole {
 public:
-    FullRepaintConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter) {}
+    FullRepaintConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter), out_(BlackBackground) {}
 
     void SetForeground(int colour) override {
         MemoryConsole::SetForeground(colour);
@@ -253,7 +260,7 @@ private:
 // there.  One write per chart.
 class MinimalConsole final : public sortdemo::MemoryConsole {
 public:
-    MinimalConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter) {
+    MinimalConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter), out_(BlackBackground) {
         // A colour the grid never holds: every cell goes out once.
         sent_.fill(Cell{' ', 0xFF});
     }
@@ -362,8 +369,8 @@ Figures Run(Writer writer, const sortdemo::BarSet& bars, int charts) {
 
 // Where a terminal's rows 1..BarCount differ from the grid's in what can be
 // seen: the text of every cell, the colour of every glyph (a blank's
-// foreground does not show) and the background of every cell, which the
-// program leaves at the terminal's default.  Empty when they agree.
+// foreground does not show) and the background of every cell, black.  Empty
+// when they agree.
 std::string ScreenProblem(const std::vector<CellInfo>& shown, const CellScreen& chart) {
     if (shown.size() != static_cast<std::size_t>(BarCount * CellScreen::Columns)) return "no final screen";
     for (int row = 1; row <= BarCount; ++row) {
@@ -373,7 +380,7 @@ std::string ScreenProblem(const std::vector<CellInfo>& shown, const CellScreen& 
             const std::string& want_text = Table().glyph[want.code];
             const bool bad_text = got.text != want_text;
             const bool bad_colour = want_text != " " && got.fg != sortdemo::PcToAnsiColour(want.colour);
-            const bool bad_background = got.bg != sortdemo::pty::DefaultColour;
+            const bool bad_background = got.bg != Black;
             if (bad_text || bad_colour || bad_background) {
                 char text[160];
                 std::snprintf(text, sizeof text, "row %d column %d: '%s' in %d on %d, want '%s' in %d", row, col,
