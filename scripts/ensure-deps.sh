@@ -11,7 +11,7 @@ set -euo pipefail
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
 case "${1:-run}" in
     run)   want=("${build[@]}") ;;
-    test)  want=("${build[@]}" libgtest-dev libvterm-dev) ;;
+    test)  want=("${build[@]}" libgtest-dev libvterm-dev locales) ;;
     bench) want=("${build[@]}" libgtest-dev libvterm-dev) ;;
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
     *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;

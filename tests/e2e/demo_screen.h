@@ -22,7 +22,9 @@ namespace sortdemo::e2e {
 
 using pty::CellInfo;
 using pty::DescribeWaitStatus;
+using pty::DefaultColour;
 using pty::DiffModes;
+using pty::Emulation;
 using pty::LaunchOptions;
 using pty::Millis;
 using pty::PtyTerminal;
@@ -178,7 +180,8 @@ struct Demo {
     PtyTerminal term;
     termios before{};
 
-    explicit Demo(const LaunchOptions& options = DemoOptions()) : before(term.SlaveModes()) {
+    explicit Demo(const LaunchOptions& options = DemoOptions(), const Emulation& emulation = {})
+        : term(80, 50, emulation), before(term.SlaveModes()) {
         term.Start(SORTDEMO_BINARY, options);
     }
 };

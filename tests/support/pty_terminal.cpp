@@ -164,11 +164,14 @@ std::string DescribeWaitStatus(std::optional<int> status) {
     return "status " + std::to_string(*status);
 }
 
-PtyTerminal::PtyTerminal(int cols, int rows)
-    : screen_(cols, rows, [this](const char* bytes, std::size_t len) {
-          // The terminal's answers to the program's queries.
-          if (master_ >= 0) (void)!write(master_, bytes, len);
-      }) {
+PtyTerminal::PtyTerminal(int cols, int rows, const Emulation& emulation)
+    : screen_(
+          cols, rows,
+          [this](const char* bytes, std::size_t len) {
+              // The terminal's answers to the program's queries.
+              if (master_ >= 0) (void)!write(master_, bytes, len);
+          },
+          emulation) {
     const PtyPair pty = OpenPty(cols, rows);
     master_ = pty.master;
     slave_ = pty.slave;

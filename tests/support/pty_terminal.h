@@ -52,7 +52,7 @@ class PtyTerminal {
 public:
     // Opens the pty pair with the given window size and SaneModes() on the
     // slave.  Throws std::runtime_error when the system has no pty to give.
-    explicit PtyTerminal(int cols = 80, int rows = 50);
+    explicit PtyTerminal(int cols = 80, int rows = 50, const Emulation& emulation = {});
     // Kills the program's process group if it still runs, and reaps it.
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;

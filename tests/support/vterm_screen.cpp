@@ -66,11 +66,18 @@ struct VtermScreen::Callbacks {
     static void Output(const char* bytes, size_t len, void* user) { static_cast<VtermScreen*>(user)->answer_(bytes, len); }
 };
 
-VtermScreen::VtermScreen(int cols, int rows, Answer answer) : cols_(cols), rows_(rows), answer_(std::move(answer)) {
+VtermScreen::VtermScreen(int cols, int rows, Answer answer, const Emulation& emulation)
+    : cols_(cols), rows_(rows), answer_(std::move(answer)) {
     vt_ = vterm_new(rows, cols);
-    vterm_set_utf8(vt_, 1);
-    vterm_output_set_callback(vt_, &Callbacks::Output, this);
+    vterm_set_utf8(vt_, emulation.utf8 ? 1 : 0);
+    if (emulation.answers) vterm_output_set_callback(vt_, &Callbacks::Output, this);
     screen_ = vterm_obtain_screen(vt_);
+    if (emulation.lightDefaults) {
+        VTermColor fg, bg;
+        vterm_color_rgb(&fg, 0, 0, 0);
+        vterm_color_rgb(&bg, 255, 255, 255);
+        vterm_state_set_default_colors(vterm_obtain_state(vt_), &fg, &bg);
+    }
     // Only the callbacks we need; the screen keeps its own cells either way.
     static const VTermScreenCallbacks callbacks = [] {
         VTermScreenCallbacks c{};

@@ -25,13 +25,22 @@ struct CellInfo {
     bool bold = false;
 };
 
+// How the emulated terminal behaves where real ones differ.
+struct Emulation {
+    bool utf8 = true;     // false: every byte is one Latin-1 character
+    bool answers = true;  // false: queries (a cursor position request) go unanswered
+    // Black text on white as the terminal's own colours, as in many desktop
+    // terminals; cells left at the default still read as DefaultColour.
+    bool lightDefaults = false;
+};
+
 class VtermScreen {
 public:
     // Where the terminal's answers to the program's queries go (a cursor
     // position report, say): back to the program, as a terminal's would.
     using Answer = std::function<void(const char* bytes, std::size_t len)>;
 
-    VtermScreen(int cols, int rows, Answer answer);
+    VtermScreen(int cols, int rows, Answer answer, const Emulation& emulation = {});
     ~VtermScreen();
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
