@@ -1,0 +1,75 @@
+#include "app/options.h"
+
+#include <cstring>
+
+#ifndef SORTDEMO_VERSION
+#error "SORTDEMO_VERSION must be defined by the build"
+#endif
+
+namespace sortdemo {
+
+namespace {
+
+constexpr char Usage[] =
+    "Usage: sortdemo [--help | --version]\n"
+    "\n"
+    "A full-screen demonstration of the bubble sort: 45 coloured bars under a\n"
+    "menu, two sort methods animated exchange by exchange, and each method's\n"
+    "run time in the menu.\n"
+    "\n"
+    "At the menu, type a number and Enter:\n"
+    "  1   Bubble Sort\n"
+    "  2   Brute Force Bubble\n"
+    "  8   sound on or off (a tone for every exchange)\n"
+    "  9   a new set of bars\n"
+    "  10  the pause after every drawn row, in milliseconds\n"
+    "  0   leave\n"
+    "\n"
+    "Ctrl-C leaves at any moment and Ctrl-Z suspends; the terminal is given\n"
+    "back as it was found.\n"
+    "\n"
+    "The terminal must be 80 columns by 50 rows (48 rows at the least); in a\n"
+    "smaller window the program says so and waits until it is large enough.\n"
+    "Sound needs an audio device that SDL can open (SDL_AUDIODRIVER chooses\n"
+    "the driver); without one a sort still takes its time for every tone.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this text and leave\n"
+    "  --version   show the version and leave\n"
+    "\n"
+    "See sortdemo(6) for more.\n";
+
+enum class Answer { None, Help, Version };
+
+Answer FirstAnswer(int argc, const char* const argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) break;
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return Answer::Help;
+        if (std::strcmp(arg, "--version") == 0) return Answer::Version;
+    }
+    return Answer::None;
+}
+
+}  // namespace
+
+const char* ProgramVersion() { return SORTDEMO_VERSION; }
+
+std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
+    const Answer answer = FirstAnswer(argc, argv);
+    if (answer == Answer::None) return std::nullopt;
+    if (answer == Answer::Help) {
+        out << Usage;
+    } else {
+        out << "sortdemo " << ProgramVersion() << '\n';
+    }
+    // A full disk or a closed pipe on standard output is this run's failure.
+    out.flush();
+    if (!out) {
+        err << "sortdemo: cannot write to standard output\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace sortdemo
