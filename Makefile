@@ -1,6 +1,8 @@
 # Front door: every target installs what it needs, configures and builds.
 PRESET ?= $(if $(CI),ci,default)
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+# No "Entering directory" lines, here or in the makes that cmake --build runs.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all configure build run test bench fuzz sanitize install clean deps-run deps-test
 
