@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -167,6 +168,26 @@ TEST(OptionsOutput, UnwritableOutputFails) {
         EXPECT_EQ(run.status, 1) << option;
         EXPECT_EQ(run.err, "sortdemo: cannot write to standard output\n") << option;
     }
+}
+
+std::string FirstLine(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    EXPECT_TRUE(file.good()) << "cannot read " << path;
+    return line;
+}
+
+// The version lives in CMakeLists.txt; the manual page and the Debian
+// package name it too, and must move with it.
+TEST(OptionsVersion, ManualPageAndPackageNameTheSameVersion) {
+    const std::string source = SORTDEMO_SOURCE_DIR;
+    EXPECT_NE(FirstLine(source + "/doc/sortdemo.6").find(std::string("\"sortdemo ") + SORTDEMO_VERSION + "\""),
+              std::string::npos);
+    // A native package's version is the program's; a Debian revision may follow.
+    EXPECT_TRUE(std::regex_match(FirstLine(source + "/debian/changelog"),
+                                 std::regex(std::string("sortdemo \\(") + SORTDEMO_VERSION + "(-[^)]+)?\\) .*")))
+        << FirstLine(source + "/debian/changelog");
 }
 
 }  // namespace
