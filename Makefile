@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # No "Entering directory" lines, here or in the makes that cmake --build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build run test bench fuzz sanitize install clean deps-run deps-test
+.PHONY: all configure build run test bench fuzz sanitize install deb clean deps-run deps-test
 
 all: build
 
@@ -38,8 +38,13 @@ sanitize: deps-test
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
+# The Debian package, built from a copy of the tree, into build-deb/.
+deb:
+	@scripts/ensure-deps.sh deb
+	scripts/build-deb.sh
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-deb
 
 # libFuzzer targets, built with clang in build-fuzz; FUZZ_SECONDS per target.
 fuzz:
