@@ -161,6 +161,49 @@ TEST(SortDemo, BubbleSortAnimatesTheBarsIntoOrder) {
     ExpectRows(demo.term, FirstMenu(), White, 8);
 }
 
+// Esc stops a sort at once and brings back the menu with the time the
+// method had; an arrow key, whose bytes begin with ESC, is no Esc, and keys
+// typed during a sort are type-ahead for the completion prompt.
+TEST(SortDemo, EscStopsASortAndAnArrowKeyDoesNot) {
+    Demo demo;
+    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
+    const std::string done = "Sort Completed. Press Enter to Continue.";
+
+    // A whole sort, with an arrow and two letters typed ahead of it.
+    demo.term.Send("1\r\x1b[Axy");
+    ASSERT_TRUE(demo.term.WaitForRow(DoneRow, done + "xy", 30s)) << demo.term.ScreenText();
+    demo.term.Send("\r");
+    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
+    const std::string timed_row = demo.term.RowText(8);
+    ASSERT_TRUE(std::regex_match(timed_row, std::regex(Indent + R"(1\) Bubble Sort         \d+\.\d{5})")))
+        << timed_row;
+
+    // At 20 ms a row the next one would take minutes.
+    demo.term.Send("10\r");
+    ASSERT_TRUE(demo.Answer(17, Indent + "Enter Delay (milliseconds):", "20")) << demo.term.ScreenText();
+    ASSERT_TRUE(demo.term.WaitForRow(14, Indent + "10) Set Delay Value (Setting = 20 ms)")) << demo.term.ScreenText();
+    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
+    demo.term.Send("1\r");
+    ASSERT_TRUE(demo.term.WaitFor([&] { return ReadChart(demo.term).has_value(); })) << demo.term.ScreenText();
+    demo.term.Send("\x1b[A");
+    demo.term.Send("\x1bOB");
+    demo.term.WaitFor([] { return false; }, 500ms);
+    EXPECT_TRUE(ReadChart(demo.term).has_value()) << "the arrows stopped the sort:\n" << demo.term.ScreenText();
+
+    demo.term.Send("\x1b");
+    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
+    EXPECT_EQ(demo.term.RowText(8), timed_row);
+    std::vector<std::string> menu = MenuRows("FALSE", 20);
+    menu[7] = timed_row;
+    ExpectRows(demo.term, menu, White);
+    for (int row = 17; row <= 50; ++row) EXPECT_EQ(demo.term.RowText(row), "") << "row " << row;
+    EXPECT_EQ(demo.term.CursorColumn(), static_cast<int>(Prompt.size()) + 1) << "nothing typed at the menu";
+
+    demo.term.Send("0\r");
+    EXPECT_EQ(DescribeWaitStatus(demo.term.WaitForExit()), "exited with 0");
+    ExpectTerminalGivenBack(demo);
+}
+
 TEST(SortDemo, RefusesToStartWithoutAUsableTerminal) {
     struct Case {
         std::string name;
