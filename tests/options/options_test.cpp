@@ -102,7 +102,8 @@ const std::string VersionLine = std::string("sortdemo ") + SORTDEMO_VERSION + "\
 void ExpectUsage(const std::string& text) {
     EXPECT_TRUE(text.starts_with("Usage: sortdemo")) << text;
     for (const char* needed : {"--help", "--version", "1   Bubble Sort", "2   Brute Force Bubble", "8   sound",
-                               "0   leave", "Ctrl-C", "80 columns by 50 rows", "audio device"}) {
+                               "0   leave", "Esc during a sort stops it", "Ctrl-C", "80 columns by 50 rows",
+                               "audio device"}) {
         EXPECT_NE(text.find(needed), std::string::npos) << "missing \"" << needed << "\"";
     }
     std::istringstream lines(text);
