@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "tests/e2e/demo_screen.h"
-#include "tests/e2e/pty_terminal.h"
 
 namespace sortdemo::e2e {
 namespace {
@@ -47,8 +46,7 @@ struct Session {
 
     Session(Size size, bool obliging_terminal, bool job_control = false)
         : term(size.cols, size.rows), obliging(obliging_terminal) {
-        LaunchOptions options;
-        options.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"SDL_AUDIODRIVER", "dummy"}};
+        LaunchOptions options = DemoOptions();
         options.keepRawLog = true;
         options.jobControl = job_control;
         term.Start(SORTDEMO_BINARY, options);
@@ -142,8 +140,7 @@ TEST(SizeRequest, GivesTheSizeBackAroundASuspend) {
 // window too small, as without the request; the size is still asked back.
 TEST(SizeRequest, IgnoredRequestLeavesTheTooSmallMessage) {
     Session s(Size{80, 24}, /*obliging=*/false);
-    ASSERT_TRUE(s.WaitFor([&] { return s.term.RowText(1) == "This window is 80 columns by 24 rows."; }))
-        << s.term.ScreenText();
+    ASSERT_TRUE(ShowsTooSmall(s.term, 80, 24));
     EXPECT_EQ(s.Requests(), std::vector<std::string>{Request(50, 80)});
     // Grown by hand, the window shows the menu.
     s.term.Resize(80, 50);
