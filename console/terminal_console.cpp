@@ -230,7 +230,7 @@ struct TerminalConsole::Impl {
     void DrawRun(const RowSpan& span);
     void WriteLine(std::string_view cp437);
     void FeedKeys(std::string_view bytes);
-    void ReadTypedKeys(int timeout_ms);
+    void ReadTypedKeys();
     void FlushLoneEscape();
     bool SleepUntil(Clock::time_point deadline);
 };
@@ -675,12 +675,11 @@ void TerminalConsole::Impl::FeedKeys(std::string_view bytes) {
     last_byte = Clock::now();
 }
 
-// Reads what has been typed, waiting at most `timeout_ms` (-1: for ever)
-// for the first byte.
-void TerminalConsole::Impl::ReadTypedKeys(int timeout_ms) {
+// Takes in what has been typed, without waiting.
+void TerminalConsole::Impl::ReadTypedKeys() {
     if (input_closed) return;
     struct pollfd fd {in_fd, POLLIN, 0};
-    if (poll(&fd, 1, timeout_ms) <= 0) return;
+    if (poll(&fd, 1, 0) <= 0) return;
     if (fd.revents & POLLNVAL) {
         input_closed = true;
         return;
@@ -720,7 +719,7 @@ bool TerminalConsole::Impl::SleepUntil(Clock::time_point deadline) {
             // to the same deadline.
             Present();
         }
-        if (ready > 0 && fds[0].revents != 0) ReadTypedKeys(0);
+        if (ready > 0 && fds[0].revents != 0) ReadTypedKeys();
     }
 }
 
@@ -842,14 +841,14 @@ Key TerminalConsole::ReadKey() {
             im.keys.Flush();
             continue;
         }
-        if (fds[0].revents != 0) im.ReadTypedKeys(0);
+        if (fds[0].revents != 0) im.ReadTypedKeys();
     }
 }
 
 bool TerminalConsole::TakeEscape() {
     Impl& im = *impl_;
     if (!im.full_screen) return false;
-    im.ReadTypedKeys(0);
+    im.ReadTypedKeys();
     im.FlushLoneEscape();
     return im.keys.DropThroughEscape();
 }
