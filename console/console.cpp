@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -104,6 +105,17 @@ void KeyDecoder::Flush() {
     if (state_ == State::Escape) Emit(Key{Key::Escape, 0});
     else if (state_ != State::Ground) Emit(Key{Key::Ignored, 0});
     state_ = State::Ground;
+}
+
+bool KeyDecoder::HasEscape() const {
+    return std::find(keys_.begin(), keys_.end(), Key{Key::Escape, 0}) != keys_.end();
+}
+
+bool KeyDecoder::DropThroughEscape() {
+    const auto escape = std::find(keys_.begin(), keys_.end(), Key{Key::Escape, 0});
+    if (escape == keys_.end()) return false;
+    keys_.erase(keys_.begin(), escape + 1);
+    return true;
 }
 
 std::optional<Key> KeyDecoder::Next() {

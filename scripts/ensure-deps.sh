@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when they are missing.
-# Usage: scripts/ensure-deps.sh run|test|bench|fuzz
+# Usage: scripts/ensure-deps.sh run|test|bench|fuzz|deb
 # As root it runs apt-get; otherwise it uses sudo when that works without a
 # password prompt it cannot answer, and otherwise prints the line to run.
 set -euo pipefail
@@ -14,7 +14,8 @@ case "${1:-run}" in
     test)  want=("${build[@]}" libgtest-dev libvterm-dev locales) ;;
     bench) want=("${build[@]}" libgtest-dev libvterm-dev) ;;
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
-    *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
+    deb)   want=("${build[@]}" dpkg-dev debhelper lintian) ;;
+    *) echo "usage: $0 run|test|bench|fuzz|deb" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
