@@ -10,32 +10,17 @@ namespace sortdemo {
 void DoChoice(Demo& demo, int choice) {
     DemoState& s = demo.State;
     switch (choice) {
+        // A sort stopped by Esc did not finish: its method keeps the time it had.
         case 1:
-            BubbleSort(demo);
-            s.BubbleTime = ElapsedSeconds(demo);
+            if (BubbleSort(demo)) s.BubbleTime = ElapsedSeconds(demo);
             break;
         case 2:
-            BruteForceBubble(demo);
-            s.BruteTime = ElapsedSeconds(demo);
+            if (BruteForceBubble(demo)) s.BruteTime = ElapsedSeconds(demo);
             break;
         case 8: AskSound(demo); break;
         case 9: FillBars(demo); break;
         case 10: AskDelay(demo); break;
         default: break;
-    }
-}
-
-void ShowExitScreen(Demo& demo) {
-    Console& con = demo.Con;
-    con.SetScreenMode(demo.State.SavedMode);
-    con.ClearScreen();
-    for (const std::string& row :
-         {TitleTopBorder(), TitleRow(), SubtitleRow(),
-          std::string("       \xBA                                                             \xBA\xB0"),
-          TitleBottomBorder(), TitleShadowRow(), std::string(),
-          std::string("       Program Ended. Have a nice day!")}) {
-        con.WriteText(row);
-        con.WriteNewLine();
     }
 }
 

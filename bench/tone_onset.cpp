@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "console/tone.h"
-#include "tests/audio/pulse_server.h"
-#include "tests/audio/tone_analysis.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/tone_analysis.h"
 
 namespace {
 

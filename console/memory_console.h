@@ -3,6 +3,7 @@
 // pauses and tones, and a seeded random source.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -31,16 +32,15 @@ public:
     void SetScreenMode(ScreenMode mode) override;
     void ClearScreen() override { screen_.Clear(); }
     void MoveCursor(int col, int row) override { screen_.MoveCursor(col, row); }
-    void SetForeground(int colour) override { screen_.SetColour(colour); }
-    void WriteText(std::string_view cp437) override { screen_.Write(cp437); }
-    void WriteCell(unsigned char code) override { screen_.Put(code); }
-    void WriteNewLine() override { screen_.NewLine(); }
+    void SetForeground(int colour) override { screen_.SetForeground(colour); }
+    void WriteText(std::string_view cp437) override { screen_.WriteText(cp437); }
+    void WriteCell(unsigned char code) override { screen_.WriteCell(code); }
+    void WriteNewLine() override { screen_.WriteNewLine(); }
     int CursorColumn() const override { return screen_.Column(); }
     int CursorRow() const override { return screen_.Row(); }
-    void PutCell(int col, int row, unsigned char code) override { screen_.Set(col, row, code); }
-    int ScrollCount() const override { return screen_.Scrolls(); }
     void Refresh() override { ++refreshes_; }
     Key ReadKey() override;
+    bool TakeEscape() override;
     void PauseMs(int ms) override;
     void ToneOn(int hz) override;
     void ToneOff() override;
@@ -49,12 +49,17 @@ public:
     int RandomBelow(int n) override;
 
     // --- Keyboard script ---
-    // Queues keys: '\n' or '\r' is Enter, '\b' or 0x7f Backspace, 0x1b Esc,
-    // 0x04 Ctrl-D; other bytes from space to '~' are characters, and any
-    // other byte is a key the editor ignores.  When the script runs out the
-    // input reads as closed.
+    // Queues the keys these bytes make, read as a terminal's keyboard sends
+    // them (KeyDecoder): '\n' or '\r' is Enter, '\b' or 0x7f Backspace,
+    // 0x04 Ctrl-D, Tab a blank, a lone 0x1b Esc, "\x1b[A" one ignored key.
+    // When the script runs out the input reads as closed.  These keys are
+    // typed ahead: there before the program asks.
     void Type(std::string_view keys);
-    void TypeKey(Key key) { keys_.push_back(key); }
+    void TypeKey(Key key) { keys_.push_back(TypedKey{key, TypedAhead}); }
+    // Keys typed when the fake clock reaches `ms` (as NowMs counts), after
+    // those already scripted: TakeEscape and PauseMs see them only from
+    // then on, and ReadKey waiting for them moves the clock on to then.
+    void TypeAt(std::int64_t ms, std::string_view keys);
     std::size_t KeysLeft() const { return keys_.size(); }
 
     // --- Screen ---
@@ -85,7 +90,15 @@ private:
     CellScreen screen_;
     ScreenMode mode_ = NormalTextMode;
     std::vector<ScreenMode> modes_set_;
-    std::deque<Key> keys_;
+    struct TypedKey {
+        Key key;
+        std::int64_t at_ms;
+    };
+    static constexpr std::int64_t TypedAhead = INT64_MIN;
+    // The first Escape typed by `ms`, or keys_.end().
+    std::deque<TypedKey>::iterator EscapeBy(std::int64_t ms);
+
+    std::deque<TypedKey> keys_;
     std::int64_t now_ms_ = 0;
     std::vector<int> pauses_;
     std::vector<Tone> tones_;

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when they are missing.
-# Usage: scripts/ensure-deps.sh run|test|fuzz
+# Usage: scripts/ensure-deps.sh run|test|bench|fuzz|deb
 # As root it runs apt-get; otherwise it uses sudo when that works without a
 # password prompt it cannot answer, and otherwise prints the line to run.
 set -euo pipefail
 
+# The program alone; the tests and benchmarks add GoogleTest, libvterm and
+# PulseAudio (a private server with a pipe sink, and paplay and pacat to
+# play known files into it; the benchmarks build in the same tree as the
+# tests); the fuzzers build only the console libraries, with clang.
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
-# The audio tests and benchmarks start a private PulseAudio server and play
-# known files into it with paplay and pacat.
 sound=(pulseaudio pulseaudio-utils)
 case "${1:-run}" in
     run)   want=("${build[@]}") ;;
-    test)  want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${sound[@]}") ;;
-    bench) want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev "${sound[@]}") ;;
-    fuzz)  want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-dev) ;;
-    *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
+    test)  want=("${build[@]}" libgtest-dev libvterm-dev locales "${sound[@]}") ;;
+    bench) want=("${build[@]}" libgtest-dev libvterm-dev "${sound[@]}") ;;
+    fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
+    deb)   want=("${build[@]}" dpkg-dev debhelper lintian) ;;
+    *) echo "usage: $0 run|test|bench|fuzz|deb" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
@@ -37,12 +40,14 @@ done
 
 line="apt-get update && apt-get install -y ${missing[*]}"
 echo "Installing missing packages: ${missing[*]}"
+# Another apt-get may hold the lock for a while (an unattended upgrade): wait for it.
+lock=(-o DPkg::Lock::Timeout=900)
 if [[ $(id -u) -eq 0 ]]; then
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq "${missing[@]}"
+    apt-get "${lock[@]}" update -qq && apt-get "${lock[@]}" install -y -qq "${missing[@]}"
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-    sudo -n env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-        sudo -n env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    sudo -n env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq &&
+        sudo -n env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq "${missing[@]}"
 elif command -v sudo >/dev/null 2>&1 && [[ -t 0 ]]; then
     sudo sh -c "$line"
 else

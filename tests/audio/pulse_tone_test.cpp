@@ -14,9 +14,9 @@
 #include "console/tone.h"
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
-#include "tests/audio/pulse_server.h"
+#include "tests/support/pulse_server.h"
 #include "tests/audio/sounding_console.h"
-#include "tests/audio/tone_analysis.h"
+#include "tests/support/tone_analysis.h"
 
 namespace sortdemo::audio {
 namespace {

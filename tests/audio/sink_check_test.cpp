@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/audio/pulse_server.h"
-#include "tests/audio/tone_analysis.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/tone_analysis.h"
 
 extern char** environ;
 

@@ -26,7 +26,7 @@
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
 #include "tests/audio/sounding_console.h"
-#include "tests/audio/tone_analysis.h"
+#include "tests/support/tone_analysis.h"
 
 namespace sortdemo {
 namespace {

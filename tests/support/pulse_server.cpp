@@ -1,4 +1,4 @@
-#include "tests/audio/pulse_server.h"
+#include "tests/support/pulse_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
