@@ -9,6 +9,8 @@ namespace sortdemo {
 
 void DoChoice(Demo& demo, int choice) {
     DemoState& s = demo.State;
+    // What the last menu said about the sound device was for that menu only.
+    s.NoToneDevice = false;
     switch (choice) {
         // A sort stopped by Esc did not finish: its method keeps the time it had.
         case 1:

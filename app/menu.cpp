@@ -86,7 +86,21 @@ std::int16_t ShowMenu(Demo& demo) {
     con.WriteNewLine();
     con.WriteNewLine();
     con.WriteText("       Choose a sorting routine, Enter 0 to Quit: ");
-    return ReadInteger(con);
+    if (!s.NoToneDevice) return ReadInteger(con);
+
+    // Row 18, below where the number is typed, until it has been typed.
+    constexpr std::string_view Notice =
+        "       No audio device: the tones are silent, each exchange still takes 60 ms.";
+    const int col = con.CursorColumn(), row = con.CursorRow();
+    con.MoveCursor(1, 18);
+    con.WriteText(Notice);
+    con.MoveCursor(col, row);
+    const std::int16_t choice = ReadInteger(con);
+    const int after_col = con.CursorColumn(), after_row = con.CursorRow();
+    con.MoveCursor(1, 18);
+    con.WriteText(std::string(Notice.size(), ' '));
+    con.MoveCursor(after_col, after_row);
+    return choice;
 }
 
 }  // namespace sortdemo

@@ -9,6 +9,9 @@ void AskSound(Demo& demo) {
     demo.Con.WriteText("       Enable Sound Effects? (Y/N): ");
     s.Answer = ReadTextLine(demo.Con);
     if (!s.Answer.empty()) s.SoundOn = Console::ToUpperAscii(s.Answer[0]) == 'Y';
+    // The device is opened now, so that the menu can say at once when the
+    // tones will be silent; it stays open.
+    if (!s.Answer.empty() && s.SoundOn) s.NoToneDevice = !demo.Con.OpenToneDevice();
 }
 
 void AskDelay(Demo& demo) {

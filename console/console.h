@@ -142,6 +142,10 @@ public:
     // Waits ms milliseconds; 0 or less returns at once.  An Esc pressed on
     // its own (see TakeEscape) ends the wait early.
     virtual void PauseMs(int ms) = 0;
+    // Opens the sound device for the tones, if it is not open yet, and
+    // keeps it open; says whether there is one.  Without one every tone is
+    // silent, and ToneOn and ToneOff still do nothing else.
+    virtual bool OpenToneDevice() = 0;
     // A steady tone of hz hertz until ToneOff.
     virtual void ToneOn(int hz) = 0;
     virtual void ToneOff() = 0;

@@ -46,6 +46,11 @@ void MemoryConsole::PauseMs(int ms) {
     now_ms_ = escape == keys_.end() ? now_ms_ + ms : std::max(now_ms_, escape->at_ms);
 }
 
+bool MemoryConsole::OpenToneDevice() {
+    ++tone_device_opens_;
+    return tone_device_;
+}
+
 void MemoryConsole::ToneOn(int hz) { tones_.push_back(Tone{hz, now_ms_, -1}); }
 
 void MemoryConsole::ToneOff() {

@@ -42,6 +42,7 @@ public:
     Key ReadKey() override;
     bool TakeEscape() override;
     void PauseMs(int ms) override;
+    bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;
     TimeStamp ReadClock() override;
@@ -79,6 +80,10 @@ public:
     // --- Records ---
     const std::vector<int>& Pauses() const { return pauses_; }
     const std::vector<Tone>& Tones() const { return tones_; }
+    // Whether OpenToneDevice finds a device (it does unless told), and how
+    // often it was asked.
+    void SetToneDevice(bool present) { tone_device_ = present; }
+    int ToneDeviceOpens() const { return tone_device_opens_; }
     int Seeds() const { return seeds_; }
     int Refreshes() const { return refreshes_; }
     // The n of every RandomBelow call, in order.
@@ -102,6 +107,8 @@ private:
     std::int64_t now_ms_ = 0;
     std::vector<int> pauses_;
     std::vector<Tone> tones_;
+    bool tone_device_ = true;
+    int tone_device_opens_ = 0;
     int seeds_ = 0;
     int refreshes_ = 0;
     std::mt19937 random_;

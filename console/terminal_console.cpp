@@ -875,6 +875,8 @@ void TerminalConsole::PauseMs(int ms) {
     im.last_deadline = im.SleepUntil(deadline) ? deadline : Clock::now();
 }
 
+bool TerminalConsole::OpenToneDevice() { return impl_->speaker.Open(); }
+
 void TerminalConsole::ToneOn(int hz) { impl_->speaker.Start(hz); }
 void TerminalConsole::ToneOff() { impl_->speaker.Stop(); }
 

@@ -57,6 +57,7 @@ public:
     Key ReadKey() override;
     bool TakeEscape() override;
     void PauseMs(int ms) override;
+    bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;
     TimeStamp ReadClock() override;

@@ -40,6 +40,9 @@ struct DemoState {
     TimeStamp StartTime;
     bool SoundOn = false;      // a tone on every exchange
     ScreenMode SavedMode = 0;  // restored before the exit screen
+    // Sound was just turned on and no audio device opened: the menu that
+    // follows says so, until the next choice is typed.
+    bool NoToneDevice = false;
 };
 
 // The state and the console, handed to every procedure of the program.

@@ -63,6 +63,8 @@ inline const std::string Done = "Sort Completed. Press Enter to Continue.";
 inline const std::string NotANumber = Indent + "Not a whole number. Enter one from -32768 to 32767.";
 inline const std::string OutOfRange = Indent + "Out of range. Enter a whole number from -32768 to 32767.";
 inline const std::string Ended = Indent + "Program Ended. Have a nice day!";
+inline const std::string NoToneDevice =
+    Indent + "No audio device: the tones are silent, each exchange still takes 60 ms.";
 // Row 8 of the menu once a Bubble Sort has run; the time is the first group.
 inline const std::string BubbleTimed = Indent + R"(1\) Bubble Sort         (\d+\.\d{5}))";
 

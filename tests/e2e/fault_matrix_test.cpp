@@ -185,6 +185,9 @@ void SoundWithoutDevice(Demo& s) {
     s.term.Send("y\r");
     ASSERT_TRUE(RowReads(s.term, 12, MenuRows("TRUE")[11]));
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    // Said at once, below the prompt, until the next choice is typed.
+    ASSERT_TRUE(RowReads(s.term, 18, NoToneDevice)) << s.term.ScreenText();
+    EXPECT_EQ(s.term.CursorRow(), 16);
     s.term.Send("1\r");
 
     std::optional<Chart> first;
@@ -215,6 +218,7 @@ void SoundWithoutDevice(Demo& s) {
 
     s.term.Send("\r");
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_EQ(s.term.RowText(18), "") << "the notice was for the menu after the sound prompt only";
     std::smatch m;
     const std::string row8 = s.term.RowText(8);
     ASSERT_TRUE(std::regex_match(row8, m, std::regex(BubbleTimed))) << row8;

@@ -50,6 +50,7 @@ TEST(SortDemo, OptionsChangeTheMenuAndQuitLeavesTheExitScreen) {
     demo.term.Send("y\r");
     EXPECT_TRUE(RowReads(demo.term, 12, MenuRows("TRUE")[11]));
     ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
+    EXPECT_EQ(demo.term.RowText(18), "") << "SDL's dummy driver is a device";
 
     demo.term.Send("10\r");
     ASSERT_TRUE(RowReads(demo.term, 17, DelayPrompt));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/driver.h"
@@ -50,6 +51,36 @@ TEST(Driver, EveryWayOutEndsWithTheExitScreen) {
         EXPECT_EQ(run.con.Row(8), "       Program Ended. Have a nice day!") << keys;
         EXPECT_EQ(run.con.KeysLeft(), 0u) << keys;
         EXPECT_EQ(run.demo.State.Bars, run.demo.State.SavedBars) << keys;
+    }
+}
+
+// Row 18 of every menu as it waits for its choice.
+class MenuWatcher : public MemoryConsole {
+public:
+    using MemoryConsole::MemoryConsole;
+    Key ReadKey() override {
+        if (CursorRow() == 16 && CursorColumn() == 51) notices.push_back(Row(18));
+        return MemoryConsole::ReadKey();
+    }
+    std::vector<std::string> notices;
+};
+
+TEST(Driver, WithoutAnAudioDeviceTheNextMenuSaysSoAndTheExchangesStillTakeTheirTime) {
+    const std::string notice = "       No audio device: the tones are silent, each exchange still takes 60 ms.";
+    for (bool device : {false, true}) {
+        SCOPED_TRACE(device ? "a device" : "no device");
+        MenuWatcher con;
+        con.SetToneDevice(device);
+        con.Type("8\ny\n1\n\n8\ny\n9\n8\nn\n0\n");
+        Demo demo{DemoState{}, con};
+        EXPECT_EQ(RunDemo(demo), 0);
+        const std::string shown = device ? "" : notice;
+        EXPECT_EQ(con.notices, (std::vector<std::string>{"", shown, "", shown, "", ""}));
+        // Each exchange sounded its tone for 60 ms all the same.
+        ASSERT_FALSE(con.Tones().empty());
+        for (const MemoryConsole::Tone& tone : con.Tones()) EXPECT_EQ(tone.end_ms - tone.start_ms, 60);
+        EXPECT_EQ(std::count(con.Pauses().begin(), con.Pauses().end(), 60),
+                  static_cast<std::ptrdiff_t>(con.Tones().size()));
     }
 }
 

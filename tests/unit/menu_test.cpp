@@ -83,6 +83,49 @@ TEST(Menu, TimesAreRoundedToFiveDecimalsWithTheirSign) {
     }
 }
 
+const std::string NoDeviceNotice =
+    "       No audio device: the tones are silent, each exchange still takes 60 ms.";
+
+// Notes what rows 17 and 18 show, and where the cursor is, when the menu
+// waits for its first key.
+class WaitWatcher : public MemoryConsole {
+public:
+    Key ReadKey() override {
+        if (!seen) {
+            seen = true;
+            row17 = Row(17);
+            row18 = Row(18);
+            col = CursorColumn();
+            row = CursorRow();
+        }
+        return MemoryConsole::ReadKey();
+    }
+    bool seen = false;
+    std::string row17, row18;
+    int col = 0, row = 0;
+};
+
+TEST(Menu, SaysOnRow18ThatTheTonesAreSilentUntilTheChoiceIsTyped) {
+    for (bool no_device : {true, false}) {
+        SCOPED_TRACE(no_device ? "no device" : "a device");
+        WaitWatcher con;
+        Demo demo{DemoState{}, con};
+        demo.State.NoToneDevice = no_device;
+        con.Type("9\n");
+        EXPECT_EQ(ShowMenu(demo), 9);
+        EXPECT_EQ(con.row18, no_device ? NoDeviceNotice : "");
+        EXPECT_EQ(con.row17, "");
+        // The number is still typed after the prompt.
+        EXPECT_EQ(con.col, 51);
+        EXPECT_EQ(con.row, 16);
+        EXPECT_EQ(con.Row(16), "       Choose a sorting routine, Enter 0 to Quit: 9");
+        // Gone once typed; the prompts that follow start on row 17.
+        EXPECT_EQ(con.Row(18), "");
+        EXPECT_EQ(con.CursorColumn(), 1);
+        EXPECT_EQ(con.CursorRow(), 17);
+    }
+}
+
 TEST(ExitScreen, GivesTheScreenBackThenSaysGoodbye) {
     MemoryConsole con;
     Demo demo{DemoState{}, con};

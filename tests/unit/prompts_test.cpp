@@ -30,6 +30,32 @@ TEST(AskSound, FirstCharacterDecides) {
     }
 }
 
+// The device is opened when sound is turned on, and only then; its absence
+// is noted for the menu.
+TEST(AskSound, OpensTheDeviceWhenSoundIsTurnedOn) {
+    struct Case {
+        const char* typed;
+        bool before;
+        bool device;
+        int opens;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"y\n", false, false, 1, true}, {"yes\n", true, false, 1, true}, {"y\n", false, true, 1, false},
+        {"n\n", false, false, 0, false}, {"n\n", true, false, 0, false}, {"\n", true, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        MemoryConsole con;
+        con.SetToneDevice(c.device);
+        Demo demo{DemoState{}, con};
+        demo.State.SoundOn = c.before;
+        con.Type(c.typed);
+        AskSound(demo);
+        EXPECT_EQ(con.ToneDeviceOpens(), c.opens) << "typed " << c.typed;
+        EXPECT_EQ(demo.State.NoToneDevice, c.notice) << "typed " << c.typed;
+    }
+}
+
 TEST(AskSound, KeepsTheWholeAnswer) {
     MemoryConsole con;
     Demo demo{DemoState{}, con};
