@@ -36,6 +36,8 @@ constexpr const char* SoundServerQueueMs = "16";
 // A quarter of full scale.
 constexpr double Amplitude = 8192.0;
 constexpr int RampMs = 2;
+// A gap between callbacks this long means the callback's thread did not run.
+constexpr std::int64_t StallNs = 100'000'000;
 // Half the phase accumulator's range: the square wave is high below it.
 constexpr std::uint32_t HalfTurn = 0x80000000u;
 
@@ -162,8 +164,14 @@ void ToneGenerator::Impl::Close() {
 void SDLCALL ToneGenerator::Impl::Callback(void* self, Uint8* stream, int len) {
     const std::int64_t now_ns = NowNs();
     Impl& impl = *static_cast<Impl*>(self);
-    impl.previous_callback_ns.store(impl.callback_ns.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    const std::int64_t previous = impl.callback_ns.load(std::memory_order_relaxed);
+    impl.previous_callback_ns.store(previous, std::memory_order_relaxed);
     impl.callback_ns.store(now_ns, std::memory_order_release);
+    // No callback for that long: the process was stopped from outside
+    // (SIGSTOP), with no chance to stop the tone, or the device hung.  The
+    // tone that was on then ends as of then, so that the stop does not
+    // count in its length; it ramps down from where it is.
+    if (previous != 0 && now_ns - previous > StallNs) impl.EndOpenTone(previous);
     // The format is exactly the one asked for (only the rate may differ):
     // one 16-bit channel.
     impl.Fill(reinterpret_cast<std::int16_t*>(stream), static_cast<std::uint64_t>(len) / sizeof(std::int16_t), now_ns);
@@ -215,7 +223,11 @@ void ToneGenerator::Impl::EndOpenTone(std::int64_t now_ns) {
     if (count == 0) return;
     Tone& tone = tones[count - 1];
     if (tone.length != Unbounded) return;
-    const double on = static_cast<double>(now_ns - tone.start_ns) * rate / 1e9;
+    // Stopped just after a stall that the callback has not yet come back
+    // from: the tone ends as of the stall, as the callback would end it.
+    const std::int64_t last_callback = callback_ns.load(std::memory_order_relaxed);
+    if (last_callback != 0 && now_ns - last_callback > StallNs) now_ns = last_callback;
+    const double on = std::max(0.0, static_cast<double>(now_ns - tone.start_ns) * rate / 1e9);
     std::uint64_t length = static_cast<std::uint64_t>(on + 0.5);
     if (tone.begin != Unplaced && position > tone.begin) {
         // A device that takes its buffers faster than the clock runs can
@@ -266,6 +278,26 @@ void ToneGenerator::Stop() {
     SDL_LockAudioDevice(impl.device);
     impl.EndOpenTone(now_ns);
     SDL_UnlockAudioDevice(impl.device);
+}
+
+void ToneGenerator::WaitUntilQuiet(std::chrono::milliseconds longest) {
+    Impl& impl = *impl_;
+    if (impl.device == 0) return;
+    const std::int64_t give_up = NowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(longest).count();
+    for (;;) {
+        SDL_LockAudioDevice(impl.device);
+        // Quiet once every tone is stopped and the callback has produced
+        // the last one's end.
+        bool quiet = true;
+        for (std::size_t i = 0; i < impl.count; ++i) {
+            const Impl::Tone& tone = impl.tones[i];
+            if (tone.length == Unbounded || tone.begin == Unplaced || impl.position < tone.begin + tone.length)
+                quiet = false;
+        }
+        SDL_UnlockAudioDevice(impl.device);
+        if (quiet || NowNs() >= give_up) return;
+        SDL_Delay(1);
+    }
 }
 
 void ToneGenerator::Close() { impl_->Close(); }

@@ -202,6 +202,14 @@ struct TerminalConsole::Impl {
     std::string crash_bytes;  // without the window size, which can change
 
     ToneGenerator speaker;
+    // The tone the program has on (ToneOn without ToneOff yet), or 0.
+    int tone_hz = 0;
+    // While the program is held (stopped by Ctrl-Z, or the window too
+    // small) nothing of it advances: its tone is silent and its pause does
+    // not run down.  `held_for` adds up the time of every hold so far.
+    int holds = 0;
+    Clock::time_point held_since{};
+    Clock::duration held_for{};
     std::mt19937 random{1};
     // Where the last pause was to end; a pause that follows soon after
     // ends that much later, so a run of pauses keeps to its total.
@@ -227,13 +235,16 @@ struct TerminalConsole::Impl {
     void Suspend();
     void Resize();
     void WaitUntilLargeEnough();
+    void Hold();
+    void Release();
+    void DropTypedBytes();
     void Present();
     void DrawRun(const RowSpan& span);
     void WriteLine(std::string_view cp437);
     void FeedKeys(std::string_view bytes);
     void ReadTypedKeys();
     void FlushLoneEscape();
-    bool SleepUntil(Clock::time_point deadline);
+    bool SleepUntil(Clock::time_point& deadline);
 };
 
 // --- Taking the screen and giving it back --------------------------------------
@@ -570,12 +581,29 @@ void TerminalConsole::Impl::CheckSignals() {
 }
 
 void TerminalConsole::Impl::Suspend() {
-    speaker.Stop();
+    Hold();
+    // The tone ramps down before the whole process stops.
+    speaker.WaitUntilQuiet(std::chrono::milliseconds(30));
     GiveBack();
     signals::StopSelf();
     // Continued.
     TakeBack();
     signals::TakeResize();
+    Release();
+}
+
+void TerminalConsole::Impl::Hold() {
+    if (holds++ > 0) return;
+    held_since = Clock::now();
+    speaker.Stop();
+}
+
+// The program goes on where it was: the pause with the time it had left,
+// and the tone, if one was on, for the rest of its time.
+void TerminalConsole::Impl::Release() {
+    if (holds == 0 || --holds > 0) return;
+    held_for += Clock::now() - held_since;
+    if (tone_hz > 0) speaker.Start(tone_hz);
 }
 
 void TerminalConsole::Impl::Resize() {
@@ -588,7 +616,12 @@ void TerminalConsole::Impl::Resize() {
     cursor_shown = -1;
 }
 
+// Holds the program while the window is too small: keys typed at the
+// message are dropped, only signals are acted on (Ctrl-C leaves).  Once the
+// window is large enough the screen is painted afresh by the next refresh.
 void TerminalConsole::Impl::WaitUntilLargeEnough() {
+    if (!full_screen || (LINES >= NeededRows && COLS >= NeededColumns)) return;
+    Hold();
     while (full_screen && (LINES < NeededRows || COLS < NeededColumns)) {
         erase();
         curs_set(0);
@@ -599,10 +632,17 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
         mvprintw(4, 0, "Make the window larger, or press Ctrl-C to leave.");
         refresh();
         handed_valid = false;
-        struct pollfd wait {signals::WakeFd(), POLLIN, 0};
-        poll(&wait, 1, -1);
+        struct pollfd fds[2] = {{signals::WakeFd(), POLLIN, 0}, {input_closed ? -1 : in_fd, POLLIN, 0}};
+        if (poll(fds, 2, -1) > 0 && fds[1].revents != 0) DropTypedBytes();
         CheckSignals();
     }
+    Release();
+}
+
+void TerminalConsole::Impl::DropTypedBytes() {
+    char bytes[256];
+    const ssize_t got = read(in_fd, bytes, sizeof bytes);
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) input_closed = true;
 }
 
 // --- Drawing -----------------------------------------------------------------
@@ -707,9 +747,10 @@ void TerminalConsole::Impl::FlushLoneEscape() {
 
 // Sleeps until `deadline`, acting on signals as they come and taking in
 // the keys typed meanwhile.  Returns false as soon as Esc is pressed on its
-// own, true at the deadline.
-bool TerminalConsole::Impl::SleepUntil(Clock::time_point deadline) {
-    for (;;) {
+// own, true at the deadline.  Time the program is held does not count: the
+// deadline moves on by it.
+bool TerminalConsole::Impl::SleepUntil(Clock::time_point& deadline) {
+    for (Clock::duration held_before = held_for;; held_before = held_for) {
         FlushLoneEscape();
         if (keys.HasEscape()) return false;
         const Clock::time_point now = Clock::now();
@@ -721,8 +762,9 @@ bool TerminalConsole::Impl::SleepUntil(Clock::time_point deadline) {
         const int ready = ppoll(fds, 2, &timeout, nullptr);
         if (ready < 0 || (fds[1].revents & POLLIN)) {
             // A signal: act on it (a resize repaints at once), then sleep on
-            // to the same deadline.
+            // to the same deadline, or as much later as the program was held.
             Present();
+            deadline += held_for - held_before;
         }
         if (ready > 0 && fds[0].revents != 0) ReadTypedKeys();
     }
@@ -870,15 +912,23 @@ void TerminalConsole::PauseMs(int ms) {
     const Clock::duration length = std::chrono::milliseconds(ms);
     constexpr Clock::duration CatchUp = std::chrono::milliseconds(20);
     const bool follows = im.last_deadline != Clock::time_point{} && now - im.last_deadline <= length + CatchUp;
-    const Clock::time_point deadline = (follows ? im.last_deadline : now) + length;
+    Clock::time_point deadline = (follows ? im.last_deadline : now) + length;
     // Esc cuts the pause short; the next pause then runs from when it did.
     im.last_deadline = im.SleepUntil(deadline) ? deadline : Clock::now();
 }
 
 bool TerminalConsole::OpenToneDevice() { return impl_->speaker.Open(); }
 
-void TerminalConsole::ToneOn(int hz) { impl_->speaker.Start(hz); }
-void TerminalConsole::ToneOff() { impl_->speaker.Stop(); }
+void TerminalConsole::ToneOn(int hz) {
+    impl_->tone_hz = hz;
+    // Held, the tone waits for the program to go on.
+    if (impl_->holds == 0) impl_->speaker.Start(hz);
+}
+
+void TerminalConsole::ToneOff() {
+    impl_->tone_hz = 0;
+    impl_->speaker.Stop();
+}
 
 TimeStamp TerminalConsole::ReadClock() {
     // Universal time: only differences of stamps are ever used, and local

@@ -18,8 +18,14 @@ public:
     bool Open();
     // Starts a steady tone of hz hertz (opening the device if need be).
     void Start(int hz);
-    // Stops the tone; it lasts exactly as long as it was on.
+    // Stops the tone; it lasts exactly as long as it was on.  Time in which
+    // the audio callback did not run at all, as while the process was
+    // stopped, does not count: the tone ended when that began.
     void Stop();
+    // Waits, at most `longest`, until the audio callback has produced the
+    // end of every tone stopped so far: before the whole process stops, so
+    // that the stopped tone ramps down instead of breaking off.
+    void WaitUntilQuiet(std::chrono::milliseconds longest);
     // Closes the device; Start opens it again.
     void Close();
 

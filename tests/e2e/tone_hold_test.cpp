@@ -1,0 +1,156 @@
+// The built program's tones while it is held mid-sort, as a private
+// PulseAudio server's sink played them: stopped by Ctrl-Z, stopped from
+// outside (SIGSTOP), or shown the message of a window too small.  Held,
+// the tone stops at once and nothing sounds; the time held is part of no
+// tone; afterwards the tones have their normal lengths and spacing.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/demo_screen.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/tone_analysis.h"
+
+namespace sortdemo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using audio::Clock;
+
+// A tone is 60 ms, its 2 ms ramps included; the program's pause may run a
+// little over on a busy machine, and the ramps are the allowance here.
+constexpr double LongestToneMs = 64.0;
+
+struct HoldCase {
+    std::string name;
+    bool job_control = false;
+    std::function<void(Demo&)> hold;
+    std::function<void(Demo&)> release;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+const std::vector<HoldCase> Cases = {
+    {"CtrlZ", true,
+     [](Demo& s) {
+         s.term.Send("\x1a");
+         ASSERT_TRUE(s.term.WaitForStop()) << s.term.ScreenText();
+     },
+     [](Demo& s) { s.term.Continue(); }},
+    {"StopFromOutside", false, [](Demo& s) { s.term.Signal(SIGSTOP); }, [](Demo& s) { s.term.Signal(SIGCONT); }},
+    {"WindowTooSmall", false,
+     [](Demo& s) {
+         s.term.Resize(60, 30);
+         ASSERT_TRUE(ShowsTooSmall(s.term, 60, 30));
+         // Keys typed at the message are dropped: this Esc does not stop
+         // the sort once the window is large again.
+         s.term.Send("\x1b");
+     },
+     [](Demo& s) { s.term.Resize(80, 50); }},
+};
+
+class ToneHold : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
+    const HoldCase& c = GetParam();
+    if (!audio::PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (scripts/ensure-deps.sh test)";
+    audio::PulseServer server;
+    ASSERT_TRUE(server.Up()) << server.Error();
+    LaunchOptions options = DemoOptions(std::nullopt);
+    for (const std::string& entry : server.ClientEnvironment()) {
+        const std::size_t eq = entry.find('=');
+        options.env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+    }
+    options.jobControl = c.job_control;
+    Demo s(options);
+
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("8\r");
+    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
+    s.term.Send("y\r");
+    ASSERT_TRUE(RowReads(s.term, 12, MenuRows("TRUE")[11]));
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_EQ(s.term.RowText(18), "") << "the private server is a device";
+    const Clock::time_point from = Clock::now();
+    s.term.Send("1\r");
+    ASSERT_TRUE(ChartShown(s.term));
+    s.term.WaitFor([] { return false; }, 700ms);
+
+    const Clock::time_point held = Clock::now();
+    c.hold(s);
+    if (HasFatalFailure()) return;
+    s.term.WaitFor([] { return false; }, 1000ms);
+    const Clock::time_point released = Clock::now();
+    c.release(s);
+    ASSERT_TRUE(ChartShown(s.term, 1000ms));
+    s.term.WaitFor([] { return false; }, 800ms);
+    EXPECT_NE(s.term.RowText(DoneRow), Done) << "the sort ended: pick bars with more exchanges";
+    s.term.Send("\x1b");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    const Clock::time_point to = Clock::now();
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(5s)), "exited with 0");
+
+    const audio::SinkRecording r = server.Sink().Between(from, to);
+    ASSERT_FALSE(r.samples.empty());
+    ASSERT_LT(r.spread_ms, 5.0) << "the sink dropped samples: the measurement cannot be trusted";
+    const std::vector<audio::Span> tones = audio::FindTones(r.samples);
+    ASSERT_GE(tones.size(), 10u);
+
+    // When each tone began and ended, in ms from the hold.
+    struct Played {
+        double begin, end, ms;
+    };
+    std::vector<Played> played;
+    for (const audio::Span& t : tones)
+        played.push_back({MsBetween(held, r.TimeOf(static_cast<double>(t.first))),
+                          MsBetween(held, r.TimeOf(static_cast<double>(t.last + 1))),
+                          r.Ms(static_cast<double>(t.Length()))});
+    const double held_ms = MsBetween(held, released);
+    std::string listing;
+    for (const Played& p : played) {
+        char line[100];
+        std::snprintf(line, sizeof line, "%9.1f to %9.1f ms: %6.2f ms\n", p.begin, p.end, p.ms);
+        listing += line;
+    }
+    SCOPED_TRACE("held from 0 to " + std::to_string(held_ms) + " ms; the tones:\n" + listing);
+
+    const auto near_hold = [&](const Played& p) { return p.end >= -10.0 && p.begin <= held_ms + 150.0; };
+    int after = 0;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        const Played& p = played[i];
+        EXPECT_LE(p.ms, LongestToneMs) << "tone " << i + 1;
+        // The hold acts within a few ms, and the sound server plays some
+        // 25 ms behind: nothing sounds from then until the program goes on.
+        EXPECT_FALSE(p.end > 60.0 && p.begin < held_ms) << "tone " << i + 1 << " sounds while held";
+        // Apart from the first and last around the hold and the one cut by
+        // Esc, every tone is whole, and starts a tone's length after the
+        // one before: none comes late, none runs into the next.
+        const bool whole = i > 0 && i + 1 < played.size() && !near_hold(p) && !near_hold(played[i - 1]);
+        if (!whole) continue;
+        if (p.begin > held_ms) ++after;
+        EXPECT_NEAR(p.ms, 60.0, 3.0) << "tone " << i + 1;
+        const double spacing = p.begin - played[i - 1].begin;
+        EXPECT_GE(spacing, 57.0) << "tone " << i + 1;
+        EXPECT_LE(spacing, 70.0) << "tone " << i + 1;
+    }
+    EXPECT_GE(after, 5) << "the sort went on after the hold";
+    std::printf("%zu tones, %d whole ones after a hold of %.0f ms\n", played.size(), after, held_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, ToneHold, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<HoldCase>& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace sortdemo::e2e
