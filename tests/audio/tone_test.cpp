@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +176,44 @@ TEST_P(SortTones, BubbleSortSoundsOneToneAtTheRisingBarsPitchPerExchange) {
         EXPECT_NEAR(ms, con.OnMs()[i], 6.0);
         ExpectNoClick(s, tones[i]);
     }
+}
+
+// Stopped from outside (SIGSTOP) mid-tone, the process cannot stop the
+// tone; once continued, the tone ends as of the stop rather than lasting
+// as long as the process was stopped.
+TEST(Tone, AStopFromOutsideIsNoPartOfTheTone) {
+    Recording recording("stopped");
+    ToneGenerator tone;
+    ASSERT_TRUE(tone.Open());
+    SleepMs(30);
+    const auto on = Clock::now();
+    tone.Start(1000);
+    SleepMs(40);
+    const pid_t self = getpid();
+    const pid_t waker = fork();
+    ASSERT_GE(waker, 0);
+    if (waker == 0) {
+        usleep(400000);
+        kill(self, SIGCONT);
+        _exit(0);
+    }
+    kill(self, SIGSTOP);  // until the waker continues this process
+    waitpid(waker, nullptr, 0);
+    const double until_continued = MsBetween(on, Clock::now());
+    SleepMs(20);
+    tone.Stop();
+    SleepMs(100);
+    tone.Close();
+
+    const std::vector<std::int16_t> s = recording.Samples();
+    const std::vector<Span> tones = FindTones(s);
+    ASSERT_EQ(tones.size(), 1u);
+    const double ms = Ms(tones[0].Length());
+    std::printf("stopped %.0f ms after the tone began; it sounded %.2f ms\n", until_continued, ms);
+    EXPECT_GT(until_continued, 400.0);
+    EXPECT_GT(ms, 40.0 - 8.0);  // it ends as of the last buffer made before the stop
+    EXPECT_LT(ms, 40.0 + 12.0) << "the tone went on after the stop";
+    ExpectNoClick(s, tones[0]);
 }
 
 TEST(Tone, SdlThreadsReceiveNoneOfTheProgramsSignals) {

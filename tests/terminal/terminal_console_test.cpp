@@ -1,20 +1,23 @@
 // The terminal console in the test's own process: taking the screen and
-// failing halfway, and its clock.
+// failing halfway, holding while the window is too small, and its clock.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "console/terminal_console.h"
 
@@ -39,6 +42,81 @@ void (*Handler(int sig))(int) {
     struct sigaction now {};
     sigaction(sig, nullptr, &now);
     return now.sa_handler;
+}
+
+// A pty of 80x50 with its master side drained on a thread, so that the
+// console's writes never block.
+class DrainedPty {
+public:
+    DrainedPty() {
+        struct winsize size {};
+        size.ws_col = 80;
+        size.ws_row = 50;
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+        reader = std::thread([this] {
+            while (!done) {
+                struct pollfd fd {master, POLLIN, 0};
+                if (poll(&fd, 1, 20) <= 0) continue;
+                char bytes[4096];
+                if (read(master, bytes, sizeof bytes) <= 0) return;
+            }
+        });
+    }
+    ~DrainedPty() {
+        done = true;
+        if (reader.joinable()) reader.join();
+        close(master);
+        close(slave);
+    }
+    // Sets the window size and tells the console, as the kernel would tell
+    // the terminal's foreground process.
+    void Resize(int cols, int rows) const {
+        struct winsize size {};
+        size.ws_col = static_cast<unsigned short>(cols);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master, TIOCSWINSZ, &size);
+        kill(getpid(), SIGWINCH);
+    }
+    void Type(const std::string& keys) const { [[maybe_unused]] ssize_t n = write(master, keys.data(), keys.size()); }
+
+    int master = -1, slave = -1;
+    std::atomic<bool> done{false};
+    std::thread reader;
+};
+
+// While the window is too small the program is held: a pause does not run
+// down, so it lasts its length plus the time the message was up, and keys
+// typed at the message are dropped; keys typed before it are kept.
+TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDropped) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    DrainedPty pty;
+    ASSERT_GE(pty.master, 0);
+    TerminalConsole con(pty.slave, pty.slave);
+    con.SetScreenMode(ColourText80x50);
+    pty.Type("a");
+    constexpr auto Message = std::chrono::milliseconds(600);
+    std::thread user([&pty, Message] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pty.Resize(60, 30);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pty.Type("x\x1b");  // at the message
+        std::this_thread::sleep_for(Message - std::chrono::milliseconds(200));
+        pty.Resize(80, 50);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    con.PauseMs(300);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    user.join();
+    EXPECT_GE(ms, 300.0 + static_cast<double>(Message.count()) - 20.0);
+    EXPECT_LE(ms, 300.0 + static_cast<double>(Message.count()) + 150.0);
+    EXPECT_FALSE(con.TakeEscape()) << "the Esc typed at the message was kept";
+    pty.Type("b");
+    const Key first = con.ReadKey(), second = con.ReadKey();
+    EXPECT_EQ(first.kind, Key::Char);
+    EXPECT_EQ(first.ch, 'a');
+    EXPECT_EQ(second.ch, 'b') << "the x typed at the message was kept";
+    con.SetScreenMode(NormalTextMode);
 }
 
 // Whatever step fails, everything made before it is given back, standard
