@@ -199,7 +199,8 @@ TEST_F(SinkReader, GivesBackAKnownFileSampleForSample) {
 
 // Bursts written to a low-latency pacat at known times: the sink plays each
 // after it was written (never before: the times are not early), soon after
-// (not late), and as far apart as they were written (the rate is right).
+// (not late), and over the run as far apart as they were written (the
+// rate is right).
 TEST_F(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
     Client pacat(*server_,
                  {"pacat", "--raw", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=20"}, true);
@@ -226,11 +227,12 @@ TEST_F(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
         EXPECT_GE(late.back(), 0.0);
         EXPECT_LT(late.back(), 40.0);
         EXPECT_NEAR(r.Ms(static_cast<double>(found[i].Length())), 60.0, 0.05);
-        if (i > 0) {
-            const double apart = r.Ms(static_cast<double>(found[i].first - found[i - 1].first));
-            EXPECT_NEAR(apart, MsBetween(written[i - 1], written[i]), 6.0);
-        }
     }
+    // pacat plays each burst a few ms later or sooner than the last; over
+    // the whole run, the sink's clock keeps to the steady clock.
+    const double played_span = r.Ms(static_cast<double>(found.back().first - found.front().first));
+    EXPECT_NEAR(played_span, MsBetween(written.front(), written.back()), 15.0);
+    EXPECT_NEAR(r.rate, Rate, Rate * 0.001);
     std::sort(late.begin(), late.end());
     std::printf("pacat bursts: played %.2f to %.2f ms after they were written (median %.2f); sink rate %.2f Hz\n",
                 late.front(), late.back(), late[late.size() / 2], r.rate);
