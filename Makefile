@@ -53,8 +53,8 @@ fuzz:
 	scripts/fuzz.sh
 
 # Benchmarks: each prints its figures and the targets they meet or miss.
-# The tone one sets up SDL's disk audio driver and its file, and a private
-# PulseAudio server, itself.
+# The tone one sets up SDL's disk audio driver and its file, and private
+# PulseAudio and PipeWire servers, itself.
 bench:
 	@scripts/ensure-deps.sh bench
 	@cmake --preset $(TEST_PRESET) >/dev/null

@@ -2,11 +2,11 @@
 //
 // Onset: from the call to Start to the moment the audio callback produces
 // the tone's first sample.  On SDL's disk driver (a device that is always
-// there and paces itself by the clock) and on a private PulseAudio server.
-// Lateness, on the PulseAudio server only: from the call to Start to the
-// moment its sink played the tone's first sample, read from the sink's
-// FIFO.  50 tones on each; prints the median, the 90th percentile and the
-// largest, in ms, and whether they meet the targets.
+// there and paces itself by the clock) and on private PulseAudio and
+// PipeWire servers.  Lateness, on the servers only: from the call to Start
+// to the moment the server's sink played the tone's first sample, read from
+// the sink's FIFO.  50 tones on each; prints the median, the 90th
+// percentile and the largest, in ms, and whether they meet the targets.
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,10 +93,15 @@ int DiskDriver() {
     return 0;
 }
 
-int PulseAudio() {
-    sortdemo::audio::PulseServer server;
+int SoundServer(sortdemo::audio::ServerKind kind) {
+    const char* name = sortdemo::audio::Name(kind);
+    if (!sortdemo::audio::PulseServer::Installed(kind)) {
+        std::printf("%s is not installed: no figures for it\n", name);
+        return 0;
+    }
+    sortdemo::audio::PulseServer server(kind);
     if (!server.Up()) {
-        std::fprintf(stderr, "bench_tone_onset: no private PulseAudio server: %s\n", server.Error().c_str());
+        std::fprintf(stderr, "bench_tone_onset: no private %s server: %s\n", name, server.Error().c_str());
         return 1;
     }
     server.UseForThisProcess();
@@ -108,14 +113,15 @@ int PulseAudio() {
     const bool opened = Sound(tone, 60, starts, onsets, missed);
     const Clock::time_point to = Clock::now() + std::chrono::milliseconds(100);
     if (!opened || onsets.empty()) {
-        std::fprintf(stderr, "bench_tone_onset: the PulseAudio device did not %s\n", opened ? "play" : "open");
+        std::fprintf(stderr, "bench_tone_onset: the %s device did not %s\n", name, opened ? "play" : "open");
         return 1;
     }
     const sortdemo::audio::SinkRecording r = server.Sink().Between(from, to);
     const std::vector<sortdemo::audio::Span> found = sortdemo::audio::FindTones(r.samples);
     tone.Close();
     if (found.size() != starts.size()) {
-        std::fprintf(stderr, "bench_tone_onset: the sink played %zu tones of %zu\n", found.size(), starts.size());
+        std::fprintf(stderr, "bench_tone_onset: the %s sink played %zu tones of %zu\n", name, found.size(),
+                     starts.size());
         return 1;
     }
     std::vector<double> lateness;
@@ -124,10 +130,10 @@ int PulseAudio() {
             std::chrono::duration<double, std::milli>(r.TimeOf(static_cast<double>(found[i].first)) - starts[i])
                 .count());
     const Figures onset = Sorted(onsets), late = Sorted(lateness);
-    Print("onset", "PulseAudio", onset);
-    Print("lateness", "PulseAudio", late);
+    Print("onset", name, onset);
+    Print("lateness", name, late);
     if (missed > 0) std::printf("%d tones produced no sample within a second\n", missed);
-    std::printf("PulseAudio sink: %.1f Hz by the steady clock, times known within %.2f ms\n", r.rate, r.spread_ms);
+    std::printf("%s sink: %.1f Hz by the steady clock, times known within %.2f ms\n", name, r.rate, r.spread_ms);
     std::printf("targets: onset at most %.0f ms at the 90th percentile: %s; lateness at most %.0f ms: %s\n",
                 OnsetTargetMs, onset.At(0.9) <= OnsetTargetMs ? "met" : "MISSED", LatenessTargetMs,
                 late.ms.back() <= LatenessTargetMs ? "met" : "MISSED");
@@ -138,6 +144,7 @@ int PulseAudio() {
 
 int main() {
     const int disk = DiskDriver();
-    const int pulse = PulseAudio();
-    return disk != 0 || pulse != 0 ? 1 : 0;
+    const int pulse = SoundServer(sortdemo::audio::ServerKind::PulseAudio);
+    const int pipewire = SoundServer(sortdemo::audio::ServerKind::PipeWire);
+    return disk != 0 || pulse != 0 || pipewire != 0 ? 1 : 0;
 }

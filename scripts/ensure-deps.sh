@@ -6,11 +6,12 @@
 set -euo pipefail
 
 # The program alone; the tests and benchmarks add GoogleTest, libvterm and
-# PulseAudio (a private server with a pipe sink, and paplay and pacat to
-# play known files into it; the benchmarks build in the same tree as the
-# tests); the fuzzers build only the console libraries, with clang.
+# the sound servers (private PulseAudio and PipeWire servers with a pipe
+# sink, PipeWire's session manager and a session bus for it, and paplay and
+# pacat to play known files into them; the benchmarks build in the same tree
+# as the tests); the fuzzers build only the console libraries, with clang.
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
-sound=(pulseaudio pulseaudio-utils)
+sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
 case "${1:-run}" in
     run)   want=("${build[@]}") ;;
     test)  want=("${build[@]}" libgtest-dev libvterm-dev locales "${sound[@]}") ;;

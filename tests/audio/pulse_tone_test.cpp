@@ -1,5 +1,6 @@
-// The tone generator on a real sound server: a private PulseAudio whose
-// sink writes what it plays to a FIFO.  The sorts' tones are measured as
+// The tone generator on a real sound server: a private PulseAudio, or
+// PipeWire with its PulseAudio service, whose sink writes what it plays to
+// a FIFO.  The sorts' tones are measured as
 // the sink played them, against the moments the program asked for them.
 #include <gtest/gtest.h>
 
@@ -73,11 +74,12 @@ std::string Describe(const SinkRecording& r, const std::vector<Span>& found, con
     return text;
 }
 
-class PulseTones : public ::testing::Test {
+class PulseTones : public ::testing::TestWithParam<ServerKind> {
 protected:
     void SetUp() override {
-        if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (scripts/ensure-deps.sh test)";
-        server_ = std::make_unique<PulseServer>();
+        if (!PulseServer::Installed(GetParam()))
+            GTEST_SKIP() << Name(GetParam()) << " is not installed (scripts/ensure-deps.sh test)";
+        server_ = std::make_unique<PulseServer>(GetParam());
         ASSERT_TRUE(server_->Up()) << server_->Error();
         server_->UseForThisProcess();
     }
@@ -88,7 +90,7 @@ protected:
 // after turning sound on with the choices typed ahead: every exchange's
 // tone in order, at its pitch, as long as it was on, ramped, and never
 // more than 30 ms behind the exchange.
-TEST_F(PulseTones, EverySortsTonesPlayInOrderAtTheirPitchAndLengthAndInStep) {
+TEST_P(PulseTones, EverySortsTonesPlayInOrderAtTheirPitchAndLengthAndInStep) {
     ToneGenerator tone;
     ASSERT_TRUE(tone.Open()) << server_->Log();
     const std::vector<int> lengths = FixedLengths();
@@ -144,13 +146,16 @@ TEST_F(PulseTones, EverySortsTonesPlayInOrderAtTheirPitchAndLengthAndInStep) {
         for (std::size_t k = 0; k < std::min<std::size_t>(problems.size(), 8); ++k) first_problems += problems[k] + "\n";
         EXPECT_TRUE(problems.empty()) << problems.size() << " problems, the first:\n" << first_problems;
         std::sort(late.begin(), late.end());
-        std::printf("sort %d: %zu tones; lateness %.2f to %.2f ms, median %.2f; lengths within %.2f ms of the time on, "
+        std::printf("%s, sort %d: %zu tones; lateness %.2f to %.2f ms, median %.2f; lengths within %.2f ms of the time on, "
                     "pitches within %.3f%%; sink rate %.1f Hz, timing spread %.3f ms\n",
-                    run, found.size(), late.front(), late.back(), late[late.size() / 2], worst_length,
+                    Name(GetParam()), run, found.size(), late.front(), late.back(), late[late.size() / 2], worst_length,
                     worst_pitch * 100.0, r.rate, r.spread_ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the user reads the time, presses Enter
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseTones, testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire),
+                         [](const testing::TestParamInfo<ServerKind>& kind) { return std::string(Name(kind.param)); });
 
 }  // namespace
 }  // namespace sortdemo::audio

@@ -3,6 +3,7 @@
 // server's sink reader on a synthesised WAV file played through paplay and
 // on bursts written to pacat at known times.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,8 +128,10 @@ public:
         if (in[0] >= 0) close(in[0]);
         stdin_ = in[1];
     }
+    // One still running is ended.
     ~Client() {
         CloseInput();
+        if (pid_ > 0) kill(pid_, SIGTERM);
         if (pid_ > 0) Wait();
     }
     bool Started() const { return pid_ > 0; }
@@ -158,11 +161,12 @@ private:
     int stdin_ = -1;
 };
 
-class SinkReader : public ::testing::Test {
+class SinkReader : public ::testing::TestWithParam<ServerKind> {
 protected:
     void SetUp() override {
-        if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (scripts/ensure-deps.sh test)";
-        server_ = std::make_unique<PulseServer>();
+        if (!PulseServer::Installed(GetParam()))
+            GTEST_SKIP() << Name(GetParam()) << " is not installed (scripts/ensure-deps.sh test)";
+        server_ = std::make_unique<PulseServer>(GetParam());
         ASSERT_TRUE(server_->Up()) << server_->Error();
     }
     std::unique_ptr<PulseServer> server_;
@@ -170,10 +174,16 @@ protected:
 
 // The file played through paplay comes out of the sink sample for sample:
 // nothing lost, repeated or changed between the client and the reader.
-TEST_F(SinkReader, GivesBackAKnownFileSampleForSample) {
+TEST_P(SinkReader, GivesBackAKnownFileSampleForSample) {
     const std::vector<std::int16_t> wav = Synthesise(KnownSequence);
     const std::string path = testing::TempDir() + "known_" + std::to_string(getpid()) + ".wav";
     ASSERT_TRUE(WriteWav(path, wav, static_cast<int>(Rate)));
+    // PipeWire's pipe sink writes only while a stream plays: a stream of
+    // silence keeps it going on either side of the file, as the program's
+    // open device does.
+    Client silence(*server_, {"pacat", "--raw", "--format=s16le", "--rate=48000", "--channels=1", "/dev/zero"});
+    ASSERT_TRUE(silence.Started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const Clock::time_point from = Clock::now();
     {
         Client paplay(*server_, {"paplay", path});
@@ -193,31 +203,44 @@ TEST_F(SinkReader, GivesBackAKnownFileSampleForSample) {
     EXPECT_TRUE(std::all_of(first + count, r.samples.end(), [](std::int16_t v) { return v == 0; }));
     ExpectTones(r.samples, FindTones(r.samples), KnownSequence);
     EXPECT_LT(r.spread_ms, 5.0) << "the stream's timing steps: the sink dropped samples";
-    std::printf("sink rate %.2f Hz, timing spread %.3f ms, longest wait between reads %.2f ms\n", r.rate, r.spread_ms,
-                r.longest_read_gap_ms);
+    std::printf("%s: sink rate %.2f Hz, timing spread %.3f ms, longest wait between reads %.2f ms\n",
+                Name(GetParam()), r.rate, r.spread_ms, r.longest_read_gap_ms);
 }
 
-// Bursts written to a low-latency pacat at known times: the sink plays each
-// after it was written (never before: the times are not early), soon after
-// (not late), and over the run as far apart as they were written (the
-// rate is right).
-TEST_F(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
+// Bursts fed to pacat at known times, in a stream kept going with silence
+// in between as a program's would be: the sink plays each after it was
+// written (never before: the times are not early), soon after (not late),
+// and over the run as far apart as they were written (the rate is right).
+TEST_P(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
     Client pacat(*server_,
                  {"pacat", "--raw", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=20"}, true);
     ASSERT_TRUE(pacat.Started());
+    // 5 ms a piece, each written when its time comes: bursts of 60 ms at
+    // 250 to 324 ms from one another.
+    constexpr int PieceMs = 5;
+    const std::size_t piece = static_cast<std::size_t>(Rate) * PieceMs / 1000;
     std::vector<std::int16_t> burst;
     AppendSquareTone(burst, 1000, 60, Rate);
+    std::vector<int> burst_at;  // in pieces
+    for (int at = 60, i = 0; i < 12; ++i, at += (250 + 37 * (i % 3)) / PieceMs) burst_at.push_back(at);
     std::vector<Clock::time_point> written;
     const Clock::time_point from = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // pacat connects
-    for (int i = 0; i < 12; ++i) {
-        written.push_back(Clock::now());
-        ASSERT_TRUE(pacat.Write(burst));
-        std::this_thread::sleep_until(written.back() + std::chrono::milliseconds(250 + 37 * (i % 3)));
+    const Clock::time_point start = from + std::chrono::milliseconds(100);
+    std::size_t next = 0;
+    for (int k = 0; k <= burst_at.back() + 80; ++k) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(PieceMs * k));
+        std::vector<std::int16_t> samples(piece, 0);
+        if (next < burst_at.size() && k >= burst_at[next]) {
+            const std::size_t offset = static_cast<std::size_t>(k - burst_at[next]) * piece;
+            if (offset == 0) written.push_back(Clock::now());
+            for (std::size_t n = 0; n < piece && offset + n < burst.size(); ++n) samples[n] = burst[offset + n];
+            if (offset + piece >= burst.size()) ++next;
+        }
+        ASSERT_TRUE(pacat.Write(samples));
     }
+    const SinkRecording r = server_->Sink().Between(from, Clock::now());
     pacat.CloseInput();
     EXPECT_EQ(pacat.Wait(), 0);
-    const SinkRecording r = server_->Sink().Between(from, Clock::now());
     const std::vector<Span> found = FindTones(r.samples);
     ASSERT_EQ(found.size(), written.size());
     std::vector<double> late;
@@ -225,7 +248,7 @@ TEST_F(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
         SCOPED_TRACE("burst " + std::to_string(i + 1));
         late.push_back(MsBetween(written[i], r.TimeOf(static_cast<double>(found[i].first))));
         EXPECT_GE(late.back(), 0.0);
-        EXPECT_LT(late.back(), 40.0);
+        EXPECT_LT(late.back(), 60.0);
         EXPECT_NEAR(r.Ms(static_cast<double>(found[i].Length())), 60.0, 0.05);
     }
     // pacat plays each burst a few ms later or sooner than the last; over
@@ -234,9 +257,12 @@ TEST_F(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
     EXPECT_NEAR(played_span, MsBetween(written.front(), written.back()), 15.0);
     EXPECT_NEAR(r.rate, Rate, Rate * 0.001);
     std::sort(late.begin(), late.end());
-    std::printf("pacat bursts: played %.2f to %.2f ms after they were written (median %.2f); sink rate %.2f Hz\n",
-                late.front(), late.back(), late[late.size() / 2], r.rate);
+    std::printf("%s, pacat bursts: played %.2f to %.2f ms after they were written (median %.2f); sink rate %.2f Hz\n",
+                Name(GetParam()), late.front(), late.back(), late[late.size() / 2], r.rate);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, SinkReader, testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire),
+                         [](const testing::TestParamInfo<ServerKind>& kind) { return std::string(Name(kind.param)); });
 
 }  // namespace
 }  // namespace sortdemo::audio

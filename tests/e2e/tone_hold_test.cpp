@@ -1,6 +1,7 @@
-// The built program's tones while it is held mid-sort, as a private
-// PulseAudio server's sink played them: stopped by Ctrl-Z, stopped from
-// outside (SIGSTOP), or shown the message of a window too small.  Held,
+// The built program's tones while it is held mid-sort, as a private sound
+// server's sink played them: stopped by Ctrl-Z, stopped from
+// outside (SIGSTOP), or shown the message of a window too small; on
+// PulseAudio and on PipeWire.  Held,
 // the tone stops at once and nothing sounds; the time held is part of no
 // tone; afterwards the tones have their normal lengths and spacing.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/demo_screen.h"
@@ -60,12 +62,15 @@ const std::vector<HoldCase> Cases = {
      [](Demo& s) { s.term.Resize(80, 50); }},
 };
 
-class ToneHold : public testing::TestWithParam<HoldCase> {};
+using audio::ServerKind;
+
+class ToneHold : public testing::TestWithParam<std::tuple<HoldCase, ServerKind>> {};
 
 TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
-    const HoldCase& c = GetParam();
-    if (!audio::PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (scripts/ensure-deps.sh test)";
-    audio::PulseServer server;
+    const auto& [c, kind] = GetParam();
+    if (!audio::PulseServer::Installed(kind))
+        GTEST_SKIP() << audio::Name(kind) << " is not installed (scripts/ensure-deps.sh test)";
+    audio::PulseServer server(kind);
     ASSERT_TRUE(server.Up()) << server.Error();
     LaunchOptions options = DemoOptions(std::nullopt);
     for (const std::string& entry : server.ClientEnvironment()) {
@@ -146,11 +151,16 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
         EXPECT_LE(spacing, 70.0) << "tone " << i + 1;
     }
     EXPECT_GE(after, 5) << "the sort went on after the hold";
-    std::printf("%zu tones, %d whole ones after a hold of %.0f ms\n", played.size(), after, held_ms);
+    std::printf("%s: %zu tones, %d whole ones after a hold of %.0f ms\n", audio::Name(kind), played.size(), after,
+                held_ms);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tones, ToneHold, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<HoldCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tones, ToneHold,
+                         testing::Combine(testing::ValuesIn(Cases),
+                                          testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire)),
+                         [](const testing::TestParamInfo<std::tuple<HoldCase, ServerKind>>& row) {
+                             return std::get<0>(row.param).name + "On" + audio::Name(std::get<1>(row.param));
+                         });
 
 }  // namespace
 }  // namespace sortdemo::e2e

@@ -206,25 +206,44 @@ SinkRecording SinkStream::Between(Clock::time_point from, Clock::time_point to, 
 
 // --- PulseServer ---
 
-bool PulseServer::Installed() {
+namespace {
+
+bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
     for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/pulseaudio").c_str(), X_OK) == 0) return true;
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
     return false;
 }
 
-PulseServer::PulseServer() {
+std::vector<std::string> Programs(ServerKind kind) {
+    if (kind == ServerKind::PulseAudio) return {"pulseaudio", "pactl"};
+    return {"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl"};
+}
+
+}  // namespace
+
+const char* Name(ServerKind kind) { return kind == ServerKind::PulseAudio ? "PulseAudio" : "PipeWire"; }
+
+bool PulseServer::Installed(ServerKind kind) {
+    for (const std::string& program : Programs(kind))
+        if (!OnPath(program)) return false;
+    return true;
+}
+
+PulseServer::PulseServer(ServerKind kind) : kind_(kind) {
     Start();
     if (!error_.empty()) Stop();
 }
 
 PulseServer::~PulseServer() { Stop(); }
 
-std::string PulseServer::Address() const { return "unix:" + dir_ + "/native"; }
+std::string PulseServer::Address() const {
+    return "unix:" + dir_ + (kind_ == ServerKind::PulseAudio ? "/native" : "/runtime/pulse/native");
+}
 
 std::vector<std::string> PulseServer::ClientEnvironment() const {
-    return {"PULSE_SERVER=" + Address(), "PULSE_RUNTIME_PATH=" + dir_ + "/runtime",
+    return {"PULSE_SERVER=" + Address(), "PULSE_RUNTIME_PATH=" + dir_ + "/runtime/pulse",
             "PULSE_STATE_PATH=" + dir_ + "/state", "PULSE_CLIENTCONFIG=" + dir_ + "/client.conf",
             "SDL_AUDIODRIVER=pulseaudio"};
 }
@@ -237,15 +256,19 @@ void PulseServer::UseForThisProcess() const {
 }
 
 std::string PulseServer::Log() const {
-    std::ifstream in(dir_ + "/server.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    for (const auto& [name, pid] : programs_) {
+        std::ifstream in(dir_ + "/" + name + ".log");
+        std::stringstream log;
+        log << in.rdbuf();
+        if (!log.str().empty()) text += "--- " + name + "\n" + log.str();
+    }
+    return text;
 }
 
 void PulseServer::Start() {
-    if (!Installed()) {
-        error_ = "pulseaudio is not installed";
+    if (!Installed(kind_)) {
+        error_ = std::string(Name(kind_)) + " is not installed";
         return;
     }
     const char* tmp = std::getenv("TMPDIR");
@@ -255,13 +278,40 @@ void PulseServer::Start() {
         return;
     }
     dir_ = pattern;
-    const std::string socket_path = dir_ + "/native";
-    const std::string fifo = dir_ + "/sink.fifo";
-    if (socket_path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+    if ((dir_ + "/runtime/pulse/native").size() >= sizeof(sockaddr_un{}.sun_path)) {
         error_ = "the temporary folder's path is too long for a socket: " + dir_;
         return;
     }
     for (const char* sub : {"/runtime", "/state", "/home"}) mkdir((dir_ + sub).c_str(), 0700);
+    {
+        // Clients of this server never start one of their own.
+        std::ofstream client(dir_ + "/client.conf");
+        client << "autospawn = no\n";
+    }
+    // PULSE_RUNTIME_PATH is left to the default, the "pulse" folder of
+    // XDG_RUNTIME_DIR, where pipewire-pulse puts its socket too.
+    environment_ = {"HOME=" + dir_ + "/home",
+                    "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
+                    "XDG_CONFIG_HOME=" + dir_ + "/home/config",
+                    "XDG_STATE_HOME=" + dir_ + "/home/state",
+                    "PULSE_STATE_PATH=" + dir_ + "/state",
+                    "PIPEWIRE_RUNTIME_DIR=" + dir_ + "/runtime",
+                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/bus",
+                    "DISABLE_RTKIT=1"};
+    if (const char* path = std::getenv("PATH")) environment_.push_back(std::string("PATH=") + path);
+
+    const std::string fifo = dir_ + "/sink.fifo";
+    if (kind_ == ServerKind::PulseAudio)
+        StartPulseAudio(fifo);
+    else
+        StartPipeWire(fifo);
+    if (!error_.empty()) return;
+    sink_ = std::make_unique<SinkStream>(fifo, SinkRate);
+    if (!sink_->Reading()) error_ = "cannot read the sink's FIFO " + fifo + ": " + std::strerror(errno);
+}
+
+void PulseServer::StartPulseAudio(const std::string& fifo) {
+    const std::string socket_path = dir_ + "/native";
     {
         // The sink first and the socket last: once the socket takes a
         // connection, the sink is there.
@@ -270,47 +320,73 @@ void PulseServer::Start() {
                << " channels=1 use_system_clock_for_timing=yes\n"
                << "set-default-sink recorder\n"
                << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_path << "\n";
-        // Clients of this server never start one of their own.
-        std::ofstream client(dir_ + "/client.conf");
-        client << "autospawn = no\n";
     }
-
-    // Everything the child needs is made before fork: after it, only
-    // async-signal-safe calls until exec.
-    std::vector<std::string> args = {"pulseaudio",
-                                     "-n",
-                                     "-F",
-                                     dir_ + "/server.pa",
-                                     "--daemonize=no",
-                                     "--use-pid-file=no",
-                                     "--system=no",
-                                     "--exit-idle-time=-1",
-                                     "--disallow-exit=yes",
-                                     "--log-target=stderr",
+    std::vector<std::string> args = {"pulseaudio",          "-n",
+                                     "-F",                  dir_ + "/server.pa",
+                                     "--daemonize=no",      "--use-pid-file=no",
+                                     "--system=no",         "--exit-idle-time=-1",
+                                     "--disallow-exit=yes", "--log-target=stderr",
                                      "--log-level=notice"};
     // The server's debug log tells of underruns and rewinds.
     if (const char* level = std::getenv("SORTDEMO_PULSE_LOG_LEVEL")) args.back() = std::string("--log-level=") + level;
-    std::vector<std::string> env = {"HOME=" + dir_ + "/home", "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
-                                    "XDG_CONFIG_HOME=" + dir_ + "/home", "PULSE_RUNTIME_PATH=" + dir_ + "/runtime",
-                                    "PULSE_STATE_PATH=" + dir_ + "/state"};
-    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+    if (Spawn("pulseaudio", args)) WaitForSocket(socket_path, "pulseaudio");
+}
+
+void PulseServer::StartPipeWire(const std::string& fifo) {
+    if (!Spawn("dbus-daemon", {"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                               "--address=unix:path=" + dir_ + "/bus"}) ||
+        !WaitForSocket(dir_ + "/bus", "dbus-daemon") || !Spawn("pipewire", {"pipewire"}) ||
+        !WaitForSocket(dir_ + "/runtime/pipewire-0", "pipewire") || !Spawn("wireplumber", {"wireplumber"}) ||
+        !Spawn("pipewire-pulse", {"pipewire-pulse"}) ||
+        !WaitForSocket(dir_ + "/runtime/pulse/native", "pipewire-pulse"))
+        return;
+    if (Pactl({"load-module", "module-pipe-sink", "file=" + fifo, "sink_name=recorder", "format=s16le",
+               "rate=" + std::to_string(SinkRate), "channels=1", "use_system_clock_for_timing=yes"}) != 0 ||
+        Pactl({"set-default-sink", "recorder"}) != 0) {
+        error_ = "pipewire-pulse did not take the pipe sink:\n" + Log();
+        return;
+    }
+    // Streams go to the default sink once the session manager has it.
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(15);
+    for (std::string sink; Pactl({"get-default-sink"}, &sink) != 0 || sink.rfind("recorder", 0) != 0;) {
+        if (Clock::now() > give_up) {
+            error_ = "the pipe sink did not become PipeWire's default:\n" + Log();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    struct stat st {};
+    while (stat(fifo.c_str(), &st) != 0) {
+        if (Clock::now() > give_up) {
+            error_ = "PipeWire's pipe sink made no FIFO:\n" + Log();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool PulseServer::Spawn(const std::string& name, std::vector<std::string> args) {
+    // Everything the child needs is made before fork: after it, only
+    // async-signal-safe calls until exec.
+    std::vector<std::string> env = environment_;
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const int log = open((dir_ + "/server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int log = open((dir_ + "/" + name + ".log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (log < 0 || null_in < 0) {
-        error_ = "cannot open the server's log";
+        error_ = "cannot open the log of " + name;
         if (log >= 0) close(log);
         if (null_in >= 0) close(null_in);
-        return;
+        return false;
     }
     const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        // The server goes when the test process does, however that ends.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The server goes when the thread that started it does, however
+        // the test process ends.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
         dup2(null_in, 0);
@@ -324,44 +400,81 @@ void PulseServer::Start() {
     }
     close(log);
     close(null_in);
-    if (pid_ < 0) {
+    if (pid < 0) {
         error_ = "fork failed: " + std::string(std::strerror(errno));
-        return;
+        return false;
     }
+    programs_.emplace_back(name, pid);
+    return true;
+}
 
+bool PulseServer::WaitForSocket(const std::string& socket_path, const std::string& what) {
     const Clock::time_point give_up = Clock::now() + std::chrono::seconds(15);
     while (!CanConnect(socket_path)) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            error_ = "pulseaudio exited at start:\n" + Log();
-            return;
+        for (auto& [name, pid] : programs_) {
+            int status = 0;
+            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                error_ = name + " exited at start:\n" + Log();
+                return false;
+            }
         }
         if (Clock::now() > give_up) {
-            error_ = "pulseaudio took no connection within 15 s:\n" + Log();
-            return;
+            error_ = what + " took no connection within 15 s:\n" + Log();
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    sink_ = std::make_unique<SinkStream>(fifo, SinkRate);
-    if (!sink_->Reading()) error_ = "cannot read the sink's FIFO " + fifo + ": " + std::strerror(errno);
+    return true;
+}
+
+int PulseServer::Pactl(std::vector<std::string> args, std::string* output) {
+    std::vector<std::string> env = environment_;
+    for (const std::string& entry : ClientEnvironment()) env.push_back(entry);
+    args.insert(args.begin(), "pactl");
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char bytes[256];
+    for (ssize_t n; (n = read(out[0], bytes, sizeof bytes)) > 0;) text.append(bytes, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void PulseServer::Stop() {
     sink_.reset();
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+    // The last started first: the PulseAudio service before PipeWire, the
+    // session bus last.
+    for (auto program = programs_.rbegin(); program != programs_.rend(); ++program) {
+        const pid_t pid = program->second;
+        if (pid <= 0) continue;
+        kill(pid, SIGTERM);
         const Clock::time_point give_up = Clock::now() + std::chrono::seconds(5);
         int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
+        while (waitpid(pid, &status, WNOHANG) == 0) {
             if (Clock::now() > give_up) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        pid_ = -1;
+        program->second = -1;
     }
     if (!dir_.empty()) {
         std::error_code ignored;

@@ -1,7 +1,8 @@
-// A private PulseAudio server for tests, and what its sink plays.
+// A private sound server for tests, PulseAudio or PipeWire's PulseAudio
+// service, and what its sink plays.
 //
-// The server runs in a temporary folder of its own (socket, runtime and
-// state folders, log), takes anonymous clients on its own socket, and has
+// The server runs in a temporary folder of its own (sockets, runtime and
+// state folders, logs), takes anonymous clients on its own socket, and has
 // one sink: a pipe sink clocked by the system clock, which writes every
 // sample it plays into a FIFO.  SinkStream reads that FIFO from the moment
 // the server is up, so that no sample is lost in the pipe, and tells for
@@ -96,13 +97,19 @@ private:
     std::thread thread_;
 };
 
-// A private pulseaudio started for a test and stopped with the object.
+// The sound servers that speak PulseAudio's protocol: PulseAudio itself,
+// and PipeWire with its PulseAudio service (pipewire-pulse), its session
+// manager (WirePlumber) and a session bus of its own for the latter.
+enum class ServerKind { PulseAudio, PipeWire };
+const char* Name(ServerKind kind);
+
+// A private sound server started for a test and stopped with the object.
 class PulseServer {
 public:
     // Starts the server in a new folder under $TMPDIR (or /tmp), waits until
     // it takes clients and starts reading its sink.  Up() says whether that
     // worked; Error() says why not.
-    PulseServer();
+    explicit PulseServer(ServerKind kind = ServerKind::PulseAudio);
     ~PulseServer();
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
@@ -120,16 +127,28 @@ public:
     std::string Log() const;
     SinkStream& Sink() { return *sink_; }
 
-    // Whether the pulseaudio program is installed.
-    static bool Installed();
+    // Whether the server's programs (and pactl) are installed.
+    static bool Installed(ServerKind kind = ServerKind::PulseAudio);
 
 private:
     void Start();
+    void StartPulseAudio(const std::string& fifo);
+    void StartPipeWire(const std::string& fifo);
+    // Starts a program of the server with the server's environment, its
+    // output in <name>.log; false, with error_ set, if it cannot start.
+    bool Spawn(const std::string& name, std::vector<std::string> args);
+    // Waits until `socket_path` takes a connection; false, with error_ set,
+    // if a program of the server ends first or 15 s pass.
+    bool WaitForSocket(const std::string& socket_path, const std::string& what);
+    // Runs pactl against the server and returns its exit status.
+    int Pactl(std::vector<std::string> args, std::string* output = nullptr);
     void Stop();
 
+    ServerKind kind_;
     std::string dir_;
     std::string error_;
-    pid_t pid_ = -1;
+    std::vector<std::string> environment_;  // the server programs'
+    std::vector<std::pair<std::string, pid_t>> programs_;  // in the order started
     std::unique_ptr<SinkStream> sink_;
 };
 
