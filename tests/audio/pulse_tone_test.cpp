@@ -26,11 +26,12 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Scrambled lengths from the whole range, then a run in order that the
-// longer ones travel down through.
+// Ten scrambled lengths from the whole range, then bars of the longest
+// length, which equal lengths never pass: some 25 exchanges, from 410 Hz to
+// 7890 Hz.
 std::vector<int> FixedLengths() {
-    std::vector<int> lengths = {70, 3, 41, 12, 66, 1, 25, 58, 7, 33, 49, 18};
-    for (int len = 60; static_cast<int>(lengths.size()) < BarCount; ++len) lengths.push_back(len);
+    std::vector<int> lengths = {70, 3, 41, 12, 69, 1, 25, 58, 7, 33};
+    lengths.resize(BarCount, MaxBarLen);
     return lengths;
 }
 
