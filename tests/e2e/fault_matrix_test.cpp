@@ -171,6 +171,15 @@ void ResizeMidSort(Demo& s) {
         [&] { s.term.Resize(80, 50); });
 }
 
+// Held at the message, the program still ends at Ctrl-C, though it drops
+// every other key.
+void CtrlCAtTooSmallMessage(Demo& s) {
+    ASSERT_TRUE(StartSort(s.term, 1));
+    s.term.Resize(60, 30);
+    ASSERT_TRUE(ShowsTooSmall(s.term, 60, 30));
+    s.term.Send("0\r\x03");
+}
+
 // --- Sound without an audio device ---------------------------------------------------
 
 // With sound on every exchange pauses 60 ms for its tone, device or not.  The
@@ -476,6 +485,7 @@ const std::vector<FaultCase> Cases = {
      .job_control = true},
     {"ResizeAtMenu", ResizeAtMenu, "exited with 0"},
     {"ResizeMidSort", ResizeMidSort, "exited with 0"},
+    {"CtrlCAtTooSmallMessage", CtrlCAtTooSmallMessage, "killed by SIGINT"},
     {.name = "SoundWithUnknownAudioDriver",
      .script = SoundWithoutDevice,
      .expected_status = "exited with 0",
