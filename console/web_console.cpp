@@ -1,0 +1,215 @@
+// The web console's C++ side.  The functions it imports are in
+// web_console.js; the two that wait are listed to Asyncify as imports that
+// may put the program's stack aside.
+#include "console/web_console.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+extern "C" {
+// Hands the terminal UTF-8 text and escape sequences.
+void sortdemo_web_write(const char* data, int size);
+// Copies up to `capacity` typed bytes into `buffer`; returns how many.
+int sortdemo_web_take_input(char* buffer, int capacity);
+// Returns once a typed byte is waiting (at once if one is).
+void sortdemo_web_wait_input();
+// Returns at `deadline_ms` on the page's clock, having let the browser run.
+void sortdemo_web_sleep_until(double deadline_ms);
+// The page's clock in milliseconds: performance.now().
+double sortdemo_web_now_ms();
+// The time of day: hour, minute, second and hundredths.
+void sortdemo_web_time_of_day(int* fields);
+// Fills `words` with values from the browser's cryptographic source.
+void sortdemo_web_random_words(std::uint32_t* words, int count);
+void sortdemo_web_tone_on(int hz);
+void sortdemo_web_tone_off();
+// Tells the page whether the program has ended.
+void sortdemo_web_ended(int ended);
+}
+
+namespace sortdemo {
+
+namespace {
+
+// A browser draws about 60 frames a second.
+constexpr double FrameMs = 1000.0 / 60.0;
+// A pause that comes this soon after the last one's deadline runs on from
+// that deadline, as on the terminal.
+constexpr double CatchUpMs = 20.0;
+
+// The terminal's cursor to a 1-based column and row.
+void AppendMove(std::string& out, int col, int row) {
+    out += "\x1b[";
+    out += std::to_string(row);
+    out += ';';
+    out += std::to_string(col);
+    out += 'H';
+}
+
+}  // namespace
+
+WebConsole::WebConsole() {
+    for (int code = 0; code < 256; ++code) {
+        const char byte = static_cast<char>(code);
+        glyphs_[static_cast<std::size_t>(code)] = Cp437ToUtf8(std::string_view(&byte, 1));
+    }
+    last_turn_ms_ = sortdemo_web_now_ms();
+}
+
+WebConsole::~WebConsole() { sortdemo_web_tone_off(); }
+
+void WebConsole::SetScreenMode(ScreenMode mode) {
+    mode_ = mode;
+    // Both modes show the same 80x50 terminal; the normal one stands for the
+    // screen as the page first showed it, light grey on black.
+    grid_.SetColour(7);
+    if (mode == ColourText80x50) grid_.Clear();
+    else sortdemo_web_tone_off();
+}
+
+void WebConsole::Present(bool cursor_visible) {
+    out_.clear();
+    // xterm.js parses a write whole before it draws, so nothing needs hiding
+    // while the rows change.
+    bool wrote = false;
+    for (int row = 1; row <= CellScreen::Rows; ++row) {
+        const Cell* now = &grid_.At(1, row);
+        Cell* before = &shown_[static_cast<std::size_t>((row - 1) * CellScreen::Columns)];
+        int first = 1;
+        int last = CellScreen::Columns;
+        if (shown_valid_) {
+            if (std::equal(now, now + CellScreen::Columns, before)) continue;
+            while (now[first - 1] == before[first - 1]) ++first;
+            while (now[last - 1] == before[last - 1]) --last;
+        }
+        AppendMove(out_, first, row);
+        for (int col = first; col <= last; ++col) {
+            const Cell& cell = now[col - 1];
+            if (cell.colour != shown_colour_) {
+                // The terminal's palette holds the PC colours in PC order.
+                out_ += "\x1b[38;5;";
+                out_ += std::to_string(cell.colour);
+                out_ += 'm';
+                shown_colour_ = cell.colour;
+            }
+            out_ += glyphs_[cell.code];
+        }
+        std::copy(now + first - 1, now + last, before + first - 1);
+        wrote = true;
+    }
+    shown_valid_ = true;
+    if (wrote || grid_.Column() != shown_col_ || grid_.Row() != shown_row_) {
+        AppendMove(out_, grid_.Column(), grid_.Row());
+        shown_col_ = grid_.Column();
+        shown_row_ = grid_.Row();
+    }
+    const int want_cursor = cursor_visible ? 1 : 0;
+    if (want_cursor != shown_cursor_) {
+        out_ += cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
+        shown_cursor_ = want_cursor;
+    }
+    if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
+}
+
+void WebConsole::SleepUntil(double deadline_ms) {
+    sortdemo_web_sleep_until(deadline_ms);
+    last_turn_ms_ = sortdemo_web_now_ms();
+}
+
+void WebConsole::Refresh() {
+    const double now = sortdemo_web_now_ms();
+    if (now - last_turn_ms_ < FrameMs) return;
+    Present(false);
+    SleepUntil(now);
+}
+
+bool WebConsole::TakeKey(Key& key) {
+    while (!typed_.empty()) {
+        const auto byte = static_cast<unsigned char>(typed_[0]);
+        std::size_t used = 1;
+        if (byte == 0x1b) {
+            // An escape sequence (a cursor or function key) is one key that
+            // the editor has no use for; Esc alone is the Escape key.
+            if (typed_.size() >= 2 && typed_[1] == '[') {
+                std::size_t end = 2;
+                while (end < typed_.size() && !(typed_[end] >= 0x40 && typed_[end] <= 0x7e)) ++end;
+                used = std::min(end + 1, typed_.size());
+                key = Key{Key::Ignored, 0};
+            } else if (typed_.size() >= 2 && typed_[1] == 'O') {
+                used = std::min<std::size_t>(3, typed_.size());
+                key = Key{Key::Ignored, 0};
+            } else {
+                key = Key{Key::Escape, 0};
+            }
+        } else if (byte == '\r' || byte == '\n') {
+            key = Key{Key::Enter, 0};
+        } else if (byte == 0x7f || byte == 0x08) {
+            key = Key{Key::Backspace, 0};
+        } else if (byte == 0x04) {
+            key = Key{Key::EndOfLine, 0};
+        } else if (byte == '\t') {
+            key = Key{Key::Char, ' '};
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            key = Key{Key::Char, static_cast<char>(byte)};
+        } else {
+            key = Key{Key::Ignored, 0};
+        }
+        typed_.erase(0, used);
+        if (key.kind != Key::Ignored) return true;
+    }
+    return false;
+}
+
+Key WebConsole::ReadKey() {
+    for (;;) {
+        char buffer[256];
+        int got;
+        while ((got = sortdemo_web_take_input(buffer, sizeof buffer)) > 0) typed_.append(buffer, got);
+        Key key;
+        if (TakeKey(key)) return key;
+        Present(true);
+        sortdemo_web_wait_input();
+        last_turn_ms_ = sortdemo_web_now_ms();
+    }
+}
+
+void WebConsole::PauseMs(int ms) {
+    Present(false);
+    const double now = sortdemo_web_now_ms();
+    if (ms <= 0) {
+        if (now - last_turn_ms_ >= FrameMs) SleepUntil(now);
+        return;
+    }
+    // The browser's timers wake late, at least 4 ms after a chain of short
+    // ones; a pause that follows soon after the last one's deadline runs
+    // from that deadline, so the lateness does not add up over a chart.
+    const bool follows = last_deadline_ms_ >= 0.0 && now - last_deadline_ms_ <= ms + CatchUpMs;
+    const double deadline = (follows ? last_deadline_ms_ : now) + ms;
+    last_deadline_ms_ = deadline;
+    if (deadline > now || now - last_turn_ms_ >= FrameMs) SleepUntil(deadline);
+}
+
+void WebConsole::ToneOn(int hz) { sortdemo_web_tone_on(hz); }
+
+void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
+
+TimeStamp WebConsole::ReadClock() {
+    int fields[4] = {};
+    sortdemo_web_time_of_day(fields);
+    return TimeStamp{static_cast<std::uint16_t>(fields[0]), static_cast<std::uint16_t>(fields[1]),
+                     static_cast<std::uint16_t>(fields[2]), static_cast<std::uint16_t>(fields[3])};
+}
+
+void WebConsole::SeedRandom() {
+    std::uint32_t words[8] = {};
+    sortdemo_web_random_words(words, 8);
+    std::seed_seq seed(std::begin(words), std::end(words));
+    random_.seed(seed);
+}
+
+void WebConsole::ShowEnded(bool ended) { sortdemo_web_ended(ended ? 1 : 0); }
+
+int WebConsole::RandomBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+}  // namespace sortdemo
