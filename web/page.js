@@ -49,7 +49,7 @@
     var height = window.innerHeight - title.offsetHeight - hint.offsetHeight - margins - frame;
     var width = window.innerWidth - 16 - frame;
     var rows = screen.querySelector('.xterm-screen');
-    for (var size = 32; size > 6; --size) {
+    for (var size = 32; size > 6; size -= 0.5) {
       terminal.options.fontSize = size;
       var box = rows.getBoundingClientRect();
       if (box.height <= height && box.width <= width) break;

@@ -54,13 +54,9 @@ const types = {
 };
 
 // A static file server for the site on 127.0.0.1, on a port the system picks.
-// Every request is recorded, so a test can see that nothing outside the site
-// was asked for.
 async function serveSite(dir = siteDir) {
-  const requests = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
-    requests.push(url.pathname);
     const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
     const file = path.join(dir, name);
     if (!file.startsWith(dir + path.sep)) {
@@ -78,7 +74,7 @@ async function serveSite(dir = siteDir) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const {port} = server.address();
-  return {url: `http://127.0.0.1:${port}/`, requests, close: () => new Promise((r) => server.close(r))};
+  return {url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r))};
 }
 
 // The system's Chromium: SORTDEMO_CHROMIUM, or chromium on PATH.
@@ -127,6 +123,8 @@ async function launchBrowser() {
 async function openDemo(browser, url, {width = 1280, height = 900} = {}) {
   const page = await browser.newPage();
   const problems = [];
+  const requests = [];
+  page.on('request', (req) => requests.push(req.url()));
   page.on('pageerror', (err) => problems.push(String(err)));
   page.on('console', (msg) => {
     if (msg.type() === 'error' || msg.type() === 'warning') problems.push(msg.text());
@@ -134,14 +132,15 @@ async function openDemo(browser, url, {width = 1280, height = 900} = {}) {
   await page.setViewport({width, height});
   const started = Date.now();
   await page.goto(url, {waitUntil: 'load'});
-  return new Demo(page, problems, started);
+  return new Demo(page, problems, requests, started);
 }
 
 class Demo {
-  constructor(page, problems, started) {
+  constructor(page, problems, requests, started) {
     this.page = page;
-    this.problems = problems;
-    this.started = started;
+    this.problems = problems;   // errors and warnings from the page
+    this.requests = requests;   // every address the page asked for
+    this.started = started;     // Date.now() when loading began
   }
 
   // Rows 1 to 50 as text, trailing blanks cut.
