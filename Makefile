@@ -2,7 +2,7 @@
 PRESET ?= $(if $(CI),ci,default)
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 
-.PHONY: all configure build run test bench fuzz sanitize install clean deps-run deps-test
+.PHONY: all configure build run test bench fuzz sanitize install clean deps-run deps-test web serve-web
 
 all: build
 
@@ -37,7 +37,7 @@ install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-web
 
 # libFuzzer targets, built with clang in build-fuzz; FUZZ_SECONDS per target.
 fuzz:
@@ -53,3 +53,16 @@ bench:
 	./build/bench/bench_frames
 	./build/bench/bench_pauses
 	./build/bench/bench_tone_onset
+	scripts/build-web.sh
+	NODE_PATH=web/node_modules node bench/web_bench.js
+
+# The demo as a web page: a static site in build-web/site, built with
+# emscripten; serve-web serves it on 127.0.0.1 (PORT, default 8000).
+web:
+	@scripts/ensure-deps.sh web
+	scripts/build-web.sh
+
+PORT ?= 8000
+serve-web: web
+	@echo "Serving the demo on http://127.0.0.1:$(PORT)/ (Ctrl-C stops)"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build-web/site

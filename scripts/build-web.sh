@@ -12,5 +12,9 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 werror=${SORTDEMO_WERROR:-$([[ -n "${CI:-}" ]] && echo ON || echo OFF)}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSORTDEMO_WERROR="$werror" >/dev/null
+# What configuring prints is shown only when it fails.
+if ! log=$(emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSORTDEMO_WERROR="$werror" 2>&1); then
+    echo "$log" >&2
+    exit 1
+fi
 cmake --build build-web -j "$jobs"
