@@ -25,20 +25,6 @@ void DoChoice(Demo& demo, int choice) {
     }
 }
 
-void ShowExitScreen(Demo& demo) {
-    Console& con = demo.Con;
-    con.SetScreenMode(demo.State.SavedMode);
-    con.ClearScreen();
-    for (const std::string& row :
-         {TitleTopBorder(), TitleRow(), SubtitleRow(),
-          std::string("       \xBA                                                             \xBA\xB0"),
-          TitleBottomBorder(), TitleShadowRow(), std::string(),
-          std::string("       Program Ended. Have a nice day!")}) {
-        con.WriteText(row);
-        con.WriteNewLine();
-    }
-}
-
 int RunDemo(Demo& demo) {
     DemoState& s = demo.State;
     Console& con = demo.Con;

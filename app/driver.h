@@ -13,7 +13,5 @@ int RunDemo(Console& console);
 // Runs start-up, the menu loop and the exit on a given state, for tests
 // that start from a state of their own.
 int RunDemo(Demo& demo);
-// Gives the screen back and writes the farewell screen.
-void ShowExitScreen(Demo& demo);
 
 }  // namespace sortdemo

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "app/driver.h"
@@ -10,6 +11,13 @@ int main() {
         std::fprintf(stderr, "sortdemo: %s\n", problem.c_str());
         return 1;
     }
-    sortdemo::TerminalConsole console;
-    return sortdemo::RunDemo(console);
+    try {
+        // The console gives back whatever it took before anything it
+        // throws gets here, standard error included.
+        sortdemo::TerminalConsole console;
+        return sortdemo::RunDemo(console);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sortdemo: %s\n", error.what());
+        return 1;
+    }
 }

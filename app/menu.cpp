@@ -1,5 +1,7 @@
 #include "app/menu.h"
 
+#include "console/line_editor.h"
+
 namespace sortdemo {
 
 namespace {
@@ -8,8 +10,6 @@ constexpr char Indent[] = "       ";
 constexpr char TopLeft = '\xC9', TopRight = '\xBB', BottomLeft = '\xC8', BottomRight = '\xBC';
 constexpr char Horizontal = '\xCD', Vertical = '\xBA', Shade = '\xB0';
 constexpr std::size_t InnerWidth = 61;
-
-}  // namespace
 
 std::string TitleTopBorder() {
     return Indent + std::string(1, TopLeft) + std::string(InnerWidth, Horizontal) + TopRight;
@@ -31,9 +31,26 @@ std::string TitleBottomBorder() {
 
 std::string TitleShadowRow() { return std::string(8, ' ') + std::string(InnerWidth + 2, Shade); }
 
+// The blank box row the exit screen puts between the subtitle and the
+// bottom border.
+std::string BlankBoxRow() { return Indent + std::string(1, Vertical) + std::string(InnerWidth, ' ') + Vertical + Shade; }
+
+}  // namespace
+
 void DrawTitleBox(Demo& demo) {
     Console& con = demo.Con;
     for (const std::string& row : {TitleTopBorder(), TitleRow(), SubtitleRow(), TitleBottomBorder(), TitleShadowRow()}) {
+        con.WriteText(row);
+        con.WriteNewLine();
+    }
+}
+
+void ShowExitScreen(Demo& demo) {
+    Console& con = demo.Con;
+    con.SetScreenMode(demo.State.SavedMode);
+    con.ClearScreen();
+    for (const std::string& row : {TitleTopBorder(), TitleRow(), SubtitleRow(), BlankBoxRow(), TitleBottomBorder(),
+                                   TitleShadowRow(), std::string(), std::string("       Program Ended. Have a nice day!")}) {
         con.WriteText(row);
         con.WriteNewLine();
     }
@@ -69,7 +86,7 @@ std::int16_t ShowMenu(Demo& demo) {
     con.WriteNewLine();
     con.WriteNewLine();
     con.WriteText("       Choose a sorting routine, Enter 0 to Quit: ");
-    return con.ReadInteger();
+    return ReadInteger(con);
 }
 
 }  // namespace sortdemo

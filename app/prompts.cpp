@@ -1,17 +1,19 @@
 #include "app/prompts.h"
 
+#include "console/line_editor.h"
+
 namespace sortdemo {
 
 void AskSound(Demo& demo) {
     DemoState& s = demo.State;
     demo.Con.WriteText("       Enable Sound Effects? (Y/N): ");
-    s.Answer = demo.Con.ReadTextLine();
+    s.Answer = ReadTextLine(demo.Con);
     if (!s.Answer.empty()) s.SoundOn = Console::ToUpperAscii(s.Answer[0]) == 'Y';
 }
 
 void AskDelay(Demo& demo) {
     demo.Con.WriteText("       Enter Delay (milliseconds): ");
-    demo.State.DelayMs = demo.Con.ReadInteger();
+    demo.State.DelayMs = ReadInteger(demo.Con);
 }
 
 }  // namespace sortdemo

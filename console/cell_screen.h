@@ -1,58 +1,88 @@
-// An 80x50 grid of code page 437 cells with a cursor and a current colour:
-// the text screen that both console implementations write into.
+// The text screen that every console writes into: an 80x50 grid of code
+// page 437 cells with a cursor and a current colour, the difference between
+// two frames of it, and how its glyphs and colours map onto a terminal.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sortdemo {
 
 struct Cell {
     unsigned char code = ' ';
-    std::uint8_t colour = 7;
+    std::uint8_t colour = 7;  // foreground, 0 to 15 in PC order
     bool operator==(const Cell&) const = default;
 };
 
+// Every cell of the screen, row by row.
+using Frame = std::array<Cell, 80 * 50>;
+
+// The grid takes the console's writes with the console's meanings: Write
+// at the cursor, moving it on (and scrolling past the last cell); Set the
+// colour; Move the cursor.
 class CellScreen {
 public:
     static constexpr int Columns = 80;
     static constexpr int Rows = 50;
 
+    // Blanks every cell in the current colour; cursor to column 1, row 1.
     void Clear();
+    // Off-screen positions are ignored.
     void MoveCursor(int col, int row);
-    void SetColour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 15); }
-    void Put(unsigned char code);
-    void Write(std::string_view cp437);
-    void NewLine();
-    // Writes one cell in the current colour; the cursor stays where it is.
-    void Set(int col, int row, unsigned char code);
-    // How many times the screen has scrolled.
-    int Scrolls() const { return scrolls_; }
+    void SetForeground(int colour) { colour_ = static_cast<std::uint8_t>(colour & 15); }
+    void WriteCell(unsigned char code);
+    void WriteText(std::string_view cp437);
+    void WriteNewLine();
 
     int Column() const { return col_; }
     int Row() const { return row_; }
-    int Colour() const { return colour_; }
+    int Foreground() const { return colour_; }
     const Cell& At(int col, int row) const { return cells_[Index(col, row)]; }
+    const Frame& Cells() const { return cells_; }
 
     // The bytes of one row, trailing blanks removed.
     std::string RowBytes(int row) const;
 
 private:
-    static int Index(int col, int row) { return (row - 1) * Columns + (col - 1); }
+    static std::size_t Index(int col, int row) { return static_cast<std::size_t>((row - 1) * Columns + (col - 1)); }
     void Scroll();
 
-    std::array<Cell, Columns * Rows> cells_{};
+    Frame cells_{};
     int col_ = 1;
     int row_ = 1;
     std::uint8_t colour_ = 7;
-    int scrolls_ = 0;
 };
+
+// The columns of one row that differ between two frames, from the first
+// changed cell to the last, 1-based and inclusive.
+struct RowSpan {
+    int row = 0;
+    int first = 0;
+    int last = 0;
+    bool operator==(const RowSpan&) const = default;
+};
+std::optional<RowSpan> ChangedSpan(const Frame& before, const Frame& now, int row);
+// Every changed row among rows 1 to `rows` (a window may show fewer than
+// the grid's 50), top to bottom.
+std::vector<RowSpan> ChangedSpans(const Frame& before, const Frame& now, int rows = CellScreen::Rows);
 
 // The Unicode character for a code page 437 byte.
 char32_t Cp437ToUnicode(unsigned char code);
 // UTF-8 for a run of code page 437 bytes.
 std::string Cp437ToUtf8(std::string_view cp437);
+// An ASCII stand-in for a code page 437 byte, for terminals without Unicode
+// or line drawing: "@" for the bar, "+", "=", "|" for the box, ":" for the
+// shade, "?" for any other byte outside printable ASCII.
+char AsciiStandIn(unsigned char code);
+
+// The ANSI colour (0 to 7: black, red, green, yellow, blue, magenta, cyan,
+// white) for a PC colour's low three bits (black, blue, green, cyan, red,
+// magenta, brown, light grey); bit 3, bright, stays as it is.
+inline constexpr std::array<int, 8> PcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+inline int PcToAnsiColour(int pc) { return PcToAnsi[static_cast<std::size_t>(pc & 7)] + (pc & 8); }
 
 }  // namespace sortdemo

@@ -2,9 +2,15 @@
 // abstract interface.  The program logic sees only this class; the terminal
 // implementation maps it onto a real terminal and sound device, and the
 // in-memory implementation lets tests script the keyboard and read the screen.
+//
+// Words used the same way here and in the cell grid: Write puts something at
+// the cursor and moves it on; Set changes a setting (the colour, the mode);
+// Read waits for the keyboard.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +52,41 @@ struct Key {
     };
     Kind kind = Ignored;
     char ch = 0;
+    bool operator==(const Key&) const = default;
+};
+
+// The key one byte stands for on its own: CR and LF are Enter, BS and DEL
+// Backspace, ESC Escape, Ctrl-D the end of a line, Tab a blank, printable
+// ASCII itself; any other byte is a key the editor ignores.
+Key KeyForByte(unsigned char byte);
+
+// Turns the bytes a keyboard sends into keys, the same way for every
+// console.  A control sequence (ESC [ ... final byte, or ESC O and one byte:
+// the arrows, function keys and terminal reports) is one ignored key, and so
+// is a UTF-8 character outside ASCII.  A lone ESC is held back, since it may
+// start a sequence, until the next byte shows it does not or Flush says no
+// byte followed in time.  CR LF is one Enter.
+class KeyDecoder {
+public:
+    void Feed(std::string_view bytes);
+    void Feed(unsigned char byte);
+    // No byte came within the escape delay: an ESC held back is the Escape
+    // key, and the start of a sequence cut short is dropped.
+    void Flush();
+    // Whether bytes are held back until the rest of a sequence comes.
+    bool Waiting() const { return state_ != State::Ground; }
+    // The next whole key, oldest first.
+    std::optional<Key> Next();
+    bool HasKey() const { return !keys_.empty(); }
+
+private:
+    enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Utf8 };
+    void Emit(Key key) { keys_.push_back(key); }
+
+    State state_ = State::Ground;
+    int utf8_left_ = 0;      // continuation bytes still to come
+    bool after_cr_ = false;  // the last byte was CR, so a LF is part of it
+    std::deque<Key> keys_;
 };
 
 class Console {
@@ -57,7 +98,9 @@ public:
 
     virtual ~Console() = default;
 
-    // The mode in force when the program started.
+    // The mode in force now: ColourText80x50 while the program has the full
+    // screen, NormalTextMode for the screen as the host had it.  Read before
+    // the program sets a mode, it is the mode the program found.
     virtual ScreenMode CurrentScreenMode() = 0;
     // ColourText80x50 takes the whole screen for the program, in 16 colours;
     // any other mode gives the screen back as it was found.
@@ -70,19 +113,14 @@ public:
     // Text colour 0 to 15 in PC order; the background is left alone.
     virtual void SetForeground(int colour) = 0;
     // Writes code page 437 bytes at the cursor in the current colour; the
-    // cursor moves on, to the next row after column 80.
+    // cursor moves on, to the next row after column 80, and writing in the
+    // last cell of the last row scrolls the screen up one row.
     virtual void WriteText(std::string_view cp437) = 0;
     virtual void WriteCell(unsigned char code) = 0;
     // Cursor to column 1 of the next row; on the last row the screen scrolls.
     virtual void WriteNewLine() = 0;
     virtual int CursorColumn() const = 0;
     virtual int CursorRow() const = 0;
-    // Writes one cell at a position in the current colour without moving the
-    // cursor or scrolling: how the line editor blanks what it erases.
-    virtual void PutCell(int col, int row, unsigned char code) = 0;
-    // How many times the screen has scrolled, so the line editor can follow
-    // its echo when typing at the bottom moves it up.
-    virtual int ScrollCount() const = 0;
     // Makes everything written so far visible.  Pauses and key reads do this
     // themselves; a caller that has finished a picture calls it to show it.
     virtual void Refresh() {}
@@ -105,43 +143,15 @@ public:
     // Decimal, a minus sign when negative, no leading blanks.
     void WriteInteger(long value);
     // Fixed point with `decimals` decimals, rounded, right-aligned in at
-    // least `width` characters.
+    // least `width` characters.  Always with a decimal point, whatever the
+    // locale.
     void WriteFixed(double value, int width, int decimals);
     // "TRUE" or "FALSE".
     void WriteFlag(bool flag);
-
-    // Reads one edited line: keys are echoed, Backspace removes the last
-    // character, Esc the whole line, Enter ends it and moves the cursor to
-    // the next row.  At most MaxLineLength characters; further keys are
-    // ignored.  Throws EndOfInput at Ctrl-D on an empty line or closed input.
-    std::string ReadTextLine();
-    // Reads a whole number from -32768 to 32767: blank lines and blanks are
-    // skipped, the first token must be wholly an optional sign and decimal
-    // digits, or $ and hexadecimal digits; the rest of its line is dropped.
-    // Any other token is answered with a one-line notice below the input and
-    // read again.  Throws EndOfInput like ReadTextLine.
-    std::int16_t ReadInteger();
-
-    // The notices ReadInteger writes below a rejected token.
-    static constexpr std::string_view NotANumberNotice =
-        "       Not a whole number. Enter one from -32768 to 32767.";
-    static constexpr std::string_view OutOfRangeNotice =
-        "       Out of range. Enter a whole number from -32768 to 32767.";
 
     static char ToUpperAscii(char ch) {
         return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
     }
 };
-
-// How a typed token reads as a 16-bit number.
-struct ParsedInteger {
-    enum Status : std::uint8_t { Ok, NotANumber, OutOfRange };
-    Status status = NotANumber;
-    std::int16_t value = 0;
-};
-// An optional + or - and decimal digits, or $ and hexadecimal digits, and
-// nothing else; the value must lie in -32768..32767.  Leading zeros of any
-// number are allowed.
-ParsedInteger ParseInteger(std::string_view token);
 
 }  // namespace sortdemo

@@ -8,17 +8,10 @@ void MemoryConsole::SetScreenMode(ScreenMode mode) {
 }
 
 void MemoryConsole::Type(std::string_view keys) {
-    for (char c : keys) {
-        const auto byte = static_cast<unsigned char>(c);
-        Key key;
-        if (c == '\n' || c == '\r') key.kind = Key::Enter;
-        else if (c == '\b' || byte == 0x7f) key.kind = Key::Backspace;
-        else if (byte == 0x1b) key.kind = Key::Escape;
-        else if (byte == 0x04) key.kind = Key::EndOfLine;
-        else if (byte >= 0x20 && byte < 0x7f) key = Key{Key::Char, c};
-        else key.kind = Key::Ignored;
-        keys_.push_back(key);
-    }
+    KeyDecoder decoder;
+    decoder.Feed(keys);
+    decoder.Flush();
+    while (auto key = decoder.Next()) keys_.push_back(*key);
 }
 
 Key MemoryConsole::ReadKey() {

@@ -31,14 +31,12 @@ public:
     void SetScreenMode(ScreenMode mode) override;
     void ClearScreen() override { screen_.Clear(); }
     void MoveCursor(int col, int row) override { screen_.MoveCursor(col, row); }
-    void SetForeground(int colour) override { screen_.SetColour(colour); }
-    void WriteText(std::string_view cp437) override { screen_.Write(cp437); }
-    void WriteCell(unsigned char code) override { screen_.Put(code); }
-    void WriteNewLine() override { screen_.NewLine(); }
+    void SetForeground(int colour) override { screen_.SetForeground(colour); }
+    void WriteText(std::string_view cp437) override { screen_.WriteText(cp437); }
+    void WriteCell(unsigned char code) override { screen_.WriteCell(code); }
+    void WriteNewLine() override { screen_.WriteNewLine(); }
     int CursorColumn() const override { return screen_.Column(); }
     int CursorRow() const override { return screen_.Row(); }
-    void PutCell(int col, int row, unsigned char code) override { screen_.Set(col, row, code); }
-    int ScrollCount() const override { return screen_.Scrolls(); }
     void Refresh() override { ++refreshes_; }
     Key ReadKey() override;
     void PauseMs(int ms) override;
@@ -49,10 +47,10 @@ public:
     int RandomBelow(int n) override;
 
     // --- Keyboard script ---
-    // Queues keys: '\n' or '\r' is Enter, '\b' or 0x7f Backspace, 0x1b Esc,
-    // 0x04 Ctrl-D; other bytes from space to '~' are characters, and any
-    // other byte is a key the editor ignores.  When the script runs out the
-    // input reads as closed.
+    // Queues the keys these bytes make, read as a terminal's keyboard sends
+    // them (KeyDecoder): '\n' or '\r' is Enter, '\b' or 0x7f Backspace,
+    // 0x04 Ctrl-D, Tab a blank, a lone 0x1b Esc, "\x1b[A" one ignored key.
+    // When the script runs out the input reads as closed.
     void Type(std::string_view keys);
     void TypeKey(Key key) { keys_.push_back(key); }
     std::size_t KeysLeft() const { return keys_.size(); }

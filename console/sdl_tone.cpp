@@ -2,6 +2,8 @@
 // that includes SDL, and it uses the audio subsystem alone.
 #include "console/tone.h"
 
+#include "console/terminal_signals.h"
+
 #include <SDL.h>
 #include <pthread.h>
 
@@ -36,16 +38,6 @@ constexpr std::uint64_t Unplaced = std::numeric_limits<std::uint64_t>::max();
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-// Signals that belong to the program's main path.  Threads that SDL starts
-// inherit the mask of the thread that starts them, so blocking these while
-// SDL sets up keeps every one of them away from its threads.
-sigset_t ProgramSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH, SIGCONT, SIGQUIT}) sigaddset(&set, sig);
-    return set;
 }
 
 }  // namespace
@@ -91,7 +83,10 @@ bool ToneGenerator::Impl::Open() {
     tried = true;
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
 
-    const sigset_t program_signals = ProgramSignals();
+    // Threads that SDL starts inherit the mask of the thread that starts
+    // them, so blocking the program's signals while SDL sets up keeps every
+    // one of them on the main path.
+    const sigset_t program_signals = terminal_signals::ProgramSignals();
     sigset_t saved;
     pthread_sigmask(SIG_BLOCK, &program_signals, &saved);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -33,127 +32,109 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <random>
 #include <stdexcept>
-#include <type_traits>
+#include <vector>
 
 #include "console/cell_screen.h"
+#include "console/terminal_signals.h"
 #include "console/tone.h"
 
 namespace sortdemo {
 
+namespace signals = terminal_signals;
+
 namespace {
 
-// --- Signals ---------------------------------------------------------------
-// Handlers only record what arrived and wake the main path through a pipe;
-// the console acts on it at its next operation (every refresh, pause and key
-// wait).  These are the only file-level variables: a handler cannot reach
-// an object.
-volatile sig_atomic_t pending_fatal = 0;  // SIGINT, SIGTERM, SIGHUP, SIGQUIT
-volatile sig_atomic_t pending_stop = 0;   // SIGTSTP
-volatile sig_atomic_t pending_resize = 0; // SIGWINCH, and SIGCONT after a stop
-int wake_pipe[2] = {-1, -1};
+using Clock = std::chrono::steady_clock;
 
-// Bytes that put the terminal back, and its modes, for the crash handler,
-// which cannot call curses.
-char crash_restore[256];
-std::size_t crash_restore_len = 0;
-struct termios crash_termios;
-int crash_tty_fd = -1;
-
-constexpr int FatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void Wake() {
-    if (wake_pipe[1] >= 0) {
-        const int saved = errno;
-        [[maybe_unused]] ssize_t n = write(wake_pipe[1], "x", 1);
-        errno = saved;
-    }
-}
-
-extern "C" void OnFatal(int sig) {
-    pending_fatal = sig;
-    Wake();
-}
-extern "C" void OnStop(int) {
-    pending_stop = 1;
-    Wake();
-}
-extern "C" void OnResize(int) {
-    pending_resize = 1;
-    Wake();
-}
-extern "C" void OnCrash(int sig) {
-    if (crash_tty_fd >= 0) {
-        [[maybe_unused]] ssize_t n = write(crash_tty_fd, crash_restore, crash_restore_len);
-        tcsetattr(crash_tty_fd, TCSANOW, &crash_termios);
-    }
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-// --- Glyphs and colours ----------------------------------------------------
-
-// PC colour order (blue before red) to the terminal's (red before blue).
-constexpr short PcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// A stand-in for a code page 437 byte on a terminal without Unicode.
-char AsciiStandIn(unsigned char code) {
-    switch (code) {
-        case 2: return '@';
-        case 176: return ':';
-        case 186: return '|';
-        case 205: return '=';
-        case 187: case 188: case 200: case 201: return '+';
-        default: return (code >= 32 && code < 127) ? static_cast<char>(code) : '?';
-    }
-}
+// How long a lone ESC waits for the rest of a key sequence.
+constexpr int EscapeDelayMs = 25;
+// How long the terminal has to answer where its cursor is.
+constexpr int ProbeTimeoutMs = 200;
 
 bool IsUtf8Locale() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Takes the user's locale; if it is not UTF-8, a UTF-8 one if the system has
-// one.  Returns whether the glyphs can be shown as Unicode.
-bool ChooseLocale() {
-    std::setlocale(LC_ALL, "");
+// Takes the user's character type, and decides whether the glyphs go out
+// as UTF-8.  What the terminal was seen to do, when it could be asked,
+// counts over what the locale says: a terminal that is not UTF-8 gets the
+// "C" character type, so that curses sends it no byte above 0x7F; one that
+// is gets a UTF-8 character type if the system has one.  Only the character
+// type: numbers keep their decimal point in every locale.
+bool ChooseLocale(std::optional<bool> terminal_utf8) {
+    std::setlocale(LC_CTYPE, "");
+    const bool want = terminal_utf8.value_or(IsUtf8Locale());
+    if (!want) {
+        if (IsUtf8Locale()) std::setlocale(LC_CTYPE, "C");
+        return false;
+    }
     if (IsUtf8Locale()) return true;
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
         if (std::setlocale(LC_CTYPE, name) && IsUtf8Locale()) return true;
     }
-    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_CTYPE, "C");
     return false;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
-std::string TermString(const char* cap) {
-    char* value = tigetstr(const_cast<char*>(cap));
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-    return value;
+const char* Capability(const char* name) {
+    const char* value = tigetstr(name);
+    return (value == nullptr || value == reinterpret_cast<const char*>(-1)) ? nullptr : value;
 }
 
-using Clock = std::chrono::steady_clock;
+// tputs hands its output to a function without a context; this is where
+// Expand collects it, for the length of one call.
+thread_local std::string* expanding = nullptr;
+int AppendExpanded(int ch) {
+    expanding->push_back(static_cast<char>(ch));
+    return ch;
+}
+
+// A capability as tputs sends it, padding worked out, for writing later
+// where curses cannot be called (after the screen is gone, in a crash).
+std::string Expand(const char* name) {
+    std::string out;
+    if (const char* value = Capability(name)) {
+        expanding = &out;
+        tputs(value, 1, AppendExpanded);
+        expanding = nullptr;
+    }
+    return out;
+}
 
 }  // namespace
 
 struct TerminalConsole::Impl {
+    // One change that taking the screen made to the process or the
+    // terminal: how to give it back, how to make it again after a suspend,
+    // and what to let go of once the screen is given back for good.
+    struct Step {
+        const char* name;
+        std::function<void()> undo;
+        std::function<void()> redo;
+        std::function<void()> release;
+    };
+
     int in_fd;
     int out_fd;
+    StepHook on_step;
     FILE* in_file = nullptr;
     FILE* out_file = nullptr;
     SCREEN* screen = nullptr;
@@ -161,28 +142,32 @@ struct TerminalConsole::Impl {
     bool input_closed = false;
     bool utf8 = false;
 
+    // What taking the screen changed, in the order it was changed.
+    std::vector<Step> steps;
     struct termios saved_modes {};
-    bool have_saved_modes = false;
-    struct sigaction saved_actions[NSIG] {};
     int saved_stderr = -1;
+    std::string saved_ctype;
 
     // What the program wrote, and what curses was last handed.
     CellScreen grid;
-    std::array<Cell, CellScreen::Columns * CellScreen::Rows> handed{};
+    Frame handed{};
     bool handed_valid = false;
     int cursor_shown = -1;
     // Where the last refresh left the cursor, 0-based; -1 before the first.
     int presented_row = -1;
     int presented_col = -1;
     bool waiting_for_key = false;
+    KeyDecoder keys;
 
     // Curses cells for every code in every colour, built once.
     std::array<cchar_t, 256 * 16> glyphs{};
     std::array<chtype, 256 * 16> narrow_glyphs{};
     // One row's run of cells on its way to curses.
     std::array<cchar_t, CellScreen::Columns> run{};
-    std::string clear_sequence;
-    std::string show_cursor;
+    // Terminfo strings as tputs sends them, for writing without curses.
+    std::string clear_bytes;
+    std::string show_cursor_bytes;
+    std::string crash_bytes;
 
     ToneGenerator speaker;
     std::mt19937 random{1};
@@ -190,59 +175,107 @@ struct TerminalConsole::Impl {
     // ends that much later, so a run of pauses keeps to its total.
     Clock::time_point last_deadline{};
 
-    Impl(int in, int out) : in_fd(in), out_fd(out) {}
+    Impl(int in, int out, StepHook hook) : in_fd(in), out_fd(out), on_step(std::move(hook)) {}
 
     void Enter();
+    void Record(Step step);
+    void GiveBack();
+    void TakeBack();
     void Leave();
-    void InstallHandlers();
-    void RestoreHandlers();
+    void EndIfSignalled();
+    void StartCurses();
+    void StopCurses();
+    std::optional<bool> ProbeUtf8();
+    std::optional<std::pair<int, int>> ReadCursorReport(Clock::time_point deadline);
     void BuildGlyphs();
     void CheckSignals();
     void Suspend();
-    void ShowCursorAfterLeaving();
     void Resize();
     void WaitUntilLargeEnough();
     void Present();
-    void DrawRun(int row, int first, int last);
+    void DrawRun(const RowSpan& span);
     void WriteLine(std::string_view cp437);
 };
 
-// --- Entering and leaving the full screen ------------------------------------
+// --- Taking the screen and giving it back --------------------------------------
+
+void TerminalConsole::Impl::Record(Step step) {
+    steps.push_back(std::move(step));
+    if (on_step) on_step(steps.back().name);
+}
 
 void TerminalConsole::Impl::Enter() {
     if (full_screen) return;
-    have_saved_modes = tcgetattr(in_fd, &saved_modes) == 0;
-    if (wake_pipe[0] < 0 && pipe(wake_pipe) == 0) {
-        for (int fd : wake_pipe) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
-    // Our handlers go in before curses starts, so curses leaves these
-    // signals to us.
-    InstallHandlers();
+    try {
+        if (tcgetattr(in_fd, &saved_modes) != 0) throw std::runtime_error("cannot read the terminal's modes");
+        Record({"modes", [this] { tcsetattr(in_fd, TCSADRAIN, &saved_modes); }, nullptr, nullptr});
 
-    // Whatever a library prints on standard error must not land on the
-    // full screen; when standard error is this terminal, it goes nowhere
-    // until the screen is given back.
-    struct stat err_stat {}, out_stat {};
-    if (isatty(STDERR_FILENO) && fstat(STDERR_FILENO, &err_stat) == 0 && fstat(out_fd, &out_stat) == 0 &&
-        err_stat.st_rdev == out_stat.st_rdev) {
-        const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null_fd >= 0) {
+        // Our handlers go in before curses starts, so curses leaves these
+        // signals to us.
+        if (!signals::Install()) throw std::runtime_error("cannot make a pipe for the signal handlers");
+        Record({"signals", [] { signals::Restore(); }, [] { signals::Install(); },
+                [] { signals::CloseWakePipe(); }});
+
+        // Whatever a library prints on standard error must not land on the
+        // full screen; when standard error is this terminal, it goes nowhere
+        // until the screen is given back.
+        struct stat err_stat {}, out_stat {};
+        if (isatty(STDERR_FILENO) && fstat(STDERR_FILENO, &err_stat) == 0 && fstat(out_fd, &out_stat) == 0 &&
+            err_stat.st_rdev == out_stat.st_rdev) {
+            auto mute = [] {
+                const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                if (null_fd >= 0) {
+                    dup2(null_fd, STDERR_FILENO);
+                    close(null_fd);
+                }
+            };
             saved_stderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 10);
-            dup2(null_fd, STDERR_FILENO);
-            close(null_fd);
+            if (saved_stderr >= 0) {
+                mute();
+                Record({"stderr", [this] { dup2(saved_stderr, STDERR_FILENO); }, mute, [this] {
+                            close(saved_stderr);
+                            saved_stderr = -1;
+                        }});
+            }
         }
-    }
 
-    utf8 = ChooseLocale();
+        const std::optional<bool> terminal_utf8 = ProbeUtf8();
+        const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+        saved_ctype = ctype ? ctype : "C";
+        utf8 = ChooseLocale(terminal_utf8);
+        Record({"locale", nullptr, nullptr, [this] { std::setlocale(LC_CTYPE, saved_ctype.c_str()); }});
+
+        StartCurses();
+        Record({"curses", [this] { StopCurses(); },
+                [this] {
+                    reset_prog_mode();
+                    signals::ArmCrashRestore(out_fd, crash_bytes, &saved_modes);
+                    Resize();
+                },
+                [this] {
+                    delscreen(screen);
+                    screen = nullptr;
+                    if (in_file) std::fclose(in_file);
+                    if (out_file) std::fclose(out_file);
+                    in_file = out_file = nullptr;
+                }});
+    } catch (const std::exception&) {
+        Leave();
+        throw;
+    }
+    full_screen = true;
+    Resize();
+}
+
+void TerminalConsole::Impl::StartCurses() {
     in_file = fdopen(fcntl(in_fd, F_DUPFD_CLOEXEC, 3), "r");
     out_file = fdopen(fcntl(out_fd, F_DUPFD_CLOEXEC, 3), "w");
     screen = (in_file && out_file) ? newterm(nullptr, out_file, in_file) : nullptr;
     if (screen == nullptr) {
-        RestoreHandlers();
-        throw std::runtime_error("cannot start the terminal");
+        if (in_file) std::fclose(in_file);
+        if (out_file) std::fclose(out_file);
+        in_file = out_file = nullptr;
+        throw std::runtime_error("curses cannot start on this terminal");
     }
     set_term(screen);
     // Until curses has once been through endwin() it flushes its output
@@ -250,108 +283,161 @@ void TerminalConsole::Impl::Enter() {
     // through it now, before anything is drawn, makes every refresh one
     // write.
     endwin();
-    full_screen = true;
     cbreak();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
+    // Keys are read from the descriptor and decoded here, never by curses;
+    // nor does curses cut an update short because keys are waiting.
+    keypad(stdscr, FALSE);
+    typeahead(-1);
     // Two bars changing places look to curses like a two-row scroll; its
     // search for scrolls costs more than it saves, and rewriting the two
     // rows is fewer bytes than a scroll region.
     idlok(stdscr, FALSE);
-    set_escdelay(25);
+    // The full screen is a PC text screen whatever the terminal's own
+    // colours: every cell, blanks included, on black.  Pair c + 1 is PC
+    // colour c; blanks that curses clears take pair 8, light grey on black.
     if (has_colors()) {
         start_color();
-        const short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
         for (short c = 0; c < 16; ++c) {
-            const short fg = COLORS >= 16 ? static_cast<short>(PcToAnsi[c & 7] + (c & 8)) : PcToAnsi[c & 7];
-            init_pair(static_cast<short>(c + 1), fg, background);
+            const int fg = COLORS >= 16 ? PcToAnsiColour(c) : PcToAnsiColour(c & 7);
+            init_pair(static_cast<short>(c + 1), static_cast<short>(fg), COLOR_BLACK);
         }
+        bkgdset(' ' | COLOR_PAIR(8));
     }
     BuildGlyphs();
-    clear_sequence = TermString("clear");
-    show_cursor = TermString("cnorm");
-
-    // What the crash handler writes: leave the alternate screen, show the
-    // cursor, plain colours.
-    std::string restore = TermString("sgr0") + TermString("rmcup") + show_cursor;
-    crash_restore_len = std::min(restore.size(), sizeof crash_restore);
-    std::memcpy(crash_restore, restore.data(), crash_restore_len);
-    if (have_saved_modes) crash_termios = saved_modes;
-    crash_tty_fd = out_fd;
-
-    Resize();
-    handed_valid = false;
-    cursor_shown = -1;
+    clear_bytes = Expand("clear");
+    show_cursor_bytes = Expand("cnorm");
+    // What a crash writes: plain colours, out of the alternate screen, the
+    // cursor shown; and the modes as found.
+    crash_bytes = Expand("sgr0") + Expand("rmcup") + show_cursor_bytes;
+    signals::ArmCrashRestore(out_fd, crash_bytes, &saved_modes);
 }
 
-void TerminalConsole::Impl::Leave() {
-    if (!full_screen) return;
-    full_screen = false;
-    crash_tty_fd = -1;
+void TerminalConsole::Impl::StopCurses() {
+    signals::DisarmCrashRestore();
     curs_set(1);
     endwin();
     if (out_file) std::fflush(out_file);
-    ShowCursorAfterLeaving();
-    if (have_saved_modes) tcsetattr(in_fd, TCSADRAIN, &saved_modes);
-    delscreen(screen);
-    screen = nullptr;
-    if (in_file) std::fclose(in_file);
-    if (out_file) std::fclose(out_file);
-    in_file = out_file = nullptr;
-    if (saved_stderr >= 0) {
-        dup2(saved_stderr, STDERR_FILENO);
-        close(saved_stderr);
-        saved_stderr = -1;
-    }
-    RestoreHandlers();
-    // A signal that came while the screen was being given back still ends
-    // the program, now by its default action.
-    if (pending_fatal) raise(pending_fatal);
+    // Some terminals restore the cursor's visibility along with its
+    // position when they leave the alternate screen, which can bring back a
+    // cursor hidden during a sort; showing it once more settles it.
+    WriteAll(out_fd, show_cursor_bytes);
 }
 
-// Some terminals restore the cursor's visibility along with its position
-// when they leave the alternate screen, which can bring back a cursor hidden
-// during a sort; showing it once more after leaving settles it.
-void TerminalConsole::Impl::ShowCursorAfterLeaving() {
-    WriteAll(out_fd, show_cursor.data(), show_cursor.size());
+// Undoes every step, the last one first.  The steps stay recorded, so
+// TakeBack can make them again.
+void TerminalConsole::Impl::GiveBack() {
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+        if (step->undo) step->undo();
 }
 
-void TerminalConsole::Impl::InstallHandlers() {
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a pause or a wait wakes up to act
-    auto install = [&](int sig, void (*handler)(int)) {
-        action.sa_handler = handler;
-        sigaction(sig, &action, &saved_actions[sig]);
-    };
-    for (int sig : FatalSignals) {
-        // A signal the user had ignored (nohup) stays ignored.
-        sigaction(sig, nullptr, &saved_actions[sig]);
-        if (saved_actions[sig].sa_handler != SIG_IGN) install(sig, OnFatal);
-    }
-    install(SIGTSTP, OnStop);
-    install(SIGWINCH, OnResize);
-    // Continued after a stop that could not be caught: the shell may have
-    // changed the modes and the screen meanwhile.
-    install(SIGCONT, OnResize);
-    for (int sig : CrashSignals) {
-        struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        saved_actions[sig] = old;
-        // Leave a sanitizer's or debugger's handler alone.
-        if (old.sa_handler == SIG_DFL) install(sig, OnCrash);
+void TerminalConsole::Impl::TakeBack() {
+    for (Step& step : steps)
+        if (step.redo) step.redo();
+}
+
+void TerminalConsole::Impl::Leave() {
+    full_screen = false;
+    if (steps.empty()) return;
+    GiveBack();
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+        if (step->release) step->release();
+    steps.clear();
+}
+
+// The one place an ending signal is acted on: the screen is given back,
+// then the program ends by the signal itself, so the shell sees the real
+// cause.  A signal that came while the screen was being given back ends it
+// the same way.
+void TerminalConsole::Impl::EndIfSignalled() {
+    if (const int sig = signals::PendingEnd()) {
+        speaker.Stop();
+        Leave();
+        signals::EndBySignal(sig);
     }
 }
 
-void TerminalConsole::Impl::RestoreHandlers() {
-    for (int sig : FatalSignals) sigaction(sig, &saved_actions[sig], nullptr);
-    for (int sig : CrashSignals) sigaction(sig, &saved_actions[sig], nullptr);
-    sigaction(SIGTSTP, &saved_actions[SIGTSTP], nullptr);
-    sigaction(SIGWINCH, &saved_actions[SIGWINCH], nullptr);
-    sigaction(SIGCONT, &saved_actions[SIGCONT], nullptr);
+// Asks the terminal whether it takes UTF-8: where the cursor is, then one
+// two-byte character (é, which in Latin-1 is two printable characters and no
+// control), then where the cursor is now.  One column on is UTF-8, two is
+// not; the character is blanked again.  No answer within a moment, as from
+// a terminal that cannot report the cursor, leaves it to the locale; then
+// nothing has been shown.  Keys typed meanwhile stay typed.
+std::optional<bool> TerminalConsole::Impl::ProbeUtf8() {
+    struct termios quiet = saved_modes;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    if (tcsetattr(in_fd, TCSANOW, &quiet) != 0) return std::nullopt;
+    std::optional<bool> answer;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ProbeTimeoutMs);
+    if (WriteAll(out_fd, "\x1b[6n")) {
+        if (const auto before = ReadCursorReport(deadline); before && WriteAll(out_fd, "\xc3\xa9\x1b[6n")) {
+            const auto after = ReadCursorReport(deadline + std::chrono::milliseconds(ProbeTimeoutMs));
+            const int width = after && after->first == before->first ? after->second - before->second : 0;
+            if (width == 1 || width == 2) {
+                const std::string back(static_cast<std::size_t>(width), '\b');
+                WriteAll(out_fd, back + std::string(back.size(), ' ') + back);
+                answer = width == 1;
+            }
+        }
+    }
+    tcsetattr(in_fd, TCSANOW, &saved_modes);
+    return answer;
+}
+
+// Reads up to a cursor position report, ESC [ row ; column R, and returns
+// (row, column); every other byte goes to the keys.
+std::optional<std::pair<int, int>> TerminalConsole::Impl::ReadCursorReport(Clock::time_point deadline) {
+    std::string held;  // a report's beginning, until it proves to be one
+    int numbers[2] = {0, 0};
+    int field = 0;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        struct pollfd fd {in_fd, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+        char bytes[64];
+        const ssize_t got = read(in_fd, bytes, sizeof bytes);
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = bytes[i];
+            const bool fits = (held.empty() && c == '\x1b') || (held.size() == 1 && c == '[') ||
+                              (held.size() >= 2 && ((c >= '0' && c <= '9') || (c == ';' && field == 0) || c == 'R'));
+            if (!fits) {
+                keys.Feed(held);
+                held.clear();
+                field = 0;
+                numbers[0] = numbers[1] = 0;
+                if (c == '\x1b') {
+                    held = c;
+                } else {
+                    keys.Feed(static_cast<unsigned char>(c));
+                }
+                continue;
+            }
+            held += c;
+            if (c == ';') {
+                field = 1;
+            } else if (c >= '0' && c <= '9' && held.size() > 2) {
+                numbers[field] = std::min(numbers[field] * 10 + (c - '0'), 100000);
+            } else if (c == 'R') {
+                if (field == 1) {
+                    // Whatever came with the report is typed keys.
+                    keys.Feed(std::string_view(bytes + i + 1, static_cast<std::size_t>(got - i - 1)));
+                    return std::pair{numbers[0], numbers[1]};
+                }
+                keys.Feed(held);
+                held.clear();
+                field = 0;
+                numbers[0] = numbers[1] = 0;
+            }
+        }
+    }
+    keys.Feed(held);
+    return std::nullopt;
 }
 
 void TerminalConsole::Impl::BuildGlyphs() {
@@ -391,67 +477,22 @@ void TerminalConsole::Impl::BuildGlyphs() {
 // --- Signals, suspending and resizing ----------------------------------------
 
 void TerminalConsole::Impl::CheckSignals() {
-    if (wake_pipe[0] >= 0) {
-        char drain[64];
-        while (read(wake_pipe[0], drain, sizeof drain) > 0) {
-        }
-    }
-    if (pending_fatal) {
-        const int sig = pending_fatal;
-        Leave();
-        // End by the signal itself, so the shell sees the real cause.
-        signal(sig, SIG_DFL);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, sig);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        raise(sig);
-        _exit(128 + sig);
-    }
-    if (pending_stop) {
-        pending_stop = 0;
-        if (full_screen) Suspend();
-    }
-    if (pending_resize) {
-        pending_resize = 0;
-        if (full_screen) {
-            reset_prog_mode();
-            Resize();
-        }
+    signals::Drain();
+    EndIfSignalled();
+    if (signals::TakeStop() && full_screen) Suspend();
+    if (signals::TakeResize() && full_screen) {
+        reset_prog_mode();
+        Resize();
     }
 }
 
 void TerminalConsole::Impl::Suspend() {
-    // Give the terminal back, stop, and take it again on continue.
-    curs_set(1);
-    endwin();
-    if (out_file) std::fflush(out_file);
-    ShowCursorAfterLeaving();
-    if (have_saved_modes) tcsetattr(in_fd, TCSADRAIN, &saved_modes);
-    if (saved_stderr >= 0) dup2(saved_stderr, STDERR_FILENO);
-
-    struct sigaction ours {}, deflt {};
-    deflt.sa_handler = SIG_DFL;
-    sigemptyset(&deflt.sa_mask);
-    sigaction(SIGTSTP, &deflt, &ours);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
+    speaker.Stop();
+    GiveBack();
+    signals::StopSelf();
     // Continued.
-    sigaction(SIGTSTP, &ours, nullptr);
-    pending_resize = 0;
-
-    if (saved_stderr >= 0) {
-        const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null_fd >= 0) {
-            dup2(null_fd, STDERR_FILENO);
-            close(null_fd);
-        }
-    }
-    reset_prog_mode();
-    Resize();
+    TakeBack();
+    signals::TakeResize();
 }
 
 void TerminalConsole::Impl::Resize() {
@@ -469,12 +510,13 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
         erase();
         curs_set(0);
         cursor_shown = 0;
+        attrset(COLOR_PAIR(8));
         mvprintw(0, 0, "This window is %d columns by %d rows.", COLS, LINES);
         mvprintw(2, 0, "The sort demo needs at least %d columns by %d rows.", NeededColumns, NeededRows);
         mvprintw(4, 0, "Make the window larger, or press Ctrl-C to leave.");
         refresh();
         handed_valid = false;
-        struct pollfd wait {wake_pipe[0], POLLIN, 0};
+        struct pollfd wait {signals::WakeFd(), POLLIN, 0};
         poll(&wait, 1, -1);
         CheckSignals();
     }
@@ -482,22 +524,19 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
 
 // --- Drawing -----------------------------------------------------------------
 
-// Cells compare as bytes, a row at a time.
-static_assert(std::has_unique_object_representations_v<Cell>);
-
-void TerminalConsole::Impl::DrawRun(int row, int first, int last) {
+void TerminalConsole::Impl::DrawRun(const RowSpan& span) {
     const auto glyph_index = [](const Cell& cell) {
         return static_cast<std::size_t>(cell.code * 16 + (cell.colour & 15));
     };
     if (utf8) {
         // One call for the run: curses copies the cells as they are, where a
         // call per cell goes through its character handling every time.
-        for (int col = first; col <= last; ++col)
-            run[static_cast<std::size_t>(col - first)] = glyphs[glyph_index(grid.At(col, row))];
-        mvadd_wchnstr(row - 1, first - 1, run.data(), last - first + 1);
+        for (int col = span.first; col <= span.last; ++col)
+            run[static_cast<std::size_t>(col - span.first)] = glyphs[glyph_index(grid.At(col, span.row))];
+        mvadd_wchnstr(span.row - 1, span.first - 1, run.data(), span.last - span.first + 1);
     } else {
-        for (int col = first; col <= last; ++col)
-            mvaddch(row - 1, col - 1, narrow_glyphs[glyph_index(grid.At(col, row))]);
+        for (int col = span.first; col <= span.last; ++col)
+            mvaddch(span.row - 1, col - 1, narrow_glyphs[glyph_index(grid.At(col, span.row))]);
     }
 }
 
@@ -508,24 +547,17 @@ void TerminalConsole::Impl::Present() {
     const int rows = std::min(LINES, CellScreen::Rows);
     // Hand curses only the rows that changed, from their first changed cell
     // to their last; it then sends the terminal only what differs from what
-    // the terminal shows.
-    bool handed_any = false;
-    for (int row = 1; row <= rows; ++row) {
-        const Cell* now = &grid.At(1, row);
-        Cell* before = &handed[static_cast<std::size_t>((row - 1) * CellScreen::Columns)];
-        int first = 1;
-        int last = CellScreen::Columns;
-        if (handed_valid) {
-            if (std::memcmp(now, before, sizeof(Cell) * CellScreen::Columns) == 0) continue;
-            while (now[first - 1] == before[first - 1]) ++first;
-            while (now[last - 1] == before[last - 1]) --last;
-        }
-        std::copy(now + first - 1, now + last, before + first - 1);
-        DrawRun(row, first, last);
-        handed_any = true;
+    // the terminal shows.  After a resize every row goes.
+    std::vector<RowSpan> spans;
+    if (handed_valid) {
+        spans = ChangedSpans(handed, grid.Cells(), rows);
+    } else {
+        for (int row = 1; row <= rows; ++row) spans.push_back(RowSpan{row, 1, CellScreen::Columns});
     }
-    // Rows past the bottom of a 48- or 49-row window are not handed; the
-    // window's size changes only through Resize, which starts afresh.
+    for (const RowSpan& span : spans) DrawRun(span);
+    // Rows past the bottom of a smaller window are not handed; the window's
+    // size changes only through Resize, which starts afresh.
+    handed = grid.Cells();
     handed_valid = true;
     const int want_cursor = waiting_for_key ? 1 : 0;
     const bool cursor_switched = want_cursor != cursor_shown;
@@ -541,7 +573,7 @@ void TerminalConsole::Impl::Present() {
     // Nothing new: a refresh would only have curses search the screen for
     // changes, which on a screen of like rows takes long enough to stretch
     // every pause.
-    if (!handed_any && !cursor_switched && cursor_row == presented_row && cursor_col == presented_col) return;
+    if (spans.empty() && !cursor_switched && cursor_row == presented_row && cursor_col == presented_col) return;
     move(cursor_row, cursor_col);
     refresh();
     presented_row = cursor_row;
@@ -555,7 +587,7 @@ void TerminalConsole::Impl::WriteLine(std::string_view cp437) {
     } else {
         for (char c : cp437) text += AsciiStandIn(static_cast<unsigned char>(c));
     }
-    WriteAll(out_fd, text.data(), text.size());
+    WriteAll(out_fd, text);
 }
 
 // --- TerminalConsole ---------------------------------------------------------
@@ -580,7 +612,7 @@ bool TerminalConsole::CanRun(std::string& problem, int in_fd, int out_fd) {
                   "' is not known here; set TERM to the type of your terminal, such as xterm-256color.";
         return false;
     }
-    const bool can_address = !TermString("cup").empty();
+    const bool can_address = Capability("cup") != nullptr;
     del_curterm(cur_term);
     if (!can_address) {
         problem = std::string("the terminal type '") + term +
@@ -591,7 +623,8 @@ bool TerminalConsole::CanRun(std::string& problem, int in_fd, int out_fd) {
     return true;
 }
 
-TerminalConsole::TerminalConsole(int in_fd, int out_fd) : impl_(std::make_unique<Impl>(in_fd, out_fd)) {
+TerminalConsole::TerminalConsole(int in_fd, int out_fd, StepHook on_step)
+    : impl_(std::make_unique<Impl>(in_fd, out_fd, std::move(on_step))) {
 #ifdef __linux__
     // Wake from pauses on time rather than up to 50 microseconds late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -599,6 +632,7 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd) : impl_(std::make_unique
 }
 
 TerminalConsole::~TerminalConsole() {
+    impl_->speaker.Stop();
     impl_->Leave();
     impl_->speaker.Close();
 }
@@ -608,19 +642,20 @@ ScreenMode TerminalConsole::CurrentScreenMode() { return impl_->full_screen ? Co
 void TerminalConsole::SetScreenMode(ScreenMode mode) {
     if (mode == ColourText80x50) {
         impl_->Enter();
-        impl_->grid.SetColour(7);
+        impl_->grid.SetForeground(7);
         impl_->grid.Clear();
     } else {
         impl_->speaker.Stop();
         impl_->Leave();
+        impl_->EndIfSignalled();
     }
 }
 
 void TerminalConsole::ClearScreen() {
     if (impl_->full_screen)
         impl_->grid.Clear();
-    else if (!impl_->clear_sequence.empty())
-        WriteAll(impl_->out_fd, impl_->clear_sequence.data(), impl_->clear_sequence.size());
+    else
+        WriteAll(impl_->out_fd, impl_->clear_bytes);
 }
 
 void TerminalConsole::MoveCursor(int col, int row) {
@@ -628,12 +663,12 @@ void TerminalConsole::MoveCursor(int col, int row) {
 }
 
 void TerminalConsole::SetForeground(int colour) {
-    if (impl_->full_screen) impl_->grid.SetColour(colour);
+    if (impl_->full_screen) impl_->grid.SetForeground(colour);
 }
 
 void TerminalConsole::WriteText(std::string_view cp437) {
     if (impl_->full_screen)
-        impl_->grid.Write(cp437);
+        impl_->grid.WriteText(cp437);
     else
         impl_->WriteLine(cp437);
 }
@@ -645,56 +680,46 @@ void TerminalConsole::WriteCell(unsigned char code) {
 
 void TerminalConsole::WriteNewLine() {
     if (impl_->full_screen)
-        impl_->grid.NewLine();
+        impl_->grid.WriteNewLine();
     else
-        WriteAll(impl_->out_fd, "\n", 1);
+        WriteAll(impl_->out_fd, "\n");
 }
 
 int TerminalConsole::CursorColumn() const { return impl_->grid.Column(); }
 int TerminalConsole::CursorRow() const { return impl_->grid.Row(); }
 
-void TerminalConsole::PutCell(int col, int row, unsigned char code) {
-    if (impl_->full_screen) impl_->grid.Set(col, row, code);
-}
-
-int TerminalConsole::ScrollCount() const { return impl_->grid.Scrolls(); }
-
 void TerminalConsole::Refresh() { impl_->Present(); }
 
 Key TerminalConsole::ReadKey() {
     Impl& im = *impl_;
-    if (im.input_closed || !im.full_screen) return Key{Key::Closed, 0};
     for (;;) {
+        if (auto key = im.keys.Next()) return *key;
+        if (im.input_closed || !im.full_screen) return Key{Key::Closed, 0};
         im.waiting_for_key = true;
         im.Present();
         im.waiting_for_key = false;
-        wint_t ch = 0;
-        const int got = get_wch(&ch);
-        if (got == OK) {
-            if (ch == L'\r' || ch == L'\n') return Key{Key::Enter, 0};
-            if (ch == 8 || ch == 127) return Key{Key::Backspace, 0};
-            if (ch == 27) return Key{Key::Escape, 0};
-            if (ch == 4) return Key{Key::EndOfLine, 0};
-            if (ch >= 0x20 && ch < 0x7f) return Key{Key::Char, static_cast<char>(ch)};
-            return Key{Key::Ignored, 0};
+        if (!im.full_screen) continue;
+        // Sleep until a key or a signal arrives; a lone ESC waits only a
+        // moment for the rest of a sequence.
+        struct pollfd fds[2] = {{im.in_fd, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
+        const int ready = poll(fds, 2, im.keys.Waiting() ? EscapeDelayMs : -1);
+        if (ready < 0) continue;
+        if (ready == 0) {
+            im.keys.Flush();
+            continue;
         }
-        if (got == KEY_CODE_YES) {
-            if (ch == KEY_ENTER) return Key{Key::Enter, 0};
-            if (ch == KEY_BACKSPACE) return Key{Key::Backspace, 0};
-            continue;  // KEY_RESIZE and keys the editor has no use for
-        }
-        // Nothing typed yet: sleep until a key or a signal arrives.
-        struct pollfd fds[2] = {{im.in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) continue;
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        if (fds[0].revents & POLLNVAL) {
             im.input_closed = true;
-            return Key{Key::Closed, 0};
-        }
-        int waiting = 0;
-        if ((fds[0].revents & POLLIN) && ioctl(im.in_fd, FIONREAD, &waiting) == 0 && waiting == 0) {
-            // Readable with nothing to read: the terminal has gone.
-            im.input_closed = true;
-            return Key{Key::Closed, 0};
+        } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char bytes[256];
+            const ssize_t got = read(im.in_fd, bytes, sizeof bytes);
+            if (got > 0) {
+                im.keys.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // The terminal has gone: what was typed before still counts.
+                im.input_closed = true;
+                im.keys.Flush();
+            }
         }
     }
 }
@@ -727,12 +752,14 @@ void TerminalConsole::ToneOn(int hz) { impl_->speaker.Start(hz); }
 void TerminalConsole::ToneOff() { impl_->speaker.Stop(); }
 
 TimeStamp TerminalConsole::ReadClock() {
+    // Universal time: only differences of stamps are ever used, and local
+    // time jumps when the clocks change.
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    struct tm local {};
-    localtime_r(&now.tv_sec, &local);
-    return TimeStamp{static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
-                     static_cast<std::uint16_t>(local.tm_sec), static_cast<std::uint16_t>(now.tv_nsec / 10000000)};
+    struct tm utc {};
+    gmtime_r(&now.tv_sec, &utc);
+    return TimeStamp{static_cast<std::uint16_t>(utc.tm_hour), static_cast<std::uint16_t>(utc.tm_min),
+                     static_cast<std::uint16_t>(utc.tm_sec), static_cast<std::uint16_t>(now.tv_nsec / 10000000)};
 }
 
 void TerminalConsole::SeedRandom() {

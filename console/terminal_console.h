@@ -9,8 +9,10 @@
 // the program ends by that signal; Ctrl-Z gives it back while stopped.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -18,15 +20,23 @@ namespace sortdemo {
 
 class TerminalConsole : public Console {
 public:
-    // The screen needs 80 columns and 48 rows of the terminal.
+    // The screen needs 80 columns and 50 rows of the terminal.
     static constexpr int NeededColumns = 80;
-    static constexpr int NeededRows = 48;
+    static constexpr int NeededRows = 50;
 
     // Whether the program can run on these descriptors; if not, `problem`
     // says what is needed.  Writes nothing.
     static bool CanRun(std::string& problem, int in_fd = 0, int out_fd = 1);
 
-    explicit TerminalConsole(int in_fd = 0, int out_fd = 1);
+    // Called with the name of each change taking the screen makes ("modes",
+    // "signals", "stderr", "locale", "curses") once it is made.  Tests throw
+    // from it to see a start that fails halfway give everything back.
+    using StepHook = std::function<void(std::string_view step)>;
+
+    // Nothing is changed until SetScreenMode takes the screen.  Taking it
+    // throws std::runtime_error, with every change made so far undone, if
+    // the terminal cannot be set up.
+    explicit TerminalConsole(int in_fd = 0, int out_fd = 1, StepHook on_step = {});
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -41,8 +51,6 @@ public:
     void WriteNewLine() override;
     int CursorColumn() const override;
     int CursorRow() const override;
-    void PutCell(int col, int row, unsigned char code) override;
-    int ScrollCount() const override;
     void Refresh() override;
     Key ReadKey() override;
     void PauseMs(int ms) override;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <vector>
 
 extern "C" {
 // Hands the terminal UTF-8 text and escape sequences.
@@ -50,6 +50,8 @@ void AppendMove(std::string& out, int col, int row) {
 }  // namespace
 
 WebConsole::WebConsole() {
+    // No cell holds this colour, so the first picture is sent whole.
+    shown_.fill(Cell{0, 0xFF});
     for (int code = 0; code < 256; ++code) {
         const char byte = static_cast<char>(code);
         glyphs_[static_cast<std::size_t>(code)] = Cp437ToUtf8(std::string_view(&byte, 1));
@@ -63,7 +65,7 @@ void WebConsole::SetScreenMode(ScreenMode mode) {
     mode_ = mode;
     // Both modes show the same 80x50 terminal; the normal one stands for the
     // screen as the page first showed it, light grey on black.
-    grid_.SetColour(7);
+    grid_.SetForeground(7);
     if (mode == ColourText80x50) grid_.Clear();
     else sortdemo_web_tone_off();
 }
@@ -72,20 +74,11 @@ void WebConsole::Present(bool cursor_visible) {
     out_.clear();
     // xterm.js parses a write whole before it draws, so nothing needs hiding
     // while the rows change.
-    bool wrote = false;
-    for (int row = 1; row <= CellScreen::Rows; ++row) {
-        const Cell* now = &grid_.At(1, row);
-        Cell* before = &shown_[static_cast<std::size_t>((row - 1) * CellScreen::Columns)];
-        int first = 1;
-        int last = CellScreen::Columns;
-        if (shown_valid_) {
-            if (std::equal(now, now + CellScreen::Columns, before)) continue;
-            while (now[first - 1] == before[first - 1]) ++first;
-            while (now[last - 1] == before[last - 1]) --last;
-        }
-        AppendMove(out_, first, row);
-        for (int col = first; col <= last; ++col) {
-            const Cell& cell = now[col - 1];
+    const std::vector<RowSpan> spans = ChangedSpans(shown_, grid_.Cells());
+    for (const RowSpan& span : spans) {
+        AppendMove(out_, span.first, span.row);
+        for (int col = span.first; col <= span.last; ++col) {
+            const Cell& cell = grid_.At(col, span.row);
             if (cell.colour != shown_colour_) {
                 // The terminal's palette holds the PC colours in PC order.
                 out_ += "\x1b[38;5;";
@@ -95,10 +88,9 @@ void WebConsole::Present(bool cursor_visible) {
             }
             out_ += glyphs_[cell.code];
         }
-        std::copy(now + first - 1, now + last, before + first - 1);
-        wrote = true;
     }
-    shown_valid_ = true;
+    shown_ = grid_.Cells();
+    const bool wrote = !spans.empty();
     if (wrote || grid_.Column() != shown_col_ || grid_.Row() != shown_row_) {
         AppendMove(out_, grid_.Column(), grid_.Row());
         shown_col_ = grid_.Column();
@@ -124,50 +116,16 @@ void WebConsole::Refresh() {
     SleepUntil(now);
 }
 
-bool WebConsole::TakeKey(Key& key) {
-    while (!typed_.empty()) {
-        const auto byte = static_cast<unsigned char>(typed_[0]);
-        std::size_t used = 1;
-        if (byte == 0x1b) {
-            // An escape sequence (a cursor or function key) is one key that
-            // the editor has no use for; Esc alone is the Escape key.
-            if (typed_.size() >= 2 && typed_[1] == '[') {
-                std::size_t end = 2;
-                while (end < typed_.size() && !(typed_[end] >= 0x40 && typed_[end] <= 0x7e)) ++end;
-                used = std::min(end + 1, typed_.size());
-                key = Key{Key::Ignored, 0};
-            } else if (typed_.size() >= 2 && typed_[1] == 'O') {
-                used = std::min<std::size_t>(3, typed_.size());
-                key = Key{Key::Ignored, 0};
-            } else {
-                key = Key{Key::Escape, 0};
-            }
-        } else if (byte == '\r' || byte == '\n') {
-            key = Key{Key::Enter, 0};
-        } else if (byte == 0x7f || byte == 0x08) {
-            key = Key{Key::Backspace, 0};
-        } else if (byte == 0x04) {
-            key = Key{Key::EndOfLine, 0};
-        } else if (byte == '\t') {
-            key = Key{Key::Char, ' '};
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            key = Key{Key::Char, static_cast<char>(byte)};
-        } else {
-            key = Key{Key::Ignored, 0};
-        }
-        typed_.erase(0, used);
-        if (key.kind != Key::Ignored) return true;
-    }
-    return false;
-}
-
 Key WebConsole::ReadKey() {
     for (;;) {
-        char buffer[256];
+        char bytes[256];
         int got;
-        while ((got = sortdemo_web_take_input(buffer, sizeof buffer)) > 0) typed_.append(buffer, got);
-        Key key;
-        if (TakeKey(key)) return key;
+        while ((got = sortdemo_web_take_input(bytes, sizeof bytes)) > 0)
+            keys_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+        // The terminal hands over each key's bytes at once, so an ESC with
+        // nothing after it is the Escape key itself.
+        if (keys_.Waiting()) keys_.Flush();
+        if (auto key = keys_.Next()) return *key;
         Present(true);
         sortdemo_web_wait_input();
         last_turn_ms_ = sortdemo_web_now_ms();

@@ -30,14 +30,12 @@ public:
     void SetScreenMode(ScreenMode mode) override;
     void ClearScreen() override { grid_.Clear(); }
     void MoveCursor(int col, int row) override { grid_.MoveCursor(col, row); }
-    void SetForeground(int colour) override { grid_.SetColour(colour); }
-    void WriteText(std::string_view cp437) override { grid_.Write(cp437); }
-    void WriteCell(unsigned char code) override { grid_.Put(code); }
-    void WriteNewLine() override { grid_.NewLine(); }
+    void SetForeground(int colour) override { grid_.SetForeground(colour); }
+    void WriteText(std::string_view cp437) override { grid_.WriteText(cp437); }
+    void WriteCell(unsigned char code) override { grid_.WriteCell(code); }
+    void WriteNewLine() override { grid_.WriteNewLine(); }
     int CursorColumn() const override { return grid_.Column(); }
     int CursorRow() const override { return grid_.Row(); }
-    void PutCell(int col, int row, unsigned char code) override { grid_.Set(col, row, code); }
-    int ScrollCount() const override { return grid_.Scrolls(); }
     // Shows what was written once a frame's time has passed since the
     // browser last had a turn, and gives it one; otherwise it waits for the
     // next pause, key wait or frame.
@@ -61,13 +59,10 @@ private:
     // Gives the browser a turn until `deadline_ms` on the page's clock; a
     // deadline already past still lets it draw and take keys.
     void SleepUntil(double deadline_ms);
-    // The next key from the bytes typed so far, if they make one.
-    bool TakeKey(Key& key);
 
     ScreenMode mode_ = NormalTextMode;
     CellScreen grid_;
-    std::array<Cell, CellScreen::Columns * CellScreen::Rows> shown_{};
-    bool shown_valid_ = false;
+    Frame shown_;             // what the terminal shows
     int shown_colour_ = -1;   // the colour the terminal is set to; -1 unknown
     int shown_cursor_ = -1;   // 1 shown, 0 hidden, -1 unknown
     int shown_col_ = 0;
@@ -75,7 +70,7 @@ private:
     std::string out_;         // escape sequences on their way to the terminal
     std::array<std::string, 256> glyphs_;  // UTF-8 for every code page 437 byte
 
-    std::string typed_;       // bytes typed and not yet made into keys
+    KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
     double last_deadline_ms_ = -1.0; // where the last pause was to end
     std::mt19937 random_{1};

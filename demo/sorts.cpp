@@ -1,5 +1,6 @@
 #include "demo/sorts.h"
 
+#include "console/line_editor.h"
 #include "demo/bars.h"
 
 namespace sortdemo {
@@ -42,7 +43,7 @@ void BruteForceBubble(Demo& demo) {
 void FinishSort(Demo& demo) {
     demo.Con.MoveCursor(1, 47);
     demo.Con.WriteText("Sort Completed. Press Enter to Continue.");
-    demo.Con.ReadTextLine();
+    ReadTextLine(demo.Con);
 }
 
 namespace {

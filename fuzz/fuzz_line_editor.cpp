@@ -1,5 +1,5 @@
-// Fuzzes Console::ReadTextLine.  The first two bytes place the cursor
-// (column, row); every later byte is one key as MemoryConsole::Type reads it,
+// Fuzzes ReadTextLine.  The first two bytes place the cursor
+// (column, row); every later byte is one key as KeyForByte reads it,
 // so each kind of key is reachable: Enter, Backspace, Esc, Ctrl-D, printable
 // characters, ignored keys, and the closed input when the bytes run out.
 // Lines are read until the input is closed; each one must agree with the
@@ -20,7 +20,7 @@ namespace {
 // erased, then the new line.  Checks the console against it, in the rows the
 // read wrote to (where they stand after any scroll), and the cursor.
 void CheckEcho(const WatchedConsole& con, Grid& model, int start, const EditedLine& line) {
-    const auto colour = static_cast<std::uint8_t>(con.Screen().Colour());
+    const auto colour = static_cast<std::uint8_t>(con.Screen().Foreground());
     for (std::size_t i = 0; i < line.longest; ++i) {
         model[start + static_cast<int>(i)] = Cell{i < line.text.size() ? static_cast<unsigned char>(line.text[i])
                                                                         : static_cast<unsigned char>(' '),
@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WatchedConsole con;
     con.MoveCursor(1 + data[0] % Console::Columns, 1 + data[1] % Console::Rows);
     const std::string_view keys(reinterpret_cast<const char*>(data) + 2, size - 2);
-    con.Type(keys);
+    TypeBytes(con, keys);
     // What the screen should hold.
-    Grid model = BlankGrid(static_cast<std::uint8_t>(con.Screen().Colour()));
+    Grid model = BlankGrid(static_cast<std::uint8_t>(con.Screen().Foreground()));
 
     std::size_t at = 0;
     for (;;) {
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         std::optional<std::string> got;
         try {
-            got = con.ReadTextLine();
+            got = ReadTextLine(con);
         } catch (const EndOfInput&) {
         }
 

@@ -1,4 +1,4 @@
-// Fuzzes the number reader.  The bytes are typed as keys (MemoryConsole::Type)
+// Fuzzes the number reader.  The bytes are typed as keys (KeyForByte)
 // from the top left of a blank screen, so '\n' splits them into lines, and
 // ReadInteger is called until the input is closed.  Each call must return
 // what the model gives: the first line whose first word is a number in range,
@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckParseOfWords(keys);
 
     WatchedConsole con;
-    con.Type(keys);
-    const auto colour = static_cast<std::uint8_t>(con.Screen().Colour());
+    TypeBytes(con, keys);
+    const auto colour = static_cast<std::uint8_t>(con.Screen().Foreground());
     // What the screen should hold, while `modelled`: the echoes of the
     // accepted lines on a blank screen.
     Grid model = BlankGrid(colour);
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         std::optional<std::int16_t> got;
         try {
-            got = con.ReadInteger();
+            got = ReadInteger(con);
         } catch (const EndOfInput&) {
         }
 

@@ -13,9 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include "console/line_editor.h"
 #include "console/memory_console.h"
 
 namespace sortdemo::fuzz {
+
+// Types every byte as the one key it stands for on its own (KeyForByte), so
+// each kind of key is reachable byte by byte; how sequences of bytes make
+// keys is the decoder's business and tested on its own.
+inline void TypeBytes(MemoryConsole& con, std::string_view bytes) {
+    for (char c : bytes) con.TypeKey(KeyForByte(static_cast<unsigned char>(c)));
+}
 
 // Stops the run; libFuzzer keeps the input as a crash artifact.
 [[noreturn]] inline void Fail(const std::string& what) {
@@ -61,6 +69,8 @@ inline EditedLine EditLine(std::string_view script, std::size_t from) {
             }
         } else if (key >= ' ' && key <= '~') {
             if (line.text.size() < static_cast<std::size_t>(Console::MaxLineLength)) line.text += script[i];
+        } else if (key == '\t') {
+            if (line.text.size() < static_cast<std::size_t>(Console::MaxLineLength)) line.text += ' ';
         }
         if (line.text.size() > line.longest) line.longest = line.text.size();
     }

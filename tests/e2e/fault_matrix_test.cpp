@@ -258,7 +258,7 @@ AssertionResult ShowsTooSmall(PtyTerminal& term, int cols, int rows) {
     const std::vector<std::string> message = {
         "This window is " + std::to_string(cols) + " columns by " + std::to_string(rows) + " rows.",
         "",
-        "The sort demo needs at least 80 columns by 48 rows.",
+        "The sort demo needs at least 80 columns by 50 rows.",
         "",
         "Make the window larger, or press Ctrl-C to leave.",
     };
@@ -280,7 +280,7 @@ void ResizeAtMenu(Session& s) {
     struct Size {
         int cols, rows;
     };
-    for (const Size small : {Size{60, 30}, Size{79, 50}, Size{80, 47}}) {
+    for (const Size small : {Size{60, 30}, Size{79, 50}, Size{80, 49}}) {
         SCOPED_TRACE(std::to_string(small.cols) + "x" + std::to_string(small.rows));
         s.term.Resize(small.cols, small.rows);
         ASSERT_TRUE(ShowsTooSmall(s.term, small.cols, small.rows));

@@ -116,7 +116,7 @@ TEST(DrawBars, EachRowIsItsBarThenBlanksToColumn72) {
     }
     EXPECT_EQ(con.Row(46), std::string(80, '#'));
     // Left behind: bar 45's colour, the cursor after its last cell.
-    EXPECT_EQ(con.Screen().Colour(), demo.State.Bars[45].Color);
+    EXPECT_EQ(con.Screen().Foreground(), demo.State.Bars[45].Color);
     EXPECT_EQ(con.CursorRow(), 45);
     EXPECT_EQ(con.CursorColumn(), demo.State.Bars[45].Len + 1);
     EXPECT_EQ(con.Row(1), testing::Repeat("☻", 70) + "  ########");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "test_support.h"
 
@@ -31,7 +35,7 @@ TEST(ReadTextLine, EditingRules) {
         MemoryConsole con;
         con.MoveCursor(37, 17);
         con.Type(c.keys);
-        EXPECT_EQ(con.ReadTextLine(), c.line) << c.name;
+        EXPECT_EQ(ReadTextLine(con), c.line) << c.name;
         // The echo stands where it was typed, wrapping at column 80.
         EXPECT_EQ(testing::Cells(con, 37, 17, 130), c.line + std::string(130 - c.line.size(), ' ')) << c.name;
         EXPECT_EQ(con.CursorColumn(), 1) << c.name;
@@ -42,8 +46,8 @@ TEST(ReadTextLine, EditingRules) {
 TEST(ReadTextLine, KeysTypedEarlierAreReadFirst) {
     MemoryConsole con;
     con.Type("first\nsecond\n");
-    EXPECT_EQ(con.ReadTextLine(), "first");
-    EXPECT_EQ(con.ReadTextLine(), "second");
+    EXPECT_EQ(ReadTextLine(con), "first");
+    EXPECT_EQ(ReadTextLine(con), "second");
     EXPECT_EQ(con.CursorRow(), 3);
 }
 
@@ -51,7 +55,7 @@ TEST(ReadTextLine, EndOfInput) {
     for (const char* keys : {"\x04", "", "abc", "x\x1b\x04"}) {
         MemoryConsole con;
         con.Type(keys);
-        EXPECT_THROW(con.ReadTextLine(), EndOfInput) << keys;
+        EXPECT_THROW(ReadTextLine(con), EndOfInput) << keys;
     }
 }
 
@@ -63,8 +67,8 @@ TEST(ReadInteger, TokensAndNotices) {
         std::optional<int> value;  // nullopt: the input ran out first
         std::string_view notice = {};  // the last notice shown, if any
     };
-    const auto& bad = Console::NotANumberNotice;
-    const auto& range = Console::OutOfRangeNotice;
+    const auto& bad = NotANumberNotice;
+    const auto& range = OutOfRangeNotice;
     const Case cases[] = {
         {"1\n", 1},
         {"  42  \n", 42},
@@ -108,7 +112,7 @@ TEST(ReadInteger, TokensAndNotices) {
         con.Type(c.keys);
         std::optional<int> got;
         try {
-            got = con.ReadInteger();
+            got = ReadInteger(con);
         } catch (const EndOfInput&) {
         }
         EXPECT_EQ(got, c.value);
@@ -127,7 +131,7 @@ TEST(ReadInteger, AcceptedNumberClearsTheNoticeAndKeepsItsEcho) {
     MemoryConsole con;
     con.MoveCursor(51, 16);
     con.Type("65536\n8\n");
-    EXPECT_EQ(con.ReadInteger(), 8);
+    EXPECT_EQ(ReadInteger(con), 8);
     EXPECT_EQ(con.Row(16), std::string(50, ' ') + "8");
     EXPECT_EQ(con.Row(17), "");
     EXPECT_EQ(con.CursorColumn(), 1);
@@ -138,18 +142,18 @@ TEST(ReadInteger, AShorterNoticeCoversALongerOne) {
     MemoryConsole con;
     con.MoveCursor(51, 16);
     con.Type("99999\nabc\n");
-    EXPECT_THROW(con.ReadInteger(), EndOfInput);
-    EXPECT_EQ(con.Row(17), Console::NotANumberNotice);
+    EXPECT_THROW(ReadInteger(con), EndOfInput);
+    EXPECT_EQ(con.Row(17), NotANumberNotice);
 }
 
 TEST(ReadInteger, WrappedInputIsBlankedAndTheNoticeGoesBelowIt) {
     MemoryConsole con;
     con.MoveCursor(51, 16);
     con.Type(std::string(50, 'z') + "\n");
-    EXPECT_THROW(con.ReadInteger(), EndOfInput);
+    EXPECT_THROW(ReadInteger(con), EndOfInput);
     EXPECT_EQ(con.Screen().RowBytes(16), "");
     EXPECT_EQ(con.Screen().RowBytes(17), "");
-    EXPECT_EQ(con.Row(18), Console::NotANumberNotice);
+    EXPECT_EQ(con.Row(18), NotANumberNotice);
 }
 
 TEST(Formatting, IntegersFixedAndFlags) {
@@ -169,6 +173,32 @@ TEST(Formatting, IntegersFixedAndFlags) {
     EXPECT_EQ(Console::ToUpperAscii('Y'), 'Y');
     EXPECT_EQ(Console::ToUpperAscii('1'), '1');
     EXPECT_EQ(Console::ToUpperAscii('\xE9'), '\xE9');
+}
+
+// A locale whose decimal point is a comma, built for the test when the
+// system has none installed; empty if it cannot be had.
+std::string CommaLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) return name;
+    const std::string dir = ::testing::TempDir() + "sortdemo-locales";
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0 || std::system(build.c_str()) != 0) return {};
+    setenv("LOCPATH", dir.c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") ? "de_DE.UTF-8" : "";
+}
+
+TEST(Formatting, FixedPointKeepsItsPointInACommaLocale) {
+    const std::string name = CommaLocale();
+    ASSERT_FALSE(name.empty()) << "no locale with a decimal comma could be had";
+    std::setlocale(LC_ALL, name.c_str());
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.2f", 2.5);
+    ASSERT_STREQ(printed, "2,50") << "the locale should use a comma";
+    MemoryConsole con;
+    con.WriteFixed(3.29, 5, 5);
+    con.WriteFixed(-0.5, 9, 2);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(con.Row(1), "3.29000    -0.50");
 }
 
 TEST(CellScreen, WrapsScrollsAndIgnoresOffScreenMoves) {
@@ -203,14 +233,14 @@ TEST(LineInputAtTheBottom, FollowsTheScroll) {
         MemoryConsole con;
         con.MoveCursor(80, 50);
         con.Type("a\b\n");
-        EXPECT_EQ(con.ReadTextLine(), "");
+        EXPECT_EQ(ReadTextLine(con), "");
         for (int row = 1; row <= 50; ++row) EXPECT_EQ(con.Row(row), "") << row;
     }
     {
         MemoryConsole con;
         con.MoveCursor(40, 50);
         con.Type("x\n5\n");
-        EXPECT_EQ(con.ReadInteger(), 5);
+        EXPECT_EQ(ReadInteger(con), 5);
         // The rejected x and its notice are gone; the 5 stays where it was
         // typed, one row up from where the x was typed.
         for (int row = 1; row <= 50; ++row)

@@ -64,7 +64,7 @@ TEST(AskDelay, RejectedInputChangesNothingUntilANumberComes) {
     con.Type("fast\n");
     EXPECT_THROW(AskDelay(demo), EndOfInput);
     EXPECT_EQ(demo.State.DelayMs, 40);
-    EXPECT_EQ(con.Row(18), Console::NotANumberNotice);
+    EXPECT_EQ(con.Row(18), NotANumberNotice);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/line_editor.h"
 #include "console/memory_console.h"
 #include "demo/demo_state.h"
 

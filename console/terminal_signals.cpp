@@ -1,0 +1,185 @@
+#include "console/terminal_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace sortdemo::terminal_signals {
+
+namespace {
+
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int WindowSignals[] = {SIGWINCH, SIGCONT};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+volatile sig_atomic_t pending_end = 0;
+volatile sig_atomic_t pending_stop = 0;
+volatile sig_atomic_t pending_resize = 0;
+int wake_pipe[2] = {-1, -1};
+
+std::array<struct sigaction, NSIG> saved_actions{};
+std::array<bool, NSIG> installed{};
+
+char crash_bytes[256];
+std::size_t crash_length = 0;
+struct termios crash_modes {};
+bool crash_has_modes = false;
+volatile sig_atomic_t crash_fd = -1;
+
+void Wake() {
+    if (wake_pipe[1] >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] ssize_t n = write(wake_pipe[1], "x", 1);
+        errno = saved;
+    }
+}
+
+extern "C" void OnEnd(int sig) {
+    pending_end = sig;
+    Wake();
+}
+extern "C" void OnStop(int) {
+    pending_stop = 1;
+    Wake();
+}
+extern "C" void OnWindow(int) {
+    pending_resize = 1;
+    Wake();
+}
+// Curses cannot be called here; the bytes and modes were worked out when the
+// screen was taken.
+extern "C" void OnCrash(int sig) {
+    const int fd = crash_fd;
+    if (fd >= 0) {
+        [[maybe_unused]] ssize_t n = write(fd, crash_bytes, crash_length);
+        if (crash_has_modes) tcsetattr(fd, TCSANOW, &crash_modes);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void Take(int sig, void (*handler)(int)) {
+    if (installed[static_cast<std::size_t>(sig)]) return;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a pause or a wait wakes up to act
+    action.sa_handler = handler;
+    if (sigaction(sig, &action, &saved_actions[static_cast<std::size_t>(sig)]) == 0)
+        installed[static_cast<std::size_t>(sig)] = true;
+}
+
+struct sigaction Current(int sig) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return now;
+}
+
+}  // namespace
+
+sigset_t ProgramSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : EndingSignals) sigaddset(&set, sig);
+    for (int sig : WindowSignals) sigaddset(&set, sig);
+    sigaddset(&set, SIGTSTP);
+    return set;
+}
+
+bool Install() {
+    if (wake_pipe[0] < 0) {
+        if (pipe(wake_pipe) != 0) return false;
+        for (int fd : wake_pipe) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    for (int sig : EndingSignals)
+        if (Current(sig).sa_handler != SIG_IGN) Take(sig, OnEnd);
+    Take(SIGTSTP, OnStop);
+    // SIGCONT: continued after a stop that could not be caught; the shell
+    // may have changed the modes and the screen meanwhile.
+    for (int sig : WindowSignals) Take(sig, OnWindow);
+    for (int sig : CrashSignals)
+        if (Current(sig).sa_handler == SIG_DFL) Take(sig, OnCrash);
+    return true;
+}
+
+void Restore() {
+    for (std::size_t sig = 0; sig < installed.size(); ++sig) {
+        if (!installed[sig]) continue;
+        sigaction(static_cast<int>(sig), &saved_actions[sig], nullptr);
+        installed[sig] = false;
+    }
+}
+
+void CloseWakePipe() {
+    for (int& fd : wake_pipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+int WakeFd() { return wake_pipe[0]; }
+
+void Drain() {
+    if (wake_pipe[0] < 0) return;
+    char drain[64];
+    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+}
+
+int PendingEnd() { return pending_end; }
+
+bool TakeStop() {
+    const bool stop = pending_stop != 0;
+    pending_stop = 0;
+    return stop;
+}
+
+bool TakeResize() {
+    const bool resize = pending_resize != 0;
+    pending_resize = 0;
+    return resize;
+}
+
+void EndBySignal(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    // Only if the default action let the process live on.
+    _exit(128 + sig);
+}
+
+void StopSelf() {
+    struct sigaction deflt {}, before {};
+    deflt.sa_handler = SIG_DFL;
+    sigemptyset(&deflt.sa_mask);
+    sigaction(SIGTSTP, &deflt, &before);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &before, nullptr);
+    // The stop itself is the reason the window is looked at again.
+    pending_stop = 0;
+}
+
+void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes) {
+    crash_length = std::min(bytes.size(), sizeof crash_bytes);
+    std::memcpy(crash_bytes, bytes.data(), crash_length);
+    crash_has_modes = modes != nullptr;
+    if (modes) crash_modes = *modes;
+    crash_fd = fd;
+}
+
+void DisarmCrashRestore() { crash_fd = -1; }
+
+}  // namespace sortdemo::terminal_signals

@@ -1,0 +1,57 @@
+// The terminal console's signals: the program's list of them, their
+// handlers, the pipe that wakes the main path, and what a crash writes to
+// give the terminal back.
+//
+// Handlers only record what arrived and write a byte to the wake pipe; the
+// console acts on it at its next operation.  A handler cannot reach an
+// object, so what it records lives here, at file level, and nowhere else.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <string_view>
+
+namespace sortdemo::terminal_signals {
+
+// The signals the program acts on in its main path: Ctrl-C, SIGTERM,
+// SIGHUP and SIGQUIT end it; SIGTSTP suspends it; SIGWINCH and SIGCONT make
+// it look at the window again.  Threads other than the main one block them.
+sigset_t ProgramSignals();
+
+// Installs the handlers, keeping any of the ending signals ignored that the
+// user had ignored (nohup), and a crash handler where nothing else (a
+// sanitizer, a debugger) has one.  Opens the wake pipe the first time.
+// Returns false, with nothing changed, if the pipe cannot be had.
+bool Install();
+// Puts back the handlers Install found.  Safe to call again.
+void Restore();
+// Closes the wake pipe.
+void CloseWakePipe();
+
+// The read end of the wake pipe: readable once a signal has arrived.
+int WakeFd();
+// Empties the wake pipe.
+void Drain();
+
+// The ending signal that arrived, or 0.
+int PendingEnd();
+// Whether a stop (Ctrl-Z) arrived since the last call.
+bool TakeStop();
+// Whether the window may have changed (SIGWINCH, SIGCONT) since the last call.
+bool TakeResize();
+
+// Ends the program by `sig` with its default action, so the shell sees the
+// real cause.  The terminal must have been given back first.
+[[noreturn]] void EndBySignal(int sig);
+
+// Stops the process as Ctrl-Z would by default, and returns once it has
+// been continued.  The handlers must have been restored first.
+void StopSelf();
+
+// What the crash handler writes to `fd` and the modes it sets there before
+// the process dies; bytes are cut to the buffer's 256.  Disarm() turns it off.
+void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes);
+void DisarmCrashRestore();
+
+}  // namespace sortdemo::terminal_signals
