@@ -135,4 +135,17 @@ describe('the web page', () => {
     assert.doesNotMatch(await demo.page.evaluate(() => document.getElementById('hint').textContent), /again/);
     assert.deepEqual(demo.problems, []);
   });
+
+  it('leaves as 0 does at Ctrl-D on an empty line, which the line editor throws through', async () => {
+    const demo = await openDemo(browser, site.url);
+    await demo.waitForRow(16, screens.prompt);
+    await demo.page.keyboard.down('Control');
+    await demo.page.keyboard.press('d');
+    await demo.page.keyboard.up('Control');
+    const rows = await demo.waitForRow(10, screens.again);
+    assert.equal(rows[7], screens.farewell);
+    await demo.type('\r');
+    await demo.waitForRow(16, screens.prompt);
+    assert.deepEqual(demo.problems, []);
+  });
 });
