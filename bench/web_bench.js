@@ -1,6 +1,7 @@
 // The web page's figures: the size of the site, how soon the first menu is
-// on the screen after loading starts, and how long a whole Bubble Sort takes
-// at delay 0 with sound off, in headless Chromium on this machine.
+// on the screen after loading starts, how long a whole Bubble Sort takes at
+// delay 0 with sound off, and how close the per-row delay keeps to its
+// length, in headless Chromium on this machine.
 // Prints the figures and whether they meet their targets; exits 0 either way.
 'use strict';
 
@@ -11,6 +12,8 @@ const {screens, serveSite, launchBrowser, siteDir} = require('../tests/web/web_p
 const Loads = 7;
 const Sets = 3;
 const SortsPerSet = 3;
+const Delays = [1, 5, 25];
+const DelayRuns = 3;
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -66,33 +69,68 @@ async function firstMenuMs(browser, url) {
 // One Bubble Sort from the menu: milliseconds from Enter to the completion
 // prompt on the screen, and the time the menu shows afterwards.
 async function timeSort(page) {
-  const armed = page.evaluate((done) => new Promise((resolve) => {
-    let pressed = 0;
-    const listener = Module.terminal.onData((data) => {
-      if (data === '\r') pressed = performance.now();
+  await page.evaluate(() => {
+    window.sortTimer = {pressed: 0};
+    window.sortTimer.listener = Module.terminal.onData((data) => {
+      if (data === '\r') window.sortTimer.pressed = performance.now();
     });
+  });
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  const wallMs = await page.evaluate((done) => new Promise((resolve) => {
     const look = () => {
       const line = Module.terminal.buffer.active.getLine(46);
-      if (pressed && line.translateToString(true).replace(/ +$/, '') === done) {
-        listener.dispose();
-        resolve(performance.now() - pressed);
+      if (line.translateToString(true).replace(/ +$/, '') === done) {
+        window.sortTimer.listener.dispose();
+        resolve(performance.now() - window.sortTimer.pressed);
       } else {
         setTimeout(look, 1);
       }
     };
     look();
   }), screens.done);
-  await page.keyboard.type('1');
-  await page.keyboard.press('Enter');
-  const wallMs = await armed;
   await page.keyboard.press('Enter');
   const shown = await page.waitForFunction(() => {
     const buffer = Module.terminal.buffer.active;
     const prompt = buffer.getLine(15).translateToString(true);
     const time = /1\) Bubble Sort +(\d+\.\d+)/.exec(buffer.getLine(7).translateToString(true));
-    return prompt.includes('Choose') && time ? Number(time[1]) : false;
+    return prompt.includes('Choose') && time ? time[1] : false;
   });
-  return {wallMs, menuSeconds: await shown.jsonValue()};
+  return {wallMs, menuSeconds: Number(await shown.jsonValue())};
+}
+
+// Milliseconds from the first row of the first chart, drawn row by row at a
+// delay of `delay` ms, to its 45th row, as the terminal takes them in: 44
+// pauses, since each row shows at the start of the pause that follows it.
+async function firstChartMs(browser, url, delay) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(url, {waitUntil: 'load'});
+    await page.waitForFunction((prompt) => window.Module && Module.terminal &&
+      Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
+    screens.prompt);
+    await page.keyboard.type(`10\r${delay}\r`);
+    await page.waitForFunction((text) => Module.terminal.buffer.active.getLine(13).translateToString(true)
+      .includes(text), {}, `(Setting = ${delay} ms)`);
+    await page.evaluate((glyph) => {
+      window.chartTimer = new Promise((resolve) => {
+        let first = 0;
+        const listener = Module.terminal.onWriteParsed(() => {
+          const buffer = Module.terminal.buffer.active;
+          if (!first && buffer.getLine(0).translateToString(true).startsWith(glyph)) first = performance.now();
+          if (first && buffer.getLine(44).translateToString(true).startsWith(glyph)) {
+            listener.dispose();
+            resolve(performance.now() - first);
+          }
+        });
+      });
+    }, screens.barGlyph);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    return await page.evaluate(() => window.chartTimer);
+  } finally {
+    await page.close();
+  }
 }
 
 async function main() {
@@ -141,6 +179,14 @@ async function main() {
     }
     console.log(`   median ${median(walls).toFixed(0)} ms, largest ${Math.max(...walls).toFixed(0)} ms; ` +
                 `target within 2000 ms: ${Math.max(...walls) < 2000 ? 'met' : 'MISSED'}`);
+    await page.close();
+
+    console.log(`== web page: the first chart at a delay of d ms a row, against 44 x d, ${DelayRuns} runs each`);
+    for (const delay of Delays) {
+      const ratios = [];
+      for (let i = 0; i < DelayRuns; ++i) ratios.push((await firstChartMs(browser, site.url, delay)) / (44 * delay));
+      console.log(`   d = ${String(delay).padStart(2)} ms: ` + ratios.map((r) => r.toFixed(3)).join(', '));
+    }
   } finally {
     await browser.close();
     await site.close();

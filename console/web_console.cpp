@@ -3,8 +3,8 @@
 // may put the program's stack aside.
 #include "console/web_console.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 extern "C" {

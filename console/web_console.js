@@ -17,26 +17,30 @@ mergeInto(LibraryManager.library, {
     tone: null,         // the sounding tone: oscillator, gain and start time
     tonesStarted: 0,    // every tone started, for tests
 
-    // Hooks the terminal's input, once; the page reaches this object as
-    // Module.webHost.
+    // Hooks the terminal's input, once, and takes what was typed before;
+    // the page reaches this object as Module.webHost.
     attach: function() {
       if (WebHost.attached) return;
       WebHost.attached = true;
       WebHost.encoder = new TextEncoder();
       Module['webHost'] = WebHost;
-      Module['terminal'].onData(function(text) {
-        // Browsers let a page make sound only after the user has done
-        // something with it; a key is the first such thing here.
-        WebHost.startAudio();
-        var bytes = WebHost.encoder.encode(text);
-        for (var i = 0; i < bytes.length; ++i) WebHost.input.push(bytes[i]);
-        if (WebHost.wake) {
-          var wake = WebHost.wake;
-          WebHost.wake = null;
-          // Not inside the terminal's own handler.
-          setTimeout(wake, 0);
-        }
-      });
+      var early = Module['takeEarlyInput'] ? Module['takeEarlyInput']() : [];
+      Module['terminal'].onData(WebHost.typed);
+      early.forEach(WebHost.typed);
+    },
+
+    typed: function(text) {
+      // Browsers let a page make sound only after the user has done
+      // something with it; a key is the first such thing here.
+      WebHost.startAudio();
+      var bytes = WebHost.encoder.encode(text);
+      for (var i = 0; i < bytes.length; ++i) WebHost.input.push(bytes[i]);
+      if (WebHost.wake) {
+        var wake = WebHost.wake;
+        WebHost.wake = null;
+        // Not inside the terminal's own handler.
+        setTimeout(wake, 0);
+      }
     },
 
     startAudio: function() {

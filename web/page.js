@@ -66,16 +66,28 @@
     });
   });
 
+  // Keys typed before the program has started wait here for it.
+  var early = [];
+  var earlyInput = terminal.onData(function (text) { early.push(text); });
+
   terminal.focus();
   document.addEventListener('mousedown', function (event) {
     if (!screen.contains(event.target)) {
       event.preventDefault();
-      terminal.focus();
+      // Keys typed before the program has started wait here for it.
+  var early = [];
+  var earlyInput = terminal.onData(function (text) { early.push(text); });
+
+  terminal.focus();
     }
   });
 
   window.Module = {
     terminal: terminal,
+    takeEarlyInput: function () {
+      earlyInput.dispose();
+      return early;
+    },
     onEnded: function (ended) {
       hint.textContent = ended ? hints.ended : hints.running;
     },

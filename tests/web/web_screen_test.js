@@ -85,6 +85,31 @@ describe('the web page', () => {
     assert.deepEqual(demo.problems, []);
   });
 
+  it('keeps the keys typed while the program is still loading', async () => {
+    const page = await browser.newPage();
+    // The program's code is held back until the keys have been typed.
+    await page.setRequestInterception(true);
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    page.on('request', async (req) => {
+      if (req.url().endsWith('/sortdemo.wasm')) await held;
+      req.continue();
+    });
+    await page.goto(site.url, {waitUntil: 'domcontentloaded'});
+    await page.waitForFunction(() => window.Module && Module.terminal);
+    await page.keyboard.type('10');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('33');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => Module.webHost), undefined, 'the program has not started yet');
+    release();
+    await page.waitForFunction(() => {
+      const line = Module.terminal.buffer.active.getLine(13);
+      return line && line.translateToString(true).includes('(Setting = 33 ms)');
+    }, {timeout: 10000});
+    await page.close();
+  });
+
   it('takes the editing keys: cursor keys are ignored, Backspace and Esc edit the line', async () => {
     const demo = await openDemo(browser, site.url);
     await demo.waitForRow(16, screens.prompt);
