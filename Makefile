@@ -1,8 +1,12 @@
 # Front door: every target installs what it needs, configures and builds.
-PRESET ?= $(if $(CI),ci,default)
+# The program alone builds in build/ (the run preset) and needs neither
+# GoogleTest nor libvterm; the tests and benchmarks build in build-dev/, or
+# in build-ci/ with warnings as errors when CI is set.
+TEST_PRESET ?= $(if $(CI),ci,dev)
+TEST_BUILD = build-$(TEST_PRESET)
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 
-.PHONY: all configure build run test bench fuzz sanitize install clean deps-run deps-test web serve-web
+.PHONY: all build run test bench fuzz sanitize install clean deps-run deps-test web serve-web
 
 all: build
 
@@ -13,31 +17,28 @@ deps-test:
 	@scripts/ensure-deps.sh test
 
 # Configuring again is quick, and picks up packages installed since.
-configure:
-	@cmake --preset $(PRESET) >/dev/null
-
 build: deps-run
-	@$(MAKE) --no-print-directory configure
-	cmake --build build --target sortdemo -j $(JOBS)
+	@cmake --preset run >/dev/null
+	cmake --build --preset run --target sortdemo -j $(JOBS)
 
 run: build
 	@./build/sortdemo
 
 test: deps-test
-	@$(MAKE) --no-print-directory configure
-	cmake --build build -j $(JOBS)
-	ctest --preset $(PRESET)
+	@cmake --preset $(TEST_PRESET) >/dev/null
+	cmake --build --preset $(TEST_PRESET) -j $(JOBS)
+	ctest --preset $(TEST_PRESET)
 
 sanitize: deps-test
 	cmake --preset sanitize
-	cmake --build build-sanitize -j $(JOBS)
+	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-web
+	rm -rf build build-dev build-ci build-sanitize build-fuzz build-web
 
 # libFuzzer targets, built with clang in build-fuzz; FUZZ_SECONDS per target.
 fuzz:
@@ -48,11 +49,11 @@ fuzz:
 # The tone onset one sets up SDL's disk audio driver and its file itself.
 bench:
 	@scripts/ensure-deps.sh bench
-	@$(MAKE) --no-print-directory configure
-	cmake --build build --target bench_frames bench_pauses bench_tone_onset -j $(JOBS)
-	./build/bench/bench_frames
-	./build/bench/bench_pauses
-	./build/bench/bench_tone_onset
+	@cmake --preset $(TEST_PRESET) >/dev/null
+	cmake --build --preset $(TEST_PRESET) --target bench_frames bench_pauses bench_tone_onset -j $(JOBS)
+	./$(TEST_BUILD)/bench/bench_frames
+	./$(TEST_BUILD)/bench/bench_pauses
+	./$(TEST_BUILD)/bench/bench_tone_onset
 	scripts/build-web.sh
 	NODE_PATH=web/node_modules node bench/web_bench.js
 

@@ -9,11 +9,11 @@
 //     cells that changed, with a cursor move or a colour change only where
 //     the terminal is not already there.
 // All three run the same sort on the same bars, so they are handed the same
-// sequence of charts.  For each, per chart: the bytes the terminal received,
-// the CPU time of the program's thread, and the wall time from the first
-// chart until the emulator has taken in the last; medians over 7 runs (or
-// as many as the first argument says), then the targets.  Exits 1 if a
-// final screen is not the sorted chart.
+// sequence of charts, and all three show it on black.  For each, per chart:
+// the bytes the terminal received, the CPU time of the program's thread, and
+// the wall time from the first chart until the emulator has taken in the
+// last; medians over 7 runs (or as many as the first argument says), then
+// the targets.  Exits 1 if a final screen is not the sorted chart.
 #include <time.h>
 #include <unistd.h>
 
@@ -23,29 +23,28 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <type_traits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "bench/vterm_pty.h"
 #include "console/cell_screen.h"
 #include "console/memory_console.h"
 #include "console/terminal_console.h"
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
+#include "tests/support/threaded_terminal.h"
 
 namespace {
 
 using sortdemo::BarCount;
 using sortdemo::Cell;
 using sortdemo::CellScreen;
-using sortdemo::bench::Clock;
-using sortdemo::bench::ScreenCell;
-using sortdemo::bench::VtermPty;
+using sortdemo::pty::CellInfo;
+using sortdemo::pty::ThreadedTerminal;
+using Clock = ThreadedTerminal::Clock;
 
 constexpr int DefaultRuns = 7;
 // Silence that marks the end of a writer's output once the bytes it wrote
@@ -54,12 +53,11 @@ constexpr std::chrono::milliseconds Quiet{50};
 
 // --- Bytes for the terminal ---------------------------------------------------
 
-// The terminal's palette index for a PC colour, as the console's colour
-// pairs map it: PC order has blue where ANSI has red.
-int AnsiIndex(int pc) {
-    static constexpr int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return order[pc & 7] + (pc & 8);
-}
+// Every cell on black, as the terminal console shows a PC text screen
+// whatever the terminal's own colours: the background, then the screen
+// cleared in it, sent once with a writer's first chart.
+constexpr std::string_view BlackBackground = "\x1b[40m\x1b[2J";
+constexpr int Black = 0;
 
 struct Escapes {
     std::array<std::string, 16> foreground;  // xterm-256color's setaf, 16 colours
@@ -70,7 +68,7 @@ const Escapes& Table() {
     static const Escapes table = [] {
         Escapes t;
         for (int c = 0; c < 16; ++c) {
-            const int index = AnsiIndex(c);
+            const int index = sortdemo::PcToAnsiColour(c);
             t.foreground[static_cast<std::size_t>(c)] =
                 "\x1b[" + std::to_string(index < 8 ? 30 + index : 90 + index - 8) + "m";
         }
@@ -136,7 +134,7 @@ struct Figures {
     double cpu_us = 0;   // per chart, the program's thread
     double wall_us = 0;  // per chart, until the emulator had taken in the last
     int charts = 0;
-    std::vector<ScreenCell> screen;  // rows 1..BarCount once the last chart was in
+    std::vector<CellInfo> screen;  // rows 1..BarCount once the last chart was in
 };
 
 // Times one console's run of the sort, from its first chart to the moment
@@ -144,7 +142,7 @@ struct Figures {
 // comes from the thread that runs the sort.
 class RunMeter {
 public:
-    RunMeter(VtermPty& pty, int charts) : pty_(pty), last_chart_(charts), written_before_(WrittenSoFar()) {}
+    RunMeter(ThreadedTerminal& pty, int charts) : pty_(pty), last_chart_(charts), written_before_(WrittenSoFar()) {}
 
     // Keys to type at the terminal's keyboard once the last chart is in,
     // for what the program reads next, as a user answers the prompt once it
@@ -186,7 +184,7 @@ public:
 private:
     static std::uint64_t WrittenSoFar() { return ThreadBytesWritten().value_or(0); }
 
-    VtermPty& pty_;
+    ThreadedTerminal& pty_;
     int last_chart_;
     int charts_ = 0;
     std::uint64_t written_before_;
@@ -217,7 +215,7 @@ private:
 // output of one chart goes out in one write when the chart is complete.
 class FullRepaintConsole final : public sortdemo::MemoryConsole {
 public:
-    FullRepaintConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter) {}
+    FullRepaintConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter), out_(BlackBackground) {}
 
     void SetForeground(int colour) override {
         MemoryConsole::SetForeground(colour);
@@ -256,27 +254,24 @@ private:
     int term_row_ = 0;
 };
 
-// A row compares as bytes.
-static_assert(std::has_unique_object_representations_v<Cell>);
-
-// Keeps the grid it sent last and sends only the cells that differ from it,
-// moving the cursor and changing the colour only where the terminal is not
-// already there.  One write per chart.
+// Keeps the frame it sent last and sends only the cells that differ from
+// it, found as the terminal console finds them (ChangedSpans), moving the
+// cursor and changing the colour only where the terminal is not already
+// there.  One write per chart.
 class MinimalConsole final : public sortdemo::MemoryConsole {
 public:
-    MinimalConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter) {
+    MinimalConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter), out_(BlackBackground) {
         // A colour the grid never holds: every cell goes out once.
         sent_.fill(Cell{' ', 0xFF});
     }
 
     void Refresh() override {
         const CellScreen& grid = Screen();
-        for (int row = 1; row <= CellScreen::Rows; ++row) {
-            const Cell* now = &grid.At(1, row);
+        for (const sortdemo::RowSpan& span : sortdemo::ChangedSpans(sent_, grid.Cells())) {
+            const int row = span.row;
             Cell* sent = &sent_[static_cast<std::size_t>((row - 1) * CellScreen::Columns)];
-            if (std::memcmp(now, sent, sizeof(Cell) * CellScreen::Columns) == 0) continue;
-            for (int col = 1; col <= CellScreen::Columns; ++col) {
-                const Cell& cell = now[col - 1];
+            for (int col = span.first; col <= span.last; ++col) {
+                const Cell& cell = grid.At(col, row);
                 if (cell == sent[col - 1]) continue;
                 sent[col - 1] = cell;
                 if (row != term_row_ || col != term_col_) {
@@ -303,7 +298,7 @@ private:
     int fd_;
     RunMeter& meter_;
     const Escapes& table_ = Table();
-    std::array<Cell, CellScreen::Columns * CellScreen::Rows> sent_{};
+    sortdemo::Frame sent_{};
     std::string out_;
     int pen_ = -1;  // the terminal's default until the first colour
     int term_col_ = 0;
@@ -336,7 +331,7 @@ sortdemo::BarSet WorstCase() {
 
 template <typename MemoryWriter>
 Figures RunMemoryWriter(const sortdemo::BarSet& bars, int charts) {
-    VtermPty pty;
+    ThreadedTerminal pty;
     RunMeter meter(pty, charts);
     MemoryWriter con(pty.Slave(), meter);
     con.SetScreenMode(sortdemo::ColourText80x50);
@@ -349,7 +344,7 @@ Figures RunMemoryWriter(const sortdemo::BarSet& bars, int charts) {
 }
 
 Figures RunTerminalConsole(const sortdemo::BarSet& bars, int charts) {
-    VtermPty pty;
+    ThreadedTerminal pty;
     RunMeter meter(pty, charts);
     {
         MeteredTerminalConsole con(pty.Slave(), meter);
@@ -374,23 +369,22 @@ Figures Run(Writer writer, const sortdemo::BarSet& bars, int charts) {
 
 // Where a terminal's rows 1..BarCount differ from the grid's in what can be
 // seen: the text of every cell, the colour of every glyph (a blank's
-// foreground does not show) and the background of every cell, which the
-// program leaves at the terminal's default.  Empty when they agree.
-std::string ScreenProblem(const std::vector<ScreenCell>& shown, const CellScreen& chart) {
+// foreground does not show) and the background of every cell, black.  Empty
+// when they agree.
+std::string ScreenProblem(const std::vector<CellInfo>& shown, const CellScreen& chart) {
     if (shown.size() != static_cast<std::size_t>(BarCount * CellScreen::Columns)) return "no final screen";
     for (int row = 1; row <= BarCount; ++row) {
         for (int col = 1; col <= CellScreen::Columns; ++col) {
-            const ScreenCell& got = shown[static_cast<std::size_t>((row - 1) * CellScreen::Columns + col - 1)];
+            const CellInfo& got = shown[static_cast<std::size_t>((row - 1) * CellScreen::Columns + col - 1)];
             const Cell& want = chart.At(col, row);
-            const char32_t want_ch = want.code == 0 ? U' ' : sortdemo::Cp437ToUnicode(want.code);
-            const bool bad_text = got.ch != want_ch;
-            const bool bad_colour = want_ch != U' ' && got.fg != AnsiIndex(want.colour);
-            const bool bad_background = got.bg != sortdemo::bench::DefaultColour;
+            const std::string& want_text = Table().glyph[want.code];
+            const bool bad_text = got.text != want_text;
+            const bool bad_colour = want_text != " " && got.fg != sortdemo::PcToAnsiColour(want.colour);
+            const bool bad_background = got.bg != Black;
             if (bad_text || bad_colour || bad_background) {
                 char text[160];
-                std::snprintf(text, sizeof text, "row %d column %d: U+%04X in %d on %d, want U+%04X in %d", row, col,
-                              static_cast<unsigned>(got.ch), got.fg, got.bg, static_cast<unsigned>(want_ch),
-                              AnsiIndex(want.colour));
+                std::snprintf(text, sizeof text, "row %d column %d: '%s' in %d on %d, want '%s' in %d", row, col,
+                              got.text.c_str(), got.fg, got.bg, want_text.c_str(), sortdemo::PcToAnsiColour(want.colour));
                 return text;
             }
         }
@@ -439,7 +433,7 @@ int main(int argc, char** argv) {
     std::vector<double> alone_us{sort_alone_us()};
 
     {
-        VtermPty probe;
+        ThreadedTerminal probe;
         std::string problem;
         if (!sortdemo::TerminalConsole::CanRun(problem, probe.Slave(), probe.Slave())) {
             std::fprintf(stderr, "bench_frames: %s\n", problem.c_str());

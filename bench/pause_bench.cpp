@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/vterm_pty.h"
 #include "console/terminal_console.h"
 #include "demo/bars.h"
 #include "demo/demo_state.h"
+#include "tests/support/threaded_terminal.h"
 
 namespace {
 
-using sortdemo::bench::Clock;
+using Clock = sortdemo::pty::ThreadedTerminal::Clock;
 
 // At least this many repetitions of each, and more for short delays, so
 // that every delay gets about two seconds.
@@ -43,7 +43,7 @@ int main() {
     unsetenv("LINES");
     unsetenv("COLUMNS");
 
-    sortdemo::bench::VtermPty pty;
+    sortdemo::pty::ThreadedTerminal pty;
     std::string problem;
     if (!sortdemo::TerminalConsole::CanRun(problem, pty.Slave(), pty.Slave())) {
         std::fprintf(stderr, "bench_pauses: %s\n", problem.c_str());

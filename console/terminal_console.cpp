@@ -166,6 +166,7 @@ struct TerminalConsole::Impl {
     std::array<cchar_t, CellScreen::Columns> run{};
     // Terminfo strings as tputs sends them, for writing without curses.
     std::string clear_bytes;
+    std::string plain_bytes;
     std::string show_cursor_bytes;
     std::string crash_bytes;
 
@@ -308,10 +309,11 @@ void TerminalConsole::Impl::StartCurses() {
     }
     BuildGlyphs();
     clear_bytes = Expand("clear");
+    plain_bytes = Expand("sgr0") + Expand("op");
     show_cursor_bytes = Expand("cnorm");
     // What a crash writes: plain colours, out of the alternate screen, the
     // cursor shown; and the modes as found.
-    crash_bytes = Expand("sgr0") + Expand("rmcup") + show_cursor_bytes;
+    crash_bytes = Expand("sgr0") + Expand("rmcup") + plain_bytes + show_cursor_bytes;
     signals::ArmCrashRestore(out_fd, crash_bytes, &saved_modes);
 }
 
@@ -322,8 +324,11 @@ void TerminalConsole::Impl::StopCurses() {
     if (out_file) std::fflush(out_file);
     // Some terminals restore the cursor's visibility along with its
     // position when they leave the alternate screen, which can bring back a
-    // cursor hidden during a sort; showing it once more settles it.
-    WriteAll(out_fd, show_cursor_bytes);
+    // cursor hidden during a sort; and some restore the colours saved by the
+    // last cursor save on the alternate screen (curses saves it around a
+    // scroll region), which would paint the normal screen black.  Plain
+    // colours and the cursor shown once more settle both.
+    WriteAll(out_fd, plain_bytes + show_cursor_bytes);
 }
 
 // Undoes every step, the last one first.  The steps stay recorded, so

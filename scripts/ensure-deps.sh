@@ -5,12 +5,15 @@
 # password prompt it cannot answer, and otherwise prints the line to run.
 set -euo pipefail
 
+# The program alone; the tests and benchmarks add GoogleTest and libvterm
+# (the benchmarks build in the same tree as the tests); the fuzzers build
+# only the console libraries, with clang.
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
 case "${1:-run}" in
     run)   want=("${build[@]}") ;;
-    test)  want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev) ;;
-    bench) want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev) ;;
-    fuzz)  want=("${build[@]}" libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-dev) ;;
+    test)  want=("${build[@]}" libgtest-dev libvterm-dev locales) ;;
+    bench) want=("${build[@]}" libgtest-dev libvterm-dev) ;;
+    fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
     web)   want=(cmake make) ;;
     *) echo "usage: $0 run|test|bench|fuzz|web" >&2; exit 2 ;;
 esac
@@ -62,12 +65,14 @@ done
 
 line="apt-get update && apt-get install -y ${missing[*]}"
 echo "Installing missing packages: ${missing[*]}"
+# Another apt-get may hold the lock for a while (an unattended upgrade): wait for it.
+lock=(-o DPkg::Lock::Timeout=900)
 if [[ $(id -u) -eq 0 ]]; then
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq "${missing[@]}"
+    apt-get "${lock[@]}" update -qq && apt-get "${lock[@]}" install -y -qq "${missing[@]}"
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-    sudo -n env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-        sudo -n env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    sudo -n env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq &&
+        sudo -n env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq "${missing[@]}"
 elif command -v sudo >/dev/null 2>&1 && [[ -t 0 ]]; then
     sudo sh -c "$line"
 else

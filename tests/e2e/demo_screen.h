@@ -1,18 +1,44 @@
-// What the program's screens look like on the emulated terminal, for the
-// end-to-end tests: the rows of the title box and the menu as RowText gives
-// them (trailing blanks trimmed), and the bar chart read back off the screen.
+// The program's screens as the end-to-end tests see them on the emulated
+// terminal: every fixed text as RowText gives it (trailing blanks trimmed),
+// the bar chart read back off the screen, the waits that show the screen
+// when they fail, and the check that the terminal was given back.
+// SORTDEMO_BINARY, set by the build, is the program under test.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace sortdemo::e2e {
 
+using pty::CellInfo;
+using pty::DescribeWaitStatus;
+using pty::DefaultColour;
+using pty::DiffModes;
+using pty::Emulation;
+using pty::LaunchOptions;
+using pty::Millis;
+using pty::PtyTerminal;
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+
 inline constexpr int ChartRows = 45;
 inline constexpr int DoneRow = 47;
+// Where the cursor waits at the two number prompts: after the prompt's blank.
+inline constexpr int MenuInputColumn = 51;
+inline constexpr int DelayInputColumn = 36;
+// Longer than any sort of 45 bars takes at a delay of 1 ms or with sound on.
+inline constexpr Millis SortTimeout{100'000};
 
 inline std::string Repeat(const std::string& s, int n) {
     std::string out;
@@ -20,14 +46,25 @@ inline std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
+// --- The screens' texts -------------------------------------------------------
+
 inline const std::string Indent(7, ' ');
 inline const std::string BarGlyph = "☻";
 inline const std::string Top = Indent + "╔" + Repeat("═", 61) + "╗";
 inline const std::string Title = Indent + "║  ZELKOR Sort Demo Program" + std::string(35, ' ') + "║░";
 inline const std::string Subtitle = Indent + "║   Shareware demo code to demonstrate Bubble sort routine.   ║░";
+inline const std::string BlankBoxRow = Indent + "║" + std::string(61, ' ') + "║░";
 inline const std::string Bottom = Indent + "╚" + Repeat("═", 61) + "╝░";
 inline const std::string Shadow = Indent + " " + Repeat("░", 63);
 inline const std::string MenuPrompt = Indent + "Choose a sorting routine, Enter 0 to Quit:";
+inline const std::string SoundPrompt = Indent + "Enable Sound Effects? (Y/N):";
+inline const std::string DelayPrompt = Indent + "Enter Delay (milliseconds):";
+inline const std::string Done = "Sort Completed. Press Enter to Continue.";
+inline const std::string NotANumber = Indent + "Not a whole number. Enter one from -32768 to 32767.";
+inline const std::string OutOfRange = Indent + "Out of range. Enter a whole number from -32768 to 32767.";
+inline const std::string Ended = Indent + "Program Ended. Have a nice day!";
+// Row 8 of the menu once a Bubble Sort has run; the time is the first group.
+inline const std::string BubbleTimed = Indent + R"(1\) Bubble Sort         (\d+\.\d{5}))";
 
 // Rows 1..16 of the menu before any sort has run.
 inline std::vector<std::string> MenuRows(const std::string& sound = "FALSE", int delay = 0) {
@@ -51,6 +88,24 @@ inline std::vector<std::string> MenuRows(const std::string& sound = "FALSE", int
     };
 }
 
+inline std::string DelayRow(int delay) { return MenuRows("FALSE", delay)[13]; }
+
+// Rows 1..8 of the exit screen; nothing follows them.
+inline std::vector<std::string> ExitRows() { return {Top, Title, Subtitle, BlankBoxRow, Bottom, Shadow, "", Ended}; }
+
+// Rows 1..5 of the notice in a window smaller than 80x50; nothing follows them.
+inline std::vector<std::string> TooSmallRows(int cols, int rows) {
+    return {
+        "This window is " + std::to_string(cols) + " columns by " + std::to_string(rows) + " rows.",
+        "",
+        "The sort demo needs at least 80 columns by 50 rows.",
+        "",
+        "Make the window larger, or press Ctrl-C to leave.",
+    };
+}
+
+// --- Reading the screen ---------------------------------------------------------
+
 struct ChartBar {
     int len;
     int colour;
@@ -72,6 +127,153 @@ inline std::optional<Chart> ReadChart(const PtyTerminal& term) {
         chart.push_back({len, colour});
     }
     return chart;
+}
+
+inline bool SortedByLength(const Chart& chart) {
+    return std::is_sorted(chart.begin(), chart.end(),
+                          [](const ChartBar& a, const ChartBar& b) { return a.len < b.len; });
+}
+
+// Pairs of rows whose upper bar is longer: the exchanges a bubble sort of
+// neighbours makes on that chart.
+inline int Inversions(const Chart& chart) {
+    int count = 0;
+    for (std::size_t i = 0; i < chart.size(); ++i)
+        for (std::size_t j = i + 1; j < chart.size(); ++j)
+            if (chart[i].len > chart[j].len) ++count;
+    return count;
+}
+
+// Whether a chart read at any moment of a sort shows the bars of `bars`.  The
+// chart is drawn a row at a time, so a drawing caught half way shows the new
+// order above the row being drawn and the old below it: one bar of the last
+// exchange can show twice and the other not at all.
+inline bool ShowsBarsOf(const Chart& bars, Chart shown) {
+    Chart sorted = bars;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(shown.begin(), shown.end());
+    Chart extra;
+    std::set_difference(shown.begin(), shown.end(), sorted.begin(), sorted.end(), std::back_inserter(extra));
+    return shown.size() == bars.size() && extra.size() <= 1;
+}
+
+// The first row from `from` to `to` that is not empty, or 0.
+inline int FirstNonEmptyRow(const PtyTerminal& term, int from, int to) {
+    for (int row = from; row <= to; ++row)
+        if (!term.RowText(row).empty()) return row;
+    return 0;
+}
+
+// --- The program on its terminal ------------------------------------------------
+
+// A terminal type with colours, a UTF-8 locale and SDL's audio driver: the
+// dummy one unless told, the machine's own for std::nullopt.
+inline LaunchOptions DemoOptions(std::optional<std::string> audio_driver = "dummy") {
+    LaunchOptions options;
+    options.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"SDL_AUDIODRIVER", std::move(audio_driver)}};
+    return options;
+}
+
+// The program started on an 80x50 terminal, and the modes that terminal had
+// before.
+struct Demo {
+    PtyTerminal term;
+    termios before{};
+
+    explicit Demo(const LaunchOptions& options = DemoOptions(), const Emulation& emulation = {})
+        : term(80, 50, emulation), before(term.SlaveModes()) {
+        term.Start(SORTDEMO_BINARY, options);
+    }
+};
+
+// The terminal as the program must give it back: the normal screen, a
+// visible cursor and the modes it found.
+inline AssertionResult TerminalGivenBack(const Demo& demo) {
+    std::string wrong;
+    if (demo.term.IsAltScreen()) wrong += "; still on the alternate screen";
+    if (!demo.term.IsCursorVisible()) wrong += "; the cursor hidden";
+    if (const std::string modes = DiffModes(demo.before, demo.term.SlaveModes()); !modes.empty())
+        wrong += "; modes changed: " + modes;
+    if (wrong.empty()) return AssertionSuccess();
+    return AssertionFailure() << "the terminal was not given back" << wrong << "; the screen:\n"
+                              << demo.term.ScreenText();
+}
+
+// --- Waiting, with the screen in the failure ------------------------------------
+
+inline AssertionResult Eventually(PtyTerminal& term, const std::function<bool()>& done, const std::string& what,
+                                  Millis timeout = Millis(5000)) {
+    if (term.WaitFor(done, timeout)) return AssertionSuccess();
+    return AssertionFailure() << "waited " << timeout.count() << " ms for " << what << "; the screen:\n"
+                              << term.ScreenText();
+}
+
+inline AssertionResult RowReads(PtyTerminal& term, int row, const std::string& text, Millis timeout = Millis(5000)) {
+    if (term.WaitForRow(row, text, timeout)) return AssertionSuccess();
+    return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "', expected '" << text
+                              << "'; the screen:\n"
+                              << term.ScreenText();
+}
+
+// Not a wait: the rows from `first` on as they stand.
+inline AssertionResult RowsRead(const PtyTerminal& term, int first, const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = first + static_cast<int>(i);
+        if (term.RowText(row) != rows[i])
+            return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "', expected '"
+                                      << rows[i] << "'; the screen:\n"
+                                      << term.ScreenText();
+    }
+    return AssertionSuccess();
+}
+
+inline AssertionResult ChartShown(PtyTerminal& term, Millis timeout = Millis(5000)) {
+    return Eventually(term, [&] { return ReadChart(term).has_value(); }, "a complete chart on rows 1..45", timeout);
+}
+
+inline AssertionResult SortCompleted(PtyTerminal& term) { return RowReads(term, DoneRow, Done, SortTimeout); }
+
+// The prompt on `row` with nothing typed after it, and the rows the line
+// could have wrapped onto empty.
+inline AssertionResult LineEmptied(PtyTerminal& term, int row, const std::string& prompt) {
+    return Eventually(
+        term, [&] { return term.RowText(row) == prompt && FirstNonEmptyRow(term, row + 1, row + 2) == 0; },
+        "row " + std::to_string(row) + " to hold only '" + prompt + "'");
+}
+
+// The notice of a window too small, whole, and nothing else.
+inline AssertionResult ShowsTooSmall(PtyTerminal& term, int cols, int rows) {
+    const std::vector<std::string> notice = TooSmallRows(cols, rows);
+    if (term.WaitFor([&] { return RowsRead(term, 1, notice) && FirstNonEmptyRow(term, 6, rows) == 0; }))
+        return AssertionSuccess();
+    if (auto ok = RowsRead(term, 1, notice); !ok) return ok;
+    const int row = FirstNonEmptyRow(term, 6, rows);
+    return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "'; the screen:\n"
+                              << term.ScreenText();
+}
+
+// Ends the program with 0 at the menu.
+inline AssertionResult QuitAtMenu(PtyTerminal& term) {
+    if (auto ok = RowReads(term, 16, MenuPrompt); !ok) return ok;
+    term.Send("0\r");
+    return AssertionSuccess();
+}
+
+// Sets the delay through choice 10 and waits for the menu to show it.
+inline AssertionResult SetDelay(PtyTerminal& term, int delay) {
+    if (auto ok = RowReads(term, 16, MenuPrompt); !ok) return ok;
+    term.Send("10\r");
+    if (auto ok = RowReads(term, 17, DelayPrompt); !ok) return ok;
+    term.Send(std::to_string(delay) + "\r");
+    if (auto ok = RowReads(term, 14, DelayRow(delay)); !ok) return ok;
+    return RowReads(term, 16, MenuPrompt);
+}
+
+// Sets the delay, starts a Bubble Sort and waits for its first complete chart.
+inline AssertionResult StartSort(PtyTerminal& term, int delay) {
+    if (auto ok = SetDelay(term, delay); !ok) return ok;
+    term.Send("1\r");
+    return ChartShown(term);
 }
 
 }  // namespace sortdemo::e2e

@@ -5,13 +5,10 @@
 // normal screen, a visible cursor and the terminal modes as they were found.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
@@ -20,136 +17,17 @@
 #include <vector>
 
 #include "tests/e2e/demo_screen.h"
-#include "tests/e2e/pty_terminal.h"
 
 namespace sortdemo::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::AssertionFailure;
-using testing::AssertionResult;
-using testing::AssertionSuccess;
-
-// Longer than any sort of 45 bars takes at a delay of 1 ms or with sound on.
-constexpr Millis SortTimeout = 100s;
-
-// Rows as RowText shows them: trailing blanks trimmed.
-const std::string SoundPrompt = Indent + "Enable Sound Effects? (Y/N):";
-const std::string DelayPrompt = Indent + "Enter Delay (milliseconds):";
-const std::string Done = "Sort Completed. Press Enter to Continue.";
-const std::string NotANumber = Indent + "Not a whole number. Enter one from -32768 to 32767.";
-const std::string OutOfRange = Indent + "Out of range. Enter a whole number from -32768 to 32767.";
-const std::string Ended = Indent + "Program Ended. Have a nice day!";
-// Where the cursor waits at the two number prompts: after the prompt's blank.
-constexpr int MenuInputColumn = 51;
-constexpr int DelayInputColumn = 36;
-
-std::string DelayRow(int delay) { return MenuRows("FALSE", delay)[13]; }
-
-// --- Reading the screen ------------------------------------------------------
-
-// Pairs of rows whose upper bar is longer: the exchanges a bubble sort of
-// neighbours makes on that chart.
-int Inversions(const Chart& chart) {
-    int count = 0;
-    for (std::size_t i = 0; i < chart.size(); ++i)
-        for (std::size_t j = i + 1; j < chart.size(); ++j)
-            if (chart[i].len > chart[j].len) ++count;
-    return count;
-}
-
-// Whether a chart read at any moment of a sort shows the bars of `bars`.  The
-// chart is drawn a row at a time, so a drawing caught half way shows the new
-// order above the row being drawn and the old below it: one bar of the last
-// exchange can show twice and the other not at all.
-bool ShowsBarsOf(const Chart& bars, Chart shown) {
-    Chart sorted = bars;
-    std::sort(sorted.begin(), sorted.end());
-    std::sort(shown.begin(), shown.end());
-    Chart extra;
-    std::set_difference(shown.begin(), shown.end(), sorted.begin(), sorted.end(), std::back_inserter(extra));
-    return shown.size() == bars.size() && extra.size() <= 1;
-}
-
-bool SortedByLength(const Chart& chart) {
-    return std::is_sorted(chart.begin(), chart.end(),
-                          [](const ChartBar& a, const ChartBar& b) { return a.len < b.len; });
-}
-
-// The first row from `from` to `to` that is not empty, or 0.
-int FirstNonEmptyRow(const PtyTerminal& term, int from, int to) {
-    for (int row = from; row <= to; ++row)
-        if (!term.RowText(row).empty()) return row;
-    return 0;
-}
-
-// --- Waiting, with the screen in the failure -----------------------------------
-
-AssertionResult Eventually(PtyTerminal& term, const std::function<bool()>& done, const std::string& what,
-                           Millis timeout = 5s) {
-    if (term.WaitFor(done, timeout)) return AssertionSuccess();
-    return AssertionFailure() << "waited " << timeout.count() << " ms for " << what << "; the screen:\n"
-                              << term.ScreenText();
-}
-
-AssertionResult RowReads(PtyTerminal& term, int row, const std::string& text, Millis timeout = 5s) {
-    if (term.WaitForRow(row, text, timeout)) return AssertionSuccess();
-    return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "', expected '" << text
-                              << "'; the screen:\n"
-                              << term.ScreenText();
-}
-
-AssertionResult RowsRead(const PtyTerminal& term, int first, const std::vector<std::string>& rows) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int row = first + static_cast<int>(i);
-        if (term.RowText(row) != rows[i])
-            return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "', expected '"
-                                      << rows[i] << "'; the screen:\n"
-                                      << term.ScreenText();
-    }
-    return AssertionSuccess();
-}
-
-AssertionResult ChartShown(PtyTerminal& term, Millis timeout = 5s) {
-    return Eventually(term, [&] { return ReadChart(term).has_value(); }, "a complete chart on rows 1..45", timeout);
-}
-
-AssertionResult SortCompleted(PtyTerminal& term) { return RowReads(term, DoneRow, Done, SortTimeout); }
-
-// Ends the program with 0 at the menu.
-AssertionResult QuitAtMenu(PtyTerminal& term) {
-    if (auto ok = RowReads(term, 16, MenuPrompt); !ok) return ok;
-    term.Send("0\r");
-    return AssertionSuccess();
-}
-
-// Sets the delay through choice 10 and waits for the menu to show it.
-AssertionResult SetDelay(PtyTerminal& term, int delay) {
-    if (auto ok = RowReads(term, 16, MenuPrompt); !ok) return ok;
-    term.Send("10\r");
-    if (auto ok = RowReads(term, 17, DelayPrompt); !ok) return ok;
-    term.Send(std::to_string(delay) + "\r");
-    if (auto ok = RowReads(term, 14, DelayRow(delay)); !ok) return ok;
-    return RowReads(term, 16, MenuPrompt);
-}
-
-// Sets the delay, starts a Bubble Sort and waits for its first complete chart.
-AssertionResult StartSort(PtyTerminal& term, int delay) {
-    if (auto ok = SetDelay(term, delay); !ok) return ok;
-    term.Send("1\r");
-    return ChartShown(term);
-}
 
 // --- The table -----------------------------------------------------------------
 
-struct Session {
-    PtyTerminal term;
-    termios before{};
-};
-
 struct FaultCase {
     std::string name;
-    std::function<void(Session&)> script;
+    std::function<void(Demo&)> script;
     std::string expected_status;  // as DescribeWaitStatus puts it
     bool job_control = false;
     std::optional<std::string> audio_driver = "dummy";  // std::nullopt: the machine's default
@@ -162,26 +40,26 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // --- Signals at every kind of wait ---------------------------------------------
 
-void CtrlCAtMenu(Session& s) {
+void CtrlCAtMenu(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("\x03");
 }
 
-void CtrlCAtSoundPrompt(Session& s) {
+void CtrlCAtSoundPrompt(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("8\r");
     ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
     s.term.Send("\x03");
 }
 
-void CtrlCAtDelayPrompt(Session& s) {
+void CtrlCAtDelayPrompt(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("10\r");
     ASSERT_TRUE(RowReads(s.term, 17, DelayPrompt));
     s.term.Send("\x03");
 }
 
-void CtrlCAtCompletionPrompt(Session& s) {
+void CtrlCAtCompletionPrompt(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("1\r");
     ASSERT_TRUE(SortCompleted(s.term));
@@ -189,17 +67,17 @@ void CtrlCAtCompletionPrompt(Session& s) {
 }
 
 // At 20 ms a row the sort runs for minutes, so these land in its middle.
-void CtrlCMidSort(Session& s) {
+void CtrlCMidSort(Demo& s) {
     ASSERT_TRUE(StartSort(s.term, 20));
     s.term.Send("\x03");
 }
 
-void SigtermMidSort(Session& s) {
+void SigtermMidSort(Demo& s) {
     ASSERT_TRUE(StartSort(s.term, 20));
     s.term.Signal(SIGTERM);
 }
 
-void HangUpMidSort(Session& s) {
+void HangUpMidSort(Demo& s) {
     ASSERT_TRUE(StartSort(s.term, 20));
     s.term.CloseMaster();
 }
@@ -211,7 +89,7 @@ void HangUpMidSort(Session& s) {
 // the sort runs on to its end.  A drawing takes 45 ms at that delay, so the
 // sort is still going when the interruption comes and ends well within the
 // time allowed.
-void SortComesBack(Session& s, const std::function<void()>& interrupt, const std::function<void()>& resume) {
+void SortComesBack(Demo& s, const std::function<void()>& interrupt, const std::function<void()>& resume) {
     ASSERT_TRUE(StartSort(s.term, 1));
     const Chart before = *ReadChart(s.term);
     interrupt();
@@ -232,12 +110,11 @@ void SortComesBack(Session& s, const std::function<void()>& interrupt, const std
     EXPECT_TRUE(ShowsBarsOf(*sorted, after));
     s.term.Send("\r");
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-    const std::regex timed(Indent + R"(1\) Bubble Sort         \d+\.\d{5})");
-    EXPECT_TRUE(std::regex_match(s.term.RowText(8), timed)) << s.term.RowText(8);
+    EXPECT_TRUE(std::regex_match(s.term.RowText(8), std::regex(BubbleTimed))) << s.term.RowText(8);
     ASSERT_TRUE(QuitAtMenu(s.term));
 }
 
-void CtrlZMidSortThenContinue(Session& s) {
+void CtrlZMidSortThenContinue(Demo& s) {
     SortComesBack(
         s,
         [&] {
@@ -245,32 +122,13 @@ void CtrlZMidSortThenContinue(Session& s) {
             ASSERT_TRUE(s.term.WaitForStop()) << DescribeWaitStatus(s.term.WaitForExit(0ms)) << "\n"
                                               << s.term.ScreenText();
             // Stopped: the terminal is the shell's again, as the program found it.
-            EXPECT_FALSE(s.term.IsAltScreen());
-            EXPECT_TRUE(s.term.IsCursorVisible());
-            EXPECT_EQ(DiffModes(s.before, s.term.SlaveModes()), "");
+            EXPECT_TRUE(TerminalGivenBack(s));
             EXPECT_EQ(s.term.ScreenText(), "") << "the normal screen should hold what it held before";
         },
         [&] { s.term.Continue(); });
 }
 
-// The message of a window too small, whole, and nothing else.
-AssertionResult ShowsTooSmall(PtyTerminal& term, int cols, int rows) {
-    const std::vector<std::string> message = {
-        "This window is " + std::to_string(cols) + " columns by " + std::to_string(rows) + " rows.",
-        "",
-        "The sort demo needs at least 80 columns by 50 rows.",
-        "",
-        "Make the window larger, or press Ctrl-C to leave.",
-    };
-    if (term.WaitFor([&] { return RowsRead(term, 1, message) && FirstNonEmptyRow(term, 6, rows) == 0; }))
-        return AssertionSuccess();
-    if (auto ok = RowsRead(term, 1, message); !ok) return ok;
-    const int row = FirstNonEmptyRow(term, 6, rows);
-    return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "'; the screen:\n"
-                              << term.ScreenText();
-}
-
-void ResizeAtMenu(Session& s) {
+void ResizeAtMenu(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     // A key typed before the window shrinks is still in the line afterwards.
     s.term.Send("8");
@@ -300,7 +158,7 @@ void ResizeAtMenu(Session& s) {
     ASSERT_TRUE(QuitAtMenu(s.term));
 }
 
-void ResizeMidSort(Session& s) {
+void ResizeMidSort(Demo& s) {
     SortComesBack(
         s,
         [&] {
@@ -320,7 +178,7 @@ void ResizeMidSort(Session& s) {
 // complete chart seen is the set before any exchange (a later one, if the
 // test were slow to look, only makes the bound below weaker), and its
 // inversions are the number of exchanges the sort makes.
-void SoundWithoutDevice(Session& s) {
+void SoundWithoutDevice(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("8\r");
     ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
@@ -359,7 +217,7 @@ void SoundWithoutDevice(Session& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     std::smatch m;
     const std::string row8 = s.term.RowText(8);
-    ASSERT_TRUE(std::regex_match(row8, m, std::regex(Indent + R"(1\) Bubble Sort +(\d+\.\d{5}))"))) << row8;
+    ASSERT_TRUE(std::regex_match(row8, m, std::regex(BubbleTimed))) << row8;
     const double seconds = std::stod(m[1]);
     // The clock is read in hundredths at both ends.
     EXPECT_GE(seconds, 0.060 * exchanges - 0.01) << exchanges << " exchanges";
@@ -431,22 +289,28 @@ private:
     std::string tail_;  // the last two bytes typed
 };
 
-unsigned KeySeed() {
-    if (const char* text = std::getenv("SORTDEMO_KEY_SEED")) return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
-    return std::random_device{}();
+// The keys of a CI run, the same every time, so that a failure there is a
+// fault of the program and not of an unlucky draw.
+constexpr unsigned CiKeySeed = 1987;
+
+struct KeySeed {
+    unsigned value;
+    const char* source;
+};
+
+// SORTDEMO_KEY_SEED when it is set, to replay a run; CiKeySeed when CI is
+// (.ci/run sets it); otherwise a new seed every run.
+KeySeed ChooseKeySeed() {
+    if (const char* text = std::getenv("SORTDEMO_KEY_SEED"); text && *text)
+        return {static_cast<unsigned>(std::strtoul(text, nullptr, 10)), "from SORTDEMO_KEY_SEED"};
+    if (const char* ci = std::getenv("CI"); ci && *ci) return {CiKeySeed, "fixed for CI"};
+    return {std::random_device{}(), "drawn for this run"};
 }
 
-// The prompt on `row` with nothing typed after it, and the rows the line
-// could have wrapped onto empty.
-AssertionResult LineEmptied(PtyTerminal& term, int row, const std::string& prompt) {
-    return Eventually(
-        term, [&] { return term.RowText(row) == prompt && FirstNonEmptyRow(term, row + 1, row + 2) == 0; },
-        "row " + std::to_string(row) + " to hold only '" + prompt + "'");
-}
-
-void RandomKeysAtEveryPrompt(Session& s) {
-    const unsigned seed = KeySeed();
-    std::cout << "random key seed: " << seed << " (set SORTDEMO_KEY_SEED to repeat)\n";
+void RandomKeysAtEveryPrompt(Demo& s) {
+    const auto [seed, source] = ChooseKeySeed();
+    std::cout << "random key seed: " << seed << " (" << source << "; SORTDEMO_KEY_SEED=" << seed
+              << " repeats this run)\n";
     testing::Test::RecordProperty("key_seed", std::to_string(seed));
     SCOPED_TRACE("SORTDEMO_KEY_SEED=" + std::to_string(seed));
     KeyStorm storm(seed);
@@ -511,8 +375,7 @@ void RandomKeysAtEveryPrompt(Session& s) {
     ASSERT_EQ(typed, TotalKeys);
     s.term.Send("\r");
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-    EXPECT_TRUE(std::regex_match(s.term.RowText(8), std::regex(Indent + R"(1\) Bubble Sort         \d+\.\d{5})")))
-        << s.term.RowText(8);
+    EXPECT_TRUE(std::regex_match(s.term.RowText(8), std::regex(BubbleTimed))) << s.term.RowText(8);
     ASSERT_TRUE(QuitAtMenu(s.term));
     ASSERT_TRUE(RowReads(s.term, 8, Ended));
 }
@@ -532,7 +395,7 @@ const std::vector<Rejected> RejectedNumbers = {
 // Types each rejected number at the prompt on `row` and checks the notice
 // below, the blanked input, the cursor back where the input began and the
 // rows above as they were.
-void RejectEach(Session& s, int row, const std::string& prompt, int input_column,
+void RejectEach(Demo& s, int row, const std::string& prompt, int input_column,
                 const std::vector<std::string>& above) {
     for (const Rejected& r : RejectedNumbers) {
         SCOPED_TRACE(std::string("typed '") + r.typed + "'");
@@ -546,7 +409,7 @@ void RejectEach(Session& s, int row, const std::string& prompt, int input_column
     }
 }
 
-void RejectedNumbersAtMenuAndDelay(Session& s) {
+void RejectedNumbersAtMenuAndDelay(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     std::vector<std::string> menu = MenuRows();
     menu.pop_back();
@@ -575,13 +438,13 @@ void RejectedNumbersAtMenuAndDelay(Session& s) {
 
 // --- Ctrl-D ---------------------------------------------------------------------------------
 
-void CtrlDAtMenu(Session& s) {
+void CtrlDAtMenu(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("\x04");
     ASSERT_TRUE(RowReads(s.term, 8, Ended));
 }
 
-void CtrlDAtDelayPrompt(Session& s) {
+void CtrlDAtDelayPrompt(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("10\r");
     ASSERT_TRUE(RowReads(s.term, 17, DelayPrompt));
@@ -627,30 +490,25 @@ class FaultMatrix : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultMatrix, GivesTheTerminalBack) {
     const FaultCase& c = GetParam();
-    LaunchOptions options;
-    options.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"SDL_AUDIODRIVER", c.audio_driver}};
+    LaunchOptions options = DemoOptions(c.audio_driver);
     options.jobControl = c.job_control;
-    Session s;
-    s.before = s.term.SlaveModes();
-    s.term.Start(SORTDEMO_BINARY, options);
+    Demo s(options);
 
     c.script(s);
     if (HasFatalFailure()) return;
 
     // Every fault ends the program promptly.
     EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(5s)), c.expected_status) << s.term.ScreenText();
-    if (c.hangs_up) {
-        // Nothing written after the hang-up reaches the screen, so the
-        // screen and cursor cannot show what the program restored.
-        std::cout << "not checked after the hang-up: the alternate screen and the cursor\n";
-    } else {
-        EXPECT_FALSE(s.term.IsAltScreen());
-        EXPECT_TRUE(s.term.IsCursorVisible());
+    if (!c.hangs_up) {
+        EXPECT_TRUE(TerminalGivenBack(s));
+        return;
     }
+    // Nothing written after the hang-up reaches the screen, so the screen
+    // and cursor cannot show what the program restored.
+    std::cout << "not checked after the hang-up: the alternate screen and the cursor\n";
     try {
         EXPECT_EQ(DiffModes(s.before, s.term.SlaveModes()), "");
     } catch (const std::runtime_error& e) {
-        if (!c.hangs_up) throw;
         std::cout << "not checked after the hang-up: the terminal modes (" << e.what() << ")\n";
     }
 }

@@ -2,16 +2,13 @@
 // the glyphs and colours it shows, the keys it answers, and the terminal it
 // leaves behind.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
-#include <algorithm>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/demo_screen.h"
-#include "tests/e2e/pty_terminal.h"
 
 namespace sortdemo::e2e {
 namespace {
@@ -19,37 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int White = 15;
-
-const std::string BlankBoxRow = Indent + "║" + std::string(61, ' ') + "║░";
-const std::string Prompt = Indent + "Choose a sorting routine, Enter 0 to Quit: ";
-
-// The menu as first shown, rows 1..16, the prompt without its trailing blank.
-std::vector<std::string> FirstMenu() { return MenuRows(); }
-
-LaunchOptions DemoOptions() {
-    LaunchOptions options;
-    options.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"SDL_AUDIODRIVER", "dummy"}};
-    return options;
-}
-
-// A started demo and the modes its terminal had before.
-struct Demo {
-    PtyTerminal term;
-    termios before{};
-
-    explicit Demo(const LaunchOptions& options = DemoOptions()) {
-        before = term.SlaveModes();
-        term.Start(SORTDEMO_BINARY, options);
-    }
-
-    bool WaitForMenu() { return term.WaitForRow(16, FirstMenu()[15]); }
-    // Types a line at the prompt on `row`, once the prompt is there.
-    bool Answer(int row, const std::string& prompt, const std::string& line) {
-        if (!term.WaitFor([&] { return term.RowText(row).starts_with(prompt); })) return false;
-        term.Send(line + "\r");
-        return true;
-    }
-};
 
 // Rows from the top with their text and, wherever they are not blank, in `colour`.
 void ExpectRows(const PtyTerminal& term, const std::vector<std::string>& rows, int colour, int skip_row = 0) {
@@ -65,77 +31,54 @@ void ExpectRows(const PtyTerminal& term, const std::vector<std::string>& rows, i
     }
 }
 
-// The terminal as the program must leave it: the normal screen, a visible
-// cursor and the modes it found.
-void ExpectTerminalGivenBack(const Demo& demo) {
-    EXPECT_FALSE(demo.term.IsAltScreen());
-    EXPECT_TRUE(demo.term.IsCursorVisible());
-    EXPECT_EQ(DiffModes(demo.before, demo.term.SlaveModes()), "");
-}
-
-bool Sorted(const Chart& chart) {
-    return std::is_sorted(chart.begin(), chart.end(), [](const ChartBar& a, const ChartBar& b) { return a.len < b.len; });
-}
-
 TEST(SortDemo, ShowsTheTitleBoxAndMenuInWhiteOnTheAlternateScreen) {
     Demo demo;
-    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
+    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
     EXPECT_TRUE(demo.term.IsAltScreen());
-    ExpectRows(demo.term, FirstMenu(), White);
+    ExpectRows(demo.term, MenuRows(), White);
     for (int row = 17; row <= 50; ++row) EXPECT_EQ(demo.term.RowText(row), "") << "row " << row;
     EXPECT_EQ(demo.term.CursorRow(), 16);
-    EXPECT_EQ(demo.term.CursorColumn(), static_cast<int>(Prompt.size()) + 1);
+    EXPECT_EQ(demo.term.CursorColumn(), MenuInputColumn);
 }
 
 TEST(SortDemo, OptionsChangeTheMenuAndQuitLeavesTheExitScreen) {
     Demo demo;
-    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
-    const std::string sound = Indent + "Enable Sound Effects? (Y/N): ";
-    const std::string delay = Indent + "Enter Delay (milliseconds): ";
+    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
 
     demo.term.Send("8\r");
-    ASSERT_TRUE(demo.Answer(17, sound.substr(0, sound.size() - 1), "y")) << demo.term.ScreenText();
-    EXPECT_TRUE(demo.term.WaitForRow(12, Indent + "8) Enable Sound = TRUE")) << demo.term.ScreenText();
-    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
+    ASSERT_TRUE(RowReads(demo.term, 17, SoundPrompt));
+    demo.term.Send("y\r");
+    EXPECT_TRUE(RowReads(demo.term, 12, MenuRows("TRUE")[11]));
+    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
 
     demo.term.Send("10\r");
-    ASSERT_TRUE(demo.Answer(17, delay.substr(0, delay.size() - 1), "25")) << demo.term.ScreenText();
-    EXPECT_TRUE(demo.term.WaitForRow(14, Indent + "10) Set Delay Value (Setting = 25 ms)")) << demo.term.ScreenText();
-    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
+    ASSERT_TRUE(RowReads(demo.term, 17, DelayPrompt));
+    demo.term.Send("25\r");
+    EXPECT_TRUE(RowReads(demo.term, 14, DelayRow(25)));
+    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
 
     demo.term.Send("0\r");
     EXPECT_EQ(DescribeWaitStatus(demo.term.WaitForExit()), "exited with 0");
-    ExpectTerminalGivenBack(demo);
-    const std::vector<std::string> exit_screen = {
-        Top, Title, Subtitle, BlankBoxRow, Bottom, Shadow, "", Indent + "Program Ended. Have a nice day!",
-    };
+    EXPECT_TRUE(TerminalGivenBack(demo));
+    const std::vector<std::string> exit_screen = ExitRows();
     for (int row = 1; row <= 50; ++row) {
         const std::string expected = row <= 8 ? exit_screen[row - 1] : "";
         EXPECT_EQ(demo.term.RowText(row), expected) << "row " << row;
     }
 }
 
-TEST(SortDemo, CtrlCEndsBySigintAndGivesTheTerminalBack) {
-    Demo demo;
-    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
-    demo.term.Send("\x03");
-    EXPECT_EQ(DescribeWaitStatus(demo.term.WaitForExit()), "killed by SIGINT");
-    ExpectTerminalGivenBack(demo);
-}
-
 TEST(SortDemo, BubbleSortAnimatesTheBarsIntoOrder) {
     Demo demo;
-    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
+    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
     demo.term.Send("1\r");
 
     // Some complete chart shows before the sort has ended, out of order.
     bool seen_unsorted = false;
-    const std::string done = "Sort Completed. Press Enter to Continue.";
     ASSERT_TRUE(demo.term.WaitFor(
         [&] {
-            if (demo.term.RowText(DoneRow) == done) return true;
+            if (demo.term.RowText(DoneRow) == Done) return true;
             const auto chart = ReadChart(demo.term);
-            if (chart && !Sorted(*chart)) seen_unsorted = true;
+            if (chart && !SortedByLength(*chart)) seen_unsorted = true;
             return false;
         },
         30s))
@@ -144,21 +87,20 @@ TEST(SortDemo, BubbleSortAnimatesTheBarsIntoOrder) {
 
     const auto chart = ReadChart(demo.term);
     ASSERT_TRUE(chart) << demo.term.ScreenText();
-    EXPECT_TRUE(Sorted(*chart)) << demo.term.ScreenText();
+    EXPECT_TRUE(SortedByLength(*chart)) << demo.term.ScreenText();
     for (int row = 1; row <= ChartRows; ++row) {
         const int colour = (*chart)[static_cast<std::size_t>(row - 1)].colour;
         EXPECT_TRUE(colour >= 1 && colour <= 14) << "row " << row << " colour " << colour;
     }
     EXPECT_EQ(demo.term.RowText(ChartRows + 1), "");
     const int last_colour = chart->back().colour;
-    for (int col = 1; col <= static_cast<int>(done.size()); ++col)
+    for (int col = 1; col <= static_cast<int>(Done.size()); ++col)
         ASSERT_EQ(demo.term.Cell(col, DoneRow).fg, last_colour) << "column " << col;
 
     demo.term.Send("\r");
-    ASSERT_TRUE(demo.WaitForMenu()) << demo.term.ScreenText();
-    const std::regex timed(Indent + R"(1\) Bubble Sort         \d+\.\d{5})");
-    EXPECT_TRUE(std::regex_match(demo.term.RowText(8), timed)) << demo.term.RowText(8);
-    ExpectRows(demo.term, FirstMenu(), White, 8);
+    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
+    EXPECT_TRUE(std::regex_match(demo.term.RowText(8), std::regex(BubbleTimed))) << demo.term.RowText(8);
+    ExpectRows(demo.term, MenuRows(), White, 8);
 }
 
 TEST(SortDemo, RefusesToStartWithoutAUsableTerminal) {
@@ -183,8 +125,7 @@ TEST(SortDemo, RefusesToStartWithoutAUsableTerminal) {
         const std::string err = demo.term.StderrText();
         EXPECT_TRUE(err.size() > 1 && err.find('\n') == err.size() - 1) << c.name << ": '" << err << "'";
         EXPECT_EQ(demo.term.BytesReceived(), 0u) << c.name << ": " << demo.term.ScreenText();
-        EXPECT_FALSE(demo.term.IsAltScreen()) << c.name;
-        EXPECT_EQ(DiffModes(demo.before, demo.term.SlaveModes()), "") << c.name;
+        EXPECT_TRUE(TerminalGivenBack(demo)) << c.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "test_support.h"
+#include "tests/support/locales.h"
 
 namespace sortdemo {
 namespace {
@@ -83,6 +84,8 @@ TEST(ReadInteger, TokensAndNotices) {
         {"$0\n", 0},
         {"\n\n   \n9\n", 9},                    // blank lines skipped
         {"10 ms and more\n", 10},              // the rest of the line dropped
+        {"1\t0\n", 1},                         // a Tab ends the token like a blank
+        {"\x1b[A5\x1bOB\n", 5},                 // arrow keys are no characters
         {"12\n34\n", 12},
         {std::string(40, '0') + "5\n", 5},      // a long run of zeros is still 5
         {"12x\n", std::nullopt, bad},
@@ -175,22 +178,11 @@ TEST(Formatting, IntegersFixedAndFlags) {
     EXPECT_EQ(Console::ToUpperAscii('\xE9'), '\xE9');
 }
 
-// A locale whose decimal point is a comma, built for the test when the
-// system has none installed; empty if it cannot be had.
-std::string CommaLocale() {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_NUMERIC, name)) return name;
-    const std::string dir = ::testing::TempDir() + "sortdemo-locales";
-    const std::string build = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0 || std::system(build.c_str()) != 0) return {};
-    setenv("LOCPATH", dir.c_str(), 1);
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") ? "de_DE.UTF-8" : "";
-}
-
 TEST(Formatting, FixedPointKeepsItsPointInACommaLocale) {
-    const std::string name = CommaLocale();
-    ASSERT_FALSE(name.empty()) << "no locale with a decimal comma could be had";
-    std::setlocale(LC_ALL, name.c_str());
+    const pty::CommaLocale comma = pty::FindCommaLocale();
+    ASSERT_FALSE(comma.name.empty()) << "no locale with a decimal comma could be had";
+    if (!comma.path.empty()) setenv("LOCPATH", comma.path.c_str(), 1);
+    ASSERT_TRUE(std::setlocale(LC_ALL, comma.name.c_str()));
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.2f", 2.5);
     ASSERT_STREQ(printed, "2,50") << "the locale should use a comma";

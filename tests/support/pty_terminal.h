@@ -15,7 +15,6 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -24,12 +23,10 @@
 #include <utility>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "tests/support/pty.h"
+#include "tests/support/vterm_screen.h"
 
-namespace sortdemo::e2e {
-
-using Millis = std::chrono::milliseconds;
+namespace sortdemo::pty {
 
 // How to start the program.
 struct LaunchOptions {
@@ -47,27 +44,6 @@ struct LaunchOptions {
     bool keepRawLog = false;  // keep every byte received, for RawLog()
 };
 
-// The foreground colour of a cell that uses the terminal's default.
-inline constexpr int DefaultColour = -1;
-// The colour of a cell given as RGB rather than a palette index.
-inline constexpr int RgbColour = -2;
-
-struct CellInfo {
-    std::string text;          // UTF-8; " " for an empty cell
-    int fg = DefaultColour;    // palette index 0..255, DefaultColour or RgbColour
-    int bg = DefaultColour;
-    bool bold = false;
-};
-
-// A fresh terminal's cooked modes: canonical input with echo, signals from
-// the keyboard, CR to NL on input, NL to CR NL on output.
-termios SaneModes();
-
-// The fields of two sets of modes that differ, e.g. "c_lflag 0x8a3b != 0x8a33",
-// empty when they are the same.  c_line and c_ispeed/c_ospeed are left out;
-// the speed bits within c_cflag are compared.
-std::string DiffModes(const termios& before, const termios& after);
-
 // "exited with 0", "killed by SIGINT", "stopped by SIGTSTP", or "still
 // running" for std::nullopt — readable in a failed assertion.
 std::string DescribeWaitStatus(std::optional<int> status);
@@ -76,7 +52,7 @@ class PtyTerminal {
 public:
     // Opens the pty pair with the given window size and SaneModes() on the
     // slave.  Throws std::runtime_error when the system has no pty to give.
-    explicit PtyTerminal(int cols = 80, int rows = 50);
+    explicit PtyTerminal(int cols = 80, int rows = 50, const Emulation& emulation = {});
     // Kills the program's process group if it still runs, and reaps it.
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
@@ -120,22 +96,17 @@ public:
     bool WaitForStop(Millis timeout = Millis(5000));
     void Continue();
 
-    // The screen, 1-based: the row's text in UTF-8 with trailing blanks
-    // trimmed; one cell; all rows joined by '\n' with trailing empty rows
-    // dropped (for failure messages).
-    std::string RowText(int row) const;
-    CellInfo Cell(int col, int row) const;
-    std::string ScreenText() const;
-    // Rows that scrolled off the top of the normal screen, oldest first.
-    const std::vector<std::string>& Scrollback() const { return scrollback_; }
-
-    bool IsAltScreen() const { return altScreen_; }
-    bool IsCursorVisible() const { return cursorVisible_; }
-    // The cursor, 1-based.
-    int CursorColumn() const;
-    int CursorRow() const;
-    int Columns() const { return cols_; }
-    int Rows() const { return rows_; }
+    // The screen as it stands, as VtermScreen reads it.
+    std::string RowText(int row) const { return screen_.RowText(row); }
+    CellInfo Cell(int col, int row) const { return screen_.Cell(col, row); }
+    std::string ScreenText() const { return screen_.ScreenText(); }
+    const std::vector<std::string>& Scrollback() const { return screen_.Scrollback(); }
+    bool IsAltScreen() const { return screen_.IsAltScreen(); }
+    bool IsCursorVisible() const { return screen_.IsCursorVisible(); }
+    int CursorColumn() const { return screen_.CursorColumn(); }
+    int CursorRow() const { return screen_.CursorRow(); }
+    int Columns() const { return screen_.Columns(); }
+    int Rows() const { return screen_.Rows(); }
 
     // Changes the window size: the kernel sends SIGWINCH to the foreground
     // process group; the emulated screen follows.
@@ -159,17 +130,12 @@ public:
     std::string StderrText();
 
 private:
-    struct Callbacks;  // libvterm's, in the .cpp
-    friend struct Callbacks;
-
     void Feed(const char* bytes, std::size_t len);
     void DrainMaster();
     void NoteChildEvent();
     void ReadJobReports();
     bool Finished() const { return status_.has_value() && !stopped_; }
 
-    int cols_;
-    int rows_;
     int master_ = -1;
     int slave_ = -1;
     int stderrPipe_ = -1;
@@ -181,19 +147,15 @@ private:
     bool keepRawLog_ = false;
     std::optional<int> status_;
     bool stopped_ = false;
-    bool drained_ = false;
-    int continues_ = 0;     // times the job shell gave the program the terminal again  // the output after the end has been read
+    bool drained_ = false;  // the output after the end has been read
+    int continues_ = 0;    // times the job shell gave the program the terminal again
     std::string reports_;  // a partly read report from the job shell
 
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
-    bool altScreen_ = false;
-    bool cursorVisible_ = true;
-    std::vector<std::string> scrollback_;
+    VtermScreen screen_;
 
     std::size_t bytesReceived_ = 0;
     std::string rawLog_;
     std::string stderrText_;
 };
 
-}  // namespace sortdemo::e2e
+}  // namespace sortdemo::pty

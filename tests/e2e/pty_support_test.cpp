@@ -1,12 +1,17 @@
-// The harness against ordinary programs: what it shows must be what a
-// terminal would show, and what it reports must be what the kernel did.
+// The pty harness against ordinary programs and writers: what it shows must
+// be what a terminal would show, and what it reports must be what the kernel
+// did.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include "tests/e2e/pty_terminal.h"
+#include <string_view>
 
-namespace sortdemo::e2e {
+#include "tests/support/pty_terminal.h"
+#include "tests/support/threaded_terminal.h"
+
+namespace sortdemo::pty {
 namespace {
 
 using namespace std::chrono_literals;
@@ -166,5 +171,26 @@ TEST(PtyTerminal, StartsWithoutTheTerminalAndWithAChangedEnvironment) {
     EXPECT_EQ(term.BytesReceived(), 0u);
 }
 
+// The benchmarks' terminal: the writer's bytes are counted as the reader
+// thread takes them in, the quiet wait returns only after all of them, the
+// line discipline's additions are counted too, and keys reach the slave.
+TEST(ThreadedTerminal, TakesInWhatTheWriterSentAndTypesKeys) {
+    ThreadedTerminal term(20, 5);
+    const std::string_view bytes = "\x1b[2;3H\x1b[31mab\x1b[0m\u263b\n";
+    ASSERT_EQ(write(term.Slave(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    term.WaitUntilTakenIn(bytes.size(), 50ms);
+    // The newline went out as CR LF.
+    EXPECT_EQ(term.Consumed(), bytes.size() + 1);
+    EXPECT_EQ(term.RowText(2), "  ab☻");
+    EXPECT_EQ(term.Cell(3, 2).fg, 1);
+    EXPECT_EQ(term.Cell(5, 2).text, "☻");
+    EXPECT_EQ(term.Cell(5, 2).fg, DefaultColour);
+
+    term.Type("x\r");
+    char typed[8] = {};
+    ASSERT_EQ(read(term.Slave(), typed, sizeof typed), 2);
+    EXPECT_EQ(std::string(typed), "x\n");
+}
+
 }  // namespace
-}  // namespace sortdemo::e2e
+}  // namespace sortdemo::pty

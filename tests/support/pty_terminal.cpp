@@ -1,15 +1,13 @@
-#include "tests/e2e/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +17,7 @@
 
 extern char** environ;
 
-namespace sortdemo::e2e {
+namespace sortdemo::pty {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -35,50 +33,9 @@ constexpr Millis ExitPollSlice{20};
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
-
 int MillisLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// A cell's characters; the right half of a wide character adds nothing.
-void AppendCellText(std::string& out, const VTermScreenCell& cell) {
-    if (cell.chars[0] == 0) {
-        out += ' ';
-        return;
-    }
-    if (cell.chars[0] == static_cast<uint32_t>(-1)) return;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(out, cell.chars[i]);
-}
-
-std::string TrimRight(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
-int PaletteIndex(const VTermColor& c, bool is_default) {
-    if (is_default) return DefaultColour;
-    if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-    return RgbColour;
 }
 
 // What the job shell tells the parent: the job's pid, then each change of
@@ -195,69 +152,6 @@ void Report(int channel, char kind, int value) {
 
 }  // namespace
 
-// libvterm calls these with the terminal as `user`.
-struct PtyTerminal::Callbacks {
-    static int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
-        auto* t = static_cast<PtyTerminal*>(user);
-        if (prop == VTERM_PROP_ALTSCREEN) t->altScreen_ = val->boolean != 0;
-        if (prop == VTERM_PROP_CURSORVISIBLE) t->cursorVisible_ = val->boolean != 0;
-        return 1;
-    }
-    static int PushLine(int cols, const VTermScreenCell* cells, void* user) {
-        std::string line;
-        for (int i = 0; i < cols; ++i) AppendCellText(line, cells[i]);
-        static_cast<PtyTerminal*>(user)->scrollback_.push_back(TrimRight(std::move(line)));
-        return 1;
-    }
-    // The terminal's answers to the program's queries.
-    static void Output(const char* bytes, size_t len, void* user) {
-        auto* t = static_cast<PtyTerminal*>(user);
-        if (t->master_ >= 0) (void)!write(t->master_, bytes, len);
-    }
-};
-
-termios SaneModes() {
-    termios t{};
-    t.c_iflag = BRKINT | ICRNL | IXON | IMAXBEL | IUTF8;
-    t.c_oflag = OPOST | ONLCR;
-    t.c_cflag = CS8 | CREAD | HUPCL;
-    t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
-    t.c_cc[VINTR] = 0x03;
-    t.c_cc[VQUIT] = 0x1c;
-    t.c_cc[VERASE] = 0x7f;
-    t.c_cc[VKILL] = 0x15;
-    t.c_cc[VEOF] = 0x04;
-    t.c_cc[VSTART] = 0x11;
-    t.c_cc[VSTOP] = 0x13;
-    t.c_cc[VSUSP] = 0x1a;
-    t.c_cc[VREPRINT] = 0x12;
-    t.c_cc[VWERASE] = 0x17;
-    t.c_cc[VLNEXT] = 0x16;
-    t.c_cc[VDISCARD] = 0x0f;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    cfsetispeed(&t, B38400);
-    cfsetospeed(&t, B38400);
-    return t;
-}
-
-std::string DiffModes(const termios& before, const termios& after) {
-    std::string out;
-    auto note = [&out](const std::string& field, unsigned long a, unsigned long b) {
-        if (a == b) return;
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%s 0x%lx != 0x%lx", field.c_str(), a, b);
-        if (!out.empty()) out += "; ";
-        out += buf;
-    };
-    note("c_iflag", before.c_iflag, after.c_iflag);
-    note("c_oflag", before.c_oflag, after.c_oflag);
-    note("c_cflag", before.c_cflag, after.c_cflag);
-    note("c_lflag", before.c_lflag, after.c_lflag);
-    for (int i = 0; i < NCCS; ++i) note("c_cc[" + std::to_string(i) + "]", before.c_cc[i], after.c_cc[i]);
-    return out;
-}
-
 std::string DescribeWaitStatus(std::optional<int> status) {
     if (!status) return "still running";
     auto name = [](int sig) {
@@ -270,30 +164,17 @@ std::string DescribeWaitStatus(std::optional<int> status) {
     return "status " + std::to_string(*status);
 }
 
-PtyTerminal::PtyTerminal(int cols, int rows) : cols_(cols), rows_(rows) {
-    termios modes = SaneModes();
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(cols);
-    size.ws_row = static_cast<unsigned short>(rows);
-    if (openpty(&master_, &slave_, nullptr, &modes, &size) < 0) Fail("openpty");
-    SetCloseOnExec(master_);
-    SetCloseOnExec(slave_);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-
-    vt_ = vterm_new(rows, cols);
-    vterm_set_utf8(vt_, 1);
-    vterm_output_set_callback(vt_, &Callbacks::Output, this);
-    screen_ = vterm_obtain_screen(vt_);
-    // Only the callbacks we need; the screen keeps its own cells either way.
-    static const VTermScreenCallbacks callbacks = [] {
-        VTermScreenCallbacks c{};
-        c.settermprop = &Callbacks::SetTermProp;
-        c.sb_pushline = &Callbacks::PushLine;
-        return c;
-    }();
-    vterm_screen_set_callbacks(screen_, &callbacks, this);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
+PtyTerminal::PtyTerminal(int cols, int rows, const Emulation& emulation)
+    : screen_(
+          cols, rows,
+          [this](const char* bytes, std::size_t len) {
+              // The terminal's answers to the program's queries.
+              if (master_ >= 0) (void)!write(master_, bytes, len);
+          },
+          emulation) {
+    const PtyPair pty = OpenPty(cols, rows);
+    master_ = pty.master;
+    slave_ = pty.slave;
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -309,7 +190,6 @@ PtyTerminal::~PtyTerminal() {
     }
     for (int fd : {master_, slave_, stderrPipe_, pidFd_, jobChannel_})
         if (fd >= 0) close(fd);
-    if (vt_) vterm_free(vt_);
 }
 
 void PtyTerminal::Start(const std::string& program, const LaunchOptions& options) {
@@ -398,7 +278,7 @@ void PtyTerminal::Start(const std::string& program, const LaunchOptions& options
 void PtyTerminal::Feed(const char* bytes, std::size_t len) {
     bytesReceived_ += len;
     if (keepRawLog_) rawLog_.append(bytes, len);
-    vterm_input_write(vt_, bytes, len);
+    screen_.Feed(bytes, len);
 }
 
 bool PtyTerminal::Pump(Millis timeout) {
@@ -565,59 +445,10 @@ void PtyTerminal::Continue() {
     }
 }
 
-std::string PtyTerminal::RowText(int row) const {
-    std::string line;
-    if (row < 1 || row > rows_) return line;
-    VTermScreenCell cell;
-    for (int col = 0; col < cols_; ++col) {
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &cell);
-        AppendCellText(line, cell);
-    }
-    return TrimRight(std::move(line));
-}
-
-CellInfo PtyTerminal::Cell(int col, int row) const {
-    CellInfo info;
-    VTermScreenCell cell;
-    if (col < 1 || col > cols_ || row < 1 || row > rows_ ||
-        !vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell))
-        return info;
-    AppendCellText(info.text, cell);
-    info.fg = PaletteIndex(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
-    info.bg = PaletteIndex(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
-    info.bold = cell.attrs.bold != 0;
-    return info;
-}
-
-std::string PtyTerminal::ScreenText() const {
-    std::string text;
-    int last = rows_;
-    while (last > 0 && RowText(last).empty()) --last;
-    for (int row = 1; row <= last; ++row) text += RowText(row) + "\n";
-    return text;
-}
-
-int PtyTerminal::CursorColumn() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos.col + 1;
-}
-
-int PtyTerminal::CursorRow() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos.row + 1;
-}
-
 void PtyTerminal::Resize(int cols, int rows) {
-    cols_ = cols;
-    rows_ = rows;
     // The screen first, so whatever the program redraws lands on the new size.
-    vterm_set_size(vt_, rows, cols);
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(cols);
-    size.ws_row = static_cast<unsigned short>(rows);
-    if (ioctl(master_ >= 0 ? master_ : slave_, TIOCSWINSZ, &size) < 0) Fail("TIOCSWINSZ");
+    screen_.Resize(cols, rows);
+    SetWindowSize(master_ >= 0 ? master_ : slave_, cols, rows);
 }
 
 void PtyTerminal::Signal(int sig) {
@@ -652,4 +483,4 @@ std::string PtyTerminal::StderrText() {
     return stderrText_;
 }
 
-}  // namespace sortdemo::e2e
+}  // namespace sortdemo::pty

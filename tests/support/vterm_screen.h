@@ -1,0 +1,84 @@
+// What a terminal emulator shows of the bytes a program wrote: libvterm's
+// screen with UTF-8 and the alternate screen on, read back as text, cells
+// with palette indexes, the cursor and the modes a program can switch.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace sortdemo::pty {
+
+// The foreground or background of a cell left at the terminal's default.
+inline constexpr int DefaultColour = -1;
+// A colour given as RGB rather than a palette index.
+inline constexpr int RgbColour = -2;
+
+struct CellInfo {
+    std::string text;        // UTF-8; " " for an empty cell
+    int fg = DefaultColour;  // palette index 0..255, DefaultColour or RgbColour
+    int bg = DefaultColour;
+    bool bold = false;
+};
+
+// How the emulated terminal behaves where real ones differ.
+struct Emulation {
+    bool utf8 = true;     // false: every byte is one Latin-1 character
+    bool answers = true;  // false: queries (a cursor position request) go unanswered
+    // Black text on white as the terminal's own colours, as in many desktop
+    // terminals; cells left at the default still read as DefaultColour.
+    bool lightDefaults = false;
+};
+
+class VtermScreen {
+public:
+    // Where the terminal's answers to the program's queries go (a cursor
+    // position report, say): back to the program, as a terminal's would.
+    using Answer = std::function<void(const char* bytes, std::size_t len)>;
+
+    VtermScreen(int cols, int rows, Answer answer, const Emulation& emulation = {});
+    ~VtermScreen();
+    VtermScreen(const VtermScreen&) = delete;
+    VtermScreen& operator=(const VtermScreen&) = delete;
+
+    // Takes in bytes the program wrote.
+    void Feed(const char* bytes, std::size_t len);
+    // The new size at once; the program learns of it from the pty.
+    void Resize(int cols, int rows);
+
+    // The screen, 1-based: the row's text in UTF-8 with trailing blanks
+    // trimmed; one cell; all rows joined by '\n' with trailing empty rows
+    // dropped (for failure messages).
+    std::string RowText(int row) const;
+    CellInfo Cell(int col, int row) const;
+    std::string ScreenText() const;
+    // Rows that scrolled off the top of the normal screen, oldest first.
+    const std::vector<std::string>& Scrollback() const { return scrollback_; }
+
+    bool IsAltScreen() const { return altScreen_; }
+    bool IsCursorVisible() const { return cursorVisible_; }
+    // The cursor, 1-based.
+    int CursorColumn() const;
+    int CursorRow() const;
+    int Columns() const { return cols_; }
+    int Rows() const { return rows_; }
+
+private:
+    struct Callbacks;  // libvterm's, in the .cpp
+    friend struct Callbacks;
+
+    int cols_;
+    int rows_;
+    Answer answer_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    bool altScreen_ = false;
+    bool cursorVisible_ = true;
+    std::vector<std::string> scrollback_;
+};
+
+}  // namespace sortdemo::pty
