@@ -68,7 +68,7 @@ async function firstMenuMs(browser, url) {
 
 // One Bubble Sort from the menu: milliseconds from Enter to the completion
 // prompt on the screen, and the time the menu shows afterwards.
-async function timeSort(page) {
+async function timeSort(page, timeoutMs = 30000) {
   await page.evaluate(() => {
     window.sortTimer = {pressed: 0};
     window.sortTimer.listener = Module.terminal.onData((data) => {
@@ -77,6 +77,7 @@ async function timeSort(page) {
   });
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
+  page.setDefaultTimeout(timeoutMs);
   const wallMs = await page.evaluate((done) => new Promise((resolve) => {
     const look = () => {
       const line = Module.terminal.buffer.active.getLine(46);
@@ -128,6 +129,29 @@ async function firstChartMs(browser, url, delay) {
     await page.keyboard.type('1');
     await page.keyboard.press('Enter');
     return await page.evaluate(() => window.chartTimer);
+  } finally {
+    await page.close();
+  }
+}
+
+// A whole Bubble Sort at a delay of `delay` ms with sound on: its pauses add
+// up to 45 x delay for each chart and 60 ms for each exchange's tone, the
+// exchanges counted as the tones started.  Returns the wall time from Enter
+// to the completion prompt, the time the menu shows, and that sum.
+async function wholeSortPaced(browser, url, delay) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(url, {waitUntil: 'load'});
+    await page.waitForFunction((prompt) => window.Module && Module.terminal &&
+      Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
+    screens.prompt);
+    await page.keyboard.type(`10\r${delay}\r8\ry\r`);
+    await page.waitForFunction((text) => Module.terminal.buffer.active.getLine(13).translateToString(true)
+      .includes(text) && Module.terminal.buffer.active.getLine(11).translateToString(true).includes('TRUE'), {},
+    `(Setting = ${delay} ms)`);
+    const {wallMs, menuSeconds} = await timeSort(page, 10 * 60 * 1000);
+    const exchanges = await page.evaluate(() => Module.webHost.tonesStarted);
+    return {wallMs, menuSeconds, exchanges, pausesMs: (exchanges + 1) * 45 * delay + exchanges * 60};
   } finally {
     await page.close();
   }
@@ -187,6 +211,12 @@ async function main() {
       for (let i = 0; i < DelayRuns; ++i) ratios.push((await firstChartMs(browser, site.url, delay)) / (44 * delay));
       console.log(`   d = ${String(delay).padStart(2)} ms: ` + ratios.map((r) => r.toFixed(3)).join(', '));
     }
+
+    console.log('== web page: a whole Bubble Sort at a delay of 1 ms with sound on, against its pauses');
+    const paced = await wholeSortPaced(browser, site.url, 1);
+    console.log(`   ${paced.exchanges} exchanges: pauses and tones ${(paced.pausesMs / 1000).toFixed(3)} s; ` +
+                `Enter to completion prompt ${(paced.wallMs / 1000).toFixed(3)} s ` +
+                `(${(paced.wallMs / paced.pausesMs).toFixed(4)}x); the menu shows ${paced.menuSeconds.toFixed(2)} s`);
   } finally {
     await browser.close();
     await site.close();
