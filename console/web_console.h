@@ -6,8 +6,8 @@
 // animation frame, and at every pause and key wait.  Pauses and key waits
 // block through Asyncify: the program's stack is put aside, the browser runs
 // (draws, takes keys, plays sound), and the program carries on where it was.
-// The page's side, in web_console.js, owns the terminal, the typed bytes,
-// the audio context, the clock and the random source.
+// The other half, web_console.js, writes to the terminal the page made and
+// keeps the typed bytes, the audio context, the clock and the random source.
 #pragma once
 
 #include <array>

@@ -82,6 +82,19 @@
     }
   });
 
+  // What went wrong, if the program cannot start or stops.
+  function showProblem(text) {
+    hint.textContent = text;
+    terminal.write('\x1b[2J\x1b[H' + text);
+  }
+  var served = location.protocol !== 'file:';
+  if (!served) {
+    showProblem('The demo runs only from a web server: serve this folder (make serve-web does) and open it there.');
+  }
+  window.addEventListener('unhandledrejection', function (event) {
+    if (served) showProblem('The demo could not start: ' + event.reason);
+  });
+
   window.Module = {
     terminal: terminal,
     takeEarlyInput: function () {
@@ -92,8 +105,7 @@
       hint.textContent = ended ? hints.ended : hints.running;
     },
     onAbort: function (what) {
-      hint.textContent = 'The demo stopped: ' + what +
-        (location.protocol === 'file:' ? ' (open the page through a web server, such as make serve-web)' : '');
+      if (served) showProblem('The demo stopped: ' + what);
     },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
