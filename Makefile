@@ -5,8 +5,10 @@
 TEST_PRESET ?= $(if $(CI),ci,dev)
 TEST_BUILD = build-$(TEST_PRESET)
 JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+# No "Entering directory" lines, here or in the makes that cmake --build runs.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench fuzz sanitize install clean deps-run deps-test web serve-web
+.PHONY: all build run test bench fuzz sanitize install deb clean deps-run deps-test web serve-web
 
 all: build
 
@@ -37,8 +39,13 @@ sanitize: deps-test
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
+# The Debian package, built from a copy of the tree, into build-deb/.
+deb:
+	@scripts/ensure-deps.sh deb
+	scripts/build-deb.sh
+
 clean:
-	rm -rf build build-dev build-ci build-sanitize build-fuzz build-web
+	rm -rf build build-dev build-ci build-sanitize build-fuzz build-deb build-web
 
 # libFuzzer targets, built with clang in build-fuzz; FUZZ_SECONDS per target.
 fuzz:

@@ -10,13 +10,12 @@ namespace sortdemo {
 void DoChoice(Demo& demo, int choice) {
     DemoState& s = demo.State;
     switch (choice) {
+        // A sort stopped by Esc did not finish: its method keeps the time it had.
         case 1:
-            BubbleSort(demo);
-            s.BubbleTime = ElapsedSeconds(demo);
+            if (BubbleSort(demo)) s.BubbleTime = ElapsedSeconds(demo);
             break;
         case 2:
-            BruteForceBubble(demo);
-            s.BruteTime = ElapsedSeconds(demo);
+            if (BruteForceBubble(demo)) s.BruteTime = ElapsedSeconds(demo);
             break;
         case 8: AskSound(demo); break;
         case 9: FillBars(demo); break;

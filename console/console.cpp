@@ -116,6 +116,17 @@ void KeyDecoder::Flush() {
     state_ = State::Ground;
 }
 
+bool KeyDecoder::HasEscape() const {
+    return std::find(keys_.begin(), keys_.end(), Key{Key::Escape, 0}) != keys_.end();
+}
+
+bool KeyDecoder::DropThroughEscape() {
+    const auto escape = std::find(keys_.begin(), keys_.end(), Key{Key::Escape, 0});
+    if (escape == keys_.end()) return false;
+    keys_.erase(keys_.begin(), escape + 1);
+    return true;
+}
+
 std::optional<Key> KeyDecoder::Next() {
     if (keys_.empty()) return std::nullopt;
     const Key key = keys_.front();

@@ -78,6 +78,11 @@ public:
     // The next whole key, oldest first.
     std::optional<Key> Next();
     bool HasKey() const { return !keys_.empty(); }
+    // Whether an Escape is among the whole keys.
+    bool HasEscape() const;
+    // If an Escape is among the whole keys, drops it and every key before
+    // it, and returns true.
+    bool DropThroughEscape();
 
 private:
     enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Utf8 };
@@ -127,8 +132,15 @@ public:
 
     // Waits for the next key.  Keys typed earlier come first.
     virtual Key ReadKey() = 0;
+    // Whether Esc has been pressed as a key of its own (not as the start of
+    // a key sequence such as an arrow) among the keys not yet read; looks
+    // without waiting.  When it has, that Esc and every key before it are
+    // dropped; keys typed after it stay for ReadKey.  A sort asks this to
+    // know that the user wants it stopped.
+    virtual bool TakeEscape() = 0;
 
-    // Waits ms milliseconds; 0 or less returns at once.
+    // Waits ms milliseconds; 0 or less returns at once.  An Esc pressed on
+    // its own (see TakeEscape) ends the wait early.
     virtual void PauseMs(int ms) = 0;
     // A steady tone of hz hertz until ToneOff.
     virtual void ToneOn(int hz) = 0;

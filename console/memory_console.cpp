@@ -1,5 +1,7 @@
 #include "console/memory_console.h"
 
+#include <algorithm>
+
 namespace sortdemo {
 
 void MemoryConsole::SetScreenMode(ScreenMode mode) {
@@ -7,23 +9,41 @@ void MemoryConsole::SetScreenMode(ScreenMode mode) {
     modes_set_.push_back(mode);
 }
 
-void MemoryConsole::Type(std::string_view keys) {
+void MemoryConsole::Type(std::string_view keys) { TypeAt(TypedAhead, keys); }
+
+void MemoryConsole::TypeAt(std::int64_t ms, std::string_view keys) {
     KeyDecoder decoder;
     decoder.Feed(keys);
     decoder.Flush();
-    while (auto key = decoder.Next()) keys_.push_back(*key);
+    while (auto key = decoder.Next()) keys_.push_back(TypedKey{*key, ms});
 }
 
 Key MemoryConsole::ReadKey() {
     if (keys_.empty()) return Key{Key::Closed, 0};
-    Key key = keys_.front();
+    const TypedKey typed = keys_.front();
     keys_.pop_front();
-    return key;
+    now_ms_ = std::max(now_ms_, typed.at_ms);
+    return typed.key;
+}
+
+std::deque<MemoryConsole::TypedKey>::iterator MemoryConsole::EscapeBy(std::int64_t ms) {
+    return std::find_if(keys_.begin(), keys_.end(),
+                        [ms](const TypedKey& typed) { return typed.key.kind == Key::Escape && typed.at_ms <= ms; });
+}
+
+bool MemoryConsole::TakeEscape() {
+    const auto escape = EscapeBy(now_ms_);
+    if (escape == keys_.end()) return false;
+    keys_.erase(keys_.begin(), escape + 1);
+    return true;
 }
 
 void MemoryConsole::PauseMs(int ms) {
     pauses_.push_back(ms);
-    if (ms > 0) now_ms_ += ms;
+    if (ms <= 0) return;
+    // An Esc typed before the pause would end ends it then.
+    const auto escape = EscapeBy(now_ms_ + ms);
+    now_ms_ = escape == keys_.end() ? now_ms_ + ms : std::max(now_ms_, escape->at_ms);
 }
 
 void MemoryConsole::ToneOn(int hz) { tones_.push_back(Tone{hz, now_ms_, -1}); }

@@ -3,6 +3,7 @@
 // pauses and tones, and a seeded random source.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -39,6 +40,7 @@ public:
     int CursorRow() const override { return screen_.Row(); }
     void Refresh() override { ++refreshes_; }
     Key ReadKey() override;
+    bool TakeEscape() override;
     void PauseMs(int ms) override;
     void ToneOn(int hz) override;
     void ToneOff() override;
@@ -50,9 +52,14 @@ public:
     // Queues the keys these bytes make, read as a terminal's keyboard sends
     // them (KeyDecoder): '\n' or '\r' is Enter, '\b' or 0x7f Backspace,
     // 0x04 Ctrl-D, Tab a blank, a lone 0x1b Esc, "\x1b[A" one ignored key.
-    // When the script runs out the input reads as closed.
+    // When the script runs out the input reads as closed.  These keys are
+    // typed ahead: there before the program asks.
     void Type(std::string_view keys);
-    void TypeKey(Key key) { keys_.push_back(key); }
+    void TypeKey(Key key) { keys_.push_back(TypedKey{key, TypedAhead}); }
+    // Keys typed when the fake clock reaches `ms` (as NowMs counts), after
+    // those already scripted: TakeEscape and PauseMs see them only from
+    // then on, and ReadKey waiting for them moves the clock on to then.
+    void TypeAt(std::int64_t ms, std::string_view keys);
     std::size_t KeysLeft() const { return keys_.size(); }
 
     // --- Screen ---
@@ -83,7 +90,15 @@ private:
     CellScreen screen_;
     ScreenMode mode_ = NormalTextMode;
     std::vector<ScreenMode> modes_set_;
-    std::deque<Key> keys_;
+    struct TypedKey {
+        Key key;
+        std::int64_t at_ms;
+    };
+    static constexpr std::int64_t TypedAhead = INT64_MIN;
+    // The first Escape typed by `ms`, or keys_.end().
+    std::deque<TypedKey>::iterator EscapeBy(std::int64_t ms);
+
+    std::deque<TypedKey> keys_;
     std::int64_t now_ms_ = 0;
     std::vector<int> pauses_;
     std::vector<Tone> tones_;

@@ -55,6 +55,32 @@ using Clock = std::chrono::steady_clock;
 constexpr int EscapeDelayMs = 25;
 // How long the terminal has to answer where its cursor is.
 constexpr int ProbeTimeoutMs = 200;
+// How long a terminal asked for a larger window has to make it so.
+constexpr int WindowRequestMs = 500;
+
+struct WindowSize {
+    int cols = 0;
+    int rows = 0;
+};
+
+std::optional<WindowSize> ReadWindowSize(int fd) {
+    struct winsize size {};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
+    return WindowSize{size.ws_col, size.ws_row};
+}
+
+// The window operation that asks the terminal for a text area of this many
+// rows and columns; xterm, VTE and others honour it, the rest ignore it.
+std::string WindowSizeRequest(int rows, int cols) {
+    return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
+}
+
+struct timespec ToTimespec(std::chrono::nanoseconds ns) {
+    struct timespec t {};
+    t.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
+    t.tv_nsec = static_cast<long>(ns.count() % 1000000000);
+    return t;
+}
 
 bool IsUtf8Locale() {
     const char* codeset = nl_langinfo(CODESET);
@@ -147,6 +173,8 @@ struct TerminalConsole::Impl {
     struct termios saved_modes {};
     int saved_stderr = -1;
     std::string saved_ctype;
+    // The window's size when it was found too small and asked to grow.
+    std::optional<WindowSize> found_size;
 
     // What the program wrote, and what curses was last handed.
     CellScreen grid;
@@ -158,6 +186,9 @@ struct TerminalConsole::Impl {
     int presented_col = -1;
     bool waiting_for_key = false;
     KeyDecoder keys;
+    // When the last byte came in; a lone ESC held back since then is the
+    // Escape key once the escape delay has passed.
+    Clock::time_point last_byte{};
 
     // Curses cells for every code in every colour, built once.
     std::array<cchar_t, 256 * 16> glyphs{};
@@ -168,7 +199,7 @@ struct TerminalConsole::Impl {
     std::string clear_bytes;
     std::string plain_bytes;
     std::string show_cursor_bytes;
-    std::string crash_bytes;
+    std::string crash_bytes;  // without the window size, which can change
 
     ToneGenerator speaker;
     std::mt19937 random{1};
@@ -184,6 +215,9 @@ struct TerminalConsole::Impl {
     void TakeBack();
     void Leave();
     void EndIfSignalled();
+    void AskForFullWindow();
+    void GiveWindowBack();
+    void ArmCrashRestore();
     void StartCurses();
     void StopCurses();
     std::optional<bool> ProbeUtf8();
@@ -196,6 +230,10 @@ struct TerminalConsole::Impl {
     void Present();
     void DrawRun(const RowSpan& span);
     void WriteLine(std::string_view cp437);
+    void FeedKeys(std::string_view bytes);
+    void ReadTypedKeys();
+    void FlushLoneEscape();
+    bool SleepUntil(Clock::time_point deadline);
 };
 
 // --- Taking the screen and giving it back --------------------------------------
@@ -246,11 +284,17 @@ void TerminalConsole::Impl::Enter() {
         utf8 = ChooseLocale(terminal_utf8);
         Record({"locale", nullptr, nullptr, [this] { std::setlocale(LC_CTYPE, saved_ctype.c_str()); }});
 
+        // The PC switched to its 80x50 mode; a terminal window that is
+        // smaller is asked to become that size, and given its own back on
+        // the way out.
+        AskForFullWindow();
+        Record({"size", [this] { GiveWindowBack(); }, [this] { AskForFullWindow(); }, nullptr});
+
         StartCurses();
         Record({"curses", [this] { StopCurses(); },
                 [this] {
                     reset_prog_mode();
-                    signals::ArmCrashRestore(out_fd, crash_bytes, &saved_modes);
+                    ArmCrashRestore();
                     Resize();
                 },
                 [this] {
@@ -314,7 +358,41 @@ void TerminalConsole::Impl::StartCurses() {
     // What a crash writes: plain colours, out of the alternate screen, the
     // cursor shown; and the modes as found.
     crash_bytes = Expand("sgr0") + Expand("rmcup") + plain_bytes + show_cursor_bytes;
-    signals::ArmCrashRestore(out_fd, crash_bytes, &saved_modes);
+    ArmCrashRestore();
+}
+
+void TerminalConsole::Impl::ArmCrashRestore() {
+    const std::string size_bytes = found_size ? WindowSizeRequest(found_size->rows, found_size->cols) : "";
+    signals::ArmCrashRestore(out_fd, crash_bytes + size_bytes, &saved_modes);
+}
+
+// Asks a window smaller than the screen for 80 columns by 50 rows, and waits
+// a moment for it to change: a terminal that honours the request resizes
+// the window and the kernel says so with SIGWINCH.  One that does not shows
+// the message of a window too small once the moment has passed.
+void TerminalConsole::Impl::AskForFullWindow() {
+    found_size.reset();
+    const std::optional<WindowSize> size = ReadWindowSize(out_fd);
+    if (!size || (size->cols >= NeededColumns && size->rows >= NeededRows)) return;
+    if (!WriteAll(out_fd, WindowSizeRequest(NeededRows, NeededColumns))) return;
+    found_size = size;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(WindowRequestMs);
+    for (;;) {
+        const std::optional<WindowSize> now = ReadWindowSize(out_fd);
+        if (now && now->cols >= NeededColumns && now->rows >= NeededRows) return;
+        // The main path acts on an ending signal; a stop waits its turn.
+        if (signals::PendingEnd()) return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return;
+        struct pollfd wake {signals::WakeFd(), POLLIN, 0};
+        if (poll(&wake, 1, static_cast<int>(left)) > 0) signals::Drain();
+    }
+}
+
+void TerminalConsole::Impl::GiveWindowBack() {
+    if (!found_size) return;
+    WriteAll(out_fd, WindowSizeRequest(found_size->rows, found_size->cols));
+    found_size.reset();
 }
 
 void TerminalConsole::Impl::StopCurses() {
@@ -595,6 +673,61 @@ void TerminalConsole::Impl::WriteLine(std::string_view cp437) {
     WriteAll(out_fd, text);
 }
 
+// --- Keys ----------------------------------------------------------------------
+
+void TerminalConsole::Impl::FeedKeys(std::string_view bytes) {
+    keys.Feed(bytes);
+    last_byte = Clock::now();
+}
+
+// Takes in what has been typed, without waiting.
+void TerminalConsole::Impl::ReadTypedKeys() {
+    if (input_closed) return;
+    struct pollfd fd {in_fd, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return;
+    if (fd.revents & POLLNVAL) {
+        input_closed = true;
+        return;
+    }
+    char bytes[256];
+    const ssize_t got = read(in_fd, bytes, sizeof bytes);
+    if (got > 0) {
+        FeedKeys(std::string_view(bytes, static_cast<std::size_t>(got)));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal has gone: what was typed before still counts.
+        input_closed = true;
+        keys.Flush();
+    }
+}
+
+// A lone ESC with nothing after it for the escape delay is the Escape key.
+void TerminalConsole::Impl::FlushLoneEscape() {
+    if (keys.Waiting() && Clock::now() - last_byte >= std::chrono::milliseconds(EscapeDelayMs)) keys.Flush();
+}
+
+// Sleeps until `deadline`, acting on signals as they come and taking in
+// the keys typed meanwhile.  Returns false as soon as Esc is pressed on its
+// own, true at the deadline.
+bool TerminalConsole::Impl::SleepUntil(Clock::time_point deadline) {
+    for (;;) {
+        FlushLoneEscape();
+        if (keys.HasEscape()) return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return true;
+        Clock::time_point wake = deadline;
+        if (keys.Waiting()) wake = std::min(wake, last_byte + std::chrono::milliseconds(EscapeDelayMs));
+        const struct timespec timeout = ToTimespec(std::max(wake - now, Clock::duration::zero()));
+        struct pollfd fds[2] = {{input_closed ? -1 : in_fd, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
+        const int ready = ppoll(fds, 2, &timeout, nullptr);
+        if (ready < 0 || (fds[1].revents & POLLIN)) {
+            // A signal: act on it (a resize repaints at once), then sleep on
+            // to the same deadline.
+            Present();
+        }
+        if (ready > 0 && fds[0].revents != 0) ReadTypedKeys();
+    }
+}
+
 // --- TerminalConsole ---------------------------------------------------------
 
 bool TerminalConsole::CanRun(std::string& problem, int in_fd, int out_fd) {
@@ -713,20 +846,16 @@ Key TerminalConsole::ReadKey() {
             im.keys.Flush();
             continue;
         }
-        if (fds[0].revents & POLLNVAL) {
-            im.input_closed = true;
-        } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char bytes[256];
-            const ssize_t got = read(im.in_fd, bytes, sizeof bytes);
-            if (got > 0) {
-                im.keys.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                // The terminal has gone: what was typed before still counts.
-                im.input_closed = true;
-                im.keys.Flush();
-            }
-        }
+        if (fds[0].revents != 0) im.ReadTypedKeys();
     }
+}
+
+bool TerminalConsole::TakeEscape() {
+    Impl& im = *impl_;
+    if (!im.full_screen) return false;
+    im.ReadTypedKeys();
+    im.FlushLoneEscape();
+    return im.keys.DropThroughEscape();
 }
 
 void TerminalConsole::PauseMs(int ms) {
@@ -742,15 +871,8 @@ void TerminalConsole::PauseMs(int ms) {
     constexpr Clock::duration CatchUp = std::chrono::milliseconds(20);
     const bool follows = im.last_deadline != Clock::time_point{} && now - im.last_deadline <= length + CatchUp;
     const Clock::time_point deadline = (follows ? im.last_deadline : now) + length;
-    const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());
-    struct timespec until {};
-    until.tv_sec = static_cast<time_t>(since_epoch.count() / 1000000000);
-    until.tv_nsec = static_cast<long>(since_epoch.count() % 1000000000);
-    // steady_clock is CLOCK_MONOTONIC with libstdc++ and libc++.
-    // A signal cuts the sleep short: act on it (a resize repaints at once),
-    // then sleep on to the same deadline.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) im.Present();
-    im.last_deadline = deadline;
+    // Esc cuts the pause short; the next pause then runs from when it did.
+    im.last_deadline = im.SleepUntil(deadline) ? deadline : Clock::now();
 }
 
 void TerminalConsole::ToneOn(int hz) { impl_->speaker.Start(hz); }

@@ -5,8 +5,10 @@
 // refresh hands curses only the cells that changed since the last one, and
 // curses sends the terminal only what differs from what it shows.  A window
 // smaller than the screen needs shows a plain message instead until it is
-// large enough.  Ctrl-C, SIGTERM and SIGHUP give the terminal back before
-// the program ends by that signal; Ctrl-Z gives it back while stopped.
+// large enough; a window smaller than that at the start is first asked to
+// become 80x50, and asked for its own size again on the way out.  Ctrl-C,
+// SIGTERM and SIGHUP give the terminal back before the program ends by that
+// signal; Ctrl-Z gives it back while stopped.
 #pragma once
 
 #include <functional>
@@ -29,7 +31,7 @@ public:
     static bool CanRun(std::string& problem, int in_fd = 0, int out_fd = 1);
 
     // Called with the name of each change taking the screen makes ("modes",
-    // "signals", "stderr", "locale", "curses") once it is made.  Tests throw
+    // "signals", "stderr", "locale", "size", "curses") once it is made.  Tests throw
     // from it to see a start that fails halfway give everything back.
     using StepHook = std::function<void(std::string_view step)>;
 
@@ -53,6 +55,7 @@ public:
     int CursorRow() const override;
     void Refresh() override;
     Key ReadKey() override;
+    bool TakeEscape() override;
     void PauseMs(int ms) override;
     void ToneOn(int hz) override;
     void ToneOff() override;

@@ -14,7 +14,8 @@ void sortdemo_web_write(const char* data, int size);
 int sortdemo_web_take_input(char* buffer, int capacity);
 // Returns once a typed byte is waiting (at once if one is).
 void sortdemo_web_wait_input();
-// Returns at `deadline_ms` on the page's clock, having let the browser run.
+// Returns at `deadline_ms` on the page's clock, or sooner when a key is
+// typed, having let the browser run.
 void sortdemo_web_sleep_until(double deadline_ms);
 // The page's clock in milliseconds: performance.now().
 double sortdemo_web_now_ms();
@@ -104,9 +105,25 @@ void WebConsole::Present(bool cursor_visible) {
     if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
 }
 
-void WebConsole::SleepUntil(double deadline_ms) {
-    sortdemo_web_sleep_until(deadline_ms);
-    last_turn_ms_ = sortdemo_web_now_ms();
+bool WebConsole::SleepUntil(double deadline_ms) {
+    for (;;) {
+        sortdemo_web_sleep_until(deadline_ms);
+        const double now = sortdemo_web_now_ms();
+        last_turn_ms_ = now;
+        TakeTyped();
+        if (keys_.HasEscape()) return false;
+        if (now >= deadline_ms) return true;
+    }
+}
+
+void WebConsole::TakeTyped() {
+    char bytes[256];
+    int got;
+    while ((got = sortdemo_web_take_input(bytes, sizeof bytes)) > 0)
+        keys_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+    // The terminal hands over each key's bytes at once, so an ESC with
+    // nothing after it is the Escape key itself.
+    if (keys_.Waiting()) keys_.Flush();
 }
 
 void WebConsole::Refresh() {
@@ -118,18 +135,17 @@ void WebConsole::Refresh() {
 
 Key WebConsole::ReadKey() {
     for (;;) {
-        char bytes[256];
-        int got;
-        while ((got = sortdemo_web_take_input(bytes, sizeof bytes)) > 0)
-            keys_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-        // The terminal hands over each key's bytes at once, so an ESC with
-        // nothing after it is the Escape key itself.
-        if (keys_.Waiting()) keys_.Flush();
+        TakeTyped();
         if (auto key = keys_.Next()) return *key;
         Present(true);
         sortdemo_web_wait_input();
         last_turn_ms_ = sortdemo_web_now_ms();
     }
+}
+
+bool WebConsole::TakeEscape() {
+    TakeTyped();
+    return keys_.DropThroughEscape();
 }
 
 void WebConsole::PauseMs(int ms) {
@@ -139,13 +155,20 @@ void WebConsole::PauseMs(int ms) {
         if (now - last_turn_ms_ >= FrameMs) SleepUntil(now);
         return;
     }
+    TakeTyped();
+    if (keys_.HasEscape()) {
+        last_deadline_ms_ = now;
+        return;
+    }
     // The browser's timers wake late, at least 4 ms after a chain of short
     // ones; a pause that follows soon after the last one's deadline runs
     // from that deadline, so the lateness does not add up over a chart.
     const bool follows = last_deadline_ms_ >= 0.0 && now - last_deadline_ms_ <= ms + CatchUpMs;
     const double deadline = (follows ? last_deadline_ms_ : now) + ms;
-    last_deadline_ms_ = deadline;
-    if (deadline > now || now - last_turn_ms_ >= FrameMs) SleepUntil(deadline);
+    bool whole = true;
+    if (deadline > now || now - last_turn_ms_ >= FrameMs) whole = SleepUntil(deadline);
+    // Esc cuts the pause short; the next pause then runs from when it did.
+    last_deadline_ms_ = whole ? deadline : sortdemo_web_now_ms();
 }
 
 void WebConsole::ToneOn(int hz) { sortdemo_web_tone_on(hz); }

@@ -41,6 +41,8 @@ public:
     // next pause, key wait or frame.
     void Refresh() override;
     Key ReadKey() override;
+    bool TakeEscape() override;
+    // Esc pressed on its own ends the pause early.
     void PauseMs(int ms) override;
     void ToneOn(int hz) override;
     void ToneOff() override;
@@ -56,9 +58,13 @@ private:
     // Sends the terminal the cells that changed since the last time, the
     // cursor's place, and whether it shows.
     void Present(bool cursor_visible);
-    // Gives the browser a turn until `deadline_ms` on the page's clock; a
-    // deadline already past still lets it draw and take keys.
-    void SleepUntil(double deadline_ms);
+    // Gives the browser a turn, and waits on until `deadline_ms` on the
+    // page's clock, taking in the keys typed meanwhile.  Returns false as
+    // soon as Esc is pressed on its own, true at the deadline.  A deadline
+    // already past still lets the browser draw and take keys.
+    bool SleepUntil(double deadline_ms);
+    // Takes the bytes typed so far into the key decoder.
+    void TakeTyped();
 
     ScreenMode mode_ = NormalTextMode;
     CellScreen grid_;

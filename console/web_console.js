@@ -11,7 +11,7 @@ mergeInto(LibraryManager.library, {
   $WebHost: {
     attached: false,
     input: [],          // bytes typed and not yet taken, UTF-8
-    wake: null,         // ends the key wait in progress
+    wake: null,         // ends the wait in progress when a key is typed
     encoder: null,
     audio: null,        // the AudioContext, made at the first key
     tone: null,         // the sounding tone: oscillator, gain and start time
@@ -121,9 +121,22 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The timer or a key, whichever comes first, ends the sleep, once.
+  sortdemo_web_sleep_until__deps: ['$WebHost'],
   sortdemo_web_sleep_until: function(deadline) {
+    WebHost.attach();
     return Asyncify.handleSleep(function(wakeUp) {
-      setTimeout(wakeUp, Math.max(0, Math.ceil(deadline - performance.now())));
+      var timer;
+      var done = false;
+      var finish = function() {
+        if (done) return;
+        done = true;
+        if (WebHost.wake === finish) WebHost.wake = null;
+        clearTimeout(timer);
+        wakeUp();
+      };
+      timer = setTimeout(finish, Math.max(0, Math.ceil(deadline - performance.now())));
+      WebHost.wake = finish;
     });
   },
 
@@ -132,11 +145,13 @@ mergeInto(LibraryManager.library, {
   },
 
   sortdemo_web_time_of_day: function(fields) {
+    // Universal time: only differences of stamps are used, and local time
+    // jumps when the clocks change.
     var date = new Date(performance.timeOrigin + performance.now());
-    HEAP32[fields >> 2] = date.getHours();
-    HEAP32[(fields >> 2) + 1] = date.getMinutes();
-    HEAP32[(fields >> 2) + 2] = date.getSeconds();
-    HEAP32[(fields >> 2) + 3] = Math.floor(date.getMilliseconds() / 10);
+    HEAP32[fields >> 2] = date.getUTCHours();
+    HEAP32[(fields >> 2) + 1] = date.getUTCMinutes();
+    HEAP32[(fields >> 2) + 2] = date.getUTCSeconds();
+    HEAP32[(fields >> 2) + 3] = Math.floor(date.getUTCMilliseconds() / 10);
   },
 
   sortdemo_web_random_words: function(words, count) {

@@ -18,17 +18,20 @@ void RestoreBars(Demo& demo) {
     for (int i = 1; i <= BarCount; ++i) demo.State.Bars[i] = demo.State.SavedBars[i];
 }
 
-void SwapBars(Demo& demo, int a, int b) {
+bool SwapBars(Demo& demo, int a, int b) {
     DemoState& s = demo.State;
     std::swap(s.Bars[a], s.Bars[b]);
     if (s.SoundOn) {
         demo.Con.ToneOn(8000 - 110 * s.Bars[a].Len);
         demo.Con.PauseMs(ToneMs);
         demo.Con.ToneOff();
+        return !demo.Con.TakeEscape();
     }
+    // Without a tone the drawing that follows looks for Esc.
+    return true;
 }
 
-void DrawBars(Demo& demo) {
+bool DrawBars(Demo& demo) {
     static const std::string blanks(ChartEraseWidth, ' ');
     DemoState& s = demo.State;
     Console& con = demo.Con;
@@ -39,9 +42,13 @@ void DrawBars(Demo& demo) {
         con.WriteNewLine();
         con.MoveCursor(1, i);
         for (int cell = 0; cell < s.Bars[i].Len; ++cell) con.WriteCell(BarCell);
-        if (s.DelayMs > 0) con.PauseMs(s.DelayMs);
+        if (s.DelayMs > 0) {
+            con.PauseMs(s.DelayMs);
+            if (con.TakeEscape()) return false;
+        }
     }
     con.Refresh();
+    return !con.TakeEscape();
 }
 
 }  // namespace sortdemo

@@ -15,9 +15,11 @@ void FillBars(Demo& demo);
 // Puts the copy back into Bars.
 void RestoreBars(Demo& demo);
 // Exchanges bars a and b; with sound on, sounds for 60 ms the tone of the
-// bar that now stands at a: 8000 - 110 x its length, in hertz.
-void SwapBars(Demo& demo, int a, int b);
+// bar that now stands at a: 8000 - 110 x its length, in hertz.  Returns
+// false when Esc was pressed: the tone is cut short, and the sort is to stop.
+bool SwapBars(Demo& demo, int a, int b);
 // Redraws all 45 rows, pausing DelayMs after each row when it is positive.
-void DrawBars(Demo& demo);
+// Returns false when Esc was pressed, at once, wherever the drawing was.
+bool DrawBars(Demo& demo);
 
 }  // namespace sortdemo

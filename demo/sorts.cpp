@@ -5,39 +5,41 @@
 
 namespace sortdemo {
 
-void BubbleSort(Demo& demo) {
+bool BubbleSort(Demo& demo) {
     DemoState& s = demo.State;
     s.StartTime = demo.Con.ReadClock();
-    DrawBars(demo);
+    if (!DrawBars(demo)) return false;
     bool sorted;
     do {
         sorted = true;
         for (int i = 1; i < BarCount; ++i) {
             if (s.Bars[i + 1].Len < s.Bars[i].Len) {
-                SwapBars(demo, i, i + 1);
+                if (!SwapBars(demo, i, i + 1)) return false;
                 sorted = false;
-                DrawBars(demo);
+                if (!DrawBars(demo)) return false;
             }
         }
     } while (!sorted);
     s.EndTime = demo.Con.ReadClock();
     FinishSort(demo);
+    return true;
 }
 
-void BruteForceBubble(Demo& demo) {
+bool BruteForceBubble(Demo& demo) {
     DemoState& s = demo.State;
     s.StartTime = demo.Con.ReadClock();
-    DrawBars(demo);
+    if (!DrawBars(demo)) return false;
     for (int pass = 1; pass <= BarCount; ++pass) {
         for (int j = 1; j < BarCount; ++j) {
             if (s.Bars[j + 1].Len < s.Bars[j].Len) {
-                SwapBars(demo, j, j + 1);
-                DrawBars(demo);
+                if (!SwapBars(demo, j, j + 1)) return false;
+                if (!DrawBars(demo)) return false;
             }
         }
     }
     s.EndTime = demo.Con.ReadClock();
     FinishSort(demo);
+    return true;
 }
 
 void FinishSort(Demo& demo) {

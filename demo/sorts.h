@@ -7,9 +7,11 @@ namespace sortdemo {
 
 // Passes over all 44 neighbouring pairs until a pass exchanges nothing,
 // redrawing the chart after every exchange; then the completion prompt.
-void BubbleSort(Demo& demo);
-// Always 45 passes of 44 comparisons, with the same exchanges and drawings.
-void BruteForceBubble(Demo& demo);
+// Returns false, without EndTime or the prompt, when Esc stopped it.
+bool BubbleSort(Demo& demo);
+// Always 45 passes of 44 comparisons, with the same exchanges and drawings,
+// and stopped by Esc the same way.
+bool BruteForceBubble(Demo& demo);
 // "Sort Completed. Press Enter to Continue." on row 47, then one line read.
 void FinishSort(Demo& demo);
 // Seconds from StartTime to EndTime, across hours and midnight.

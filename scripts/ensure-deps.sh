@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when they are missing.
-# Usage: scripts/ensure-deps.sh run|test|bench|fuzz|web
+# Usage: scripts/ensure-deps.sh run|test|bench|fuzz|deb|web
 # As root it runs apt-get; otherwise it uses sudo when that works without a
 # password prompt it cannot answer, and otherwise prints the line to run.
 set -euo pipefail
@@ -14,8 +14,9 @@ case "${1:-run}" in
     test)  want=("${build[@]}" libgtest-dev libvterm-dev locales) ;;
     bench) want=("${build[@]}" libgtest-dev libvterm-dev) ;;
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
+    deb)   want=("${build[@]}" dpkg-dev debhelper lintian) ;;
     web)   want=(cmake make) ;;
-    *) echo "usage: $0 run|test|bench|fuzz|web" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test|bench|fuzz|deb|web" >&2; exit 2 ;;
 esac
 
 # The web page: emscripten builds it, Chromium runs its tests, Node.js and

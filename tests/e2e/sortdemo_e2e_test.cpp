@@ -103,6 +103,42 @@ TEST(SortDemo, BubbleSortAnimatesTheBarsIntoOrder) {
     ExpectRows(demo.term, MenuRows(), White, 8);
 }
 
+// Esc stops a sort at once and brings back the menu with the time the
+// method had; an arrow key, whose bytes begin with ESC, is no Esc, and keys
+// typed during a sort are type-ahead for the completion prompt.
+TEST(SortDemo, EscStopsASortAndAnArrowKeyDoesNot) {
+    Demo demo;
+    // A whole sort, with an arrow and two letters typed ahead of it.
+    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
+    demo.term.Send("1\r\x1b[Axy");
+    ASSERT_TRUE(RowReads(demo.term, DoneRow, Done + "xy", SortTimeout));
+    demo.term.Send("\r");
+    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
+    const std::string timed_row = demo.term.RowText(8);
+    ASSERT_TRUE(std::regex_match(timed_row, std::regex(BubbleTimed))) << timed_row;
+
+    // At 20 ms a row the next one would take minutes.
+    ASSERT_TRUE(SetDelay(demo.term, 20));
+    demo.term.Send("1\r");
+    ASSERT_TRUE(ChartShown(demo.term));
+    demo.term.Send("\x1b[A");
+    demo.term.Send("\x1bOB");
+    demo.term.WaitFor([] { return false; }, 500ms);
+    EXPECT_TRUE(ReadChart(demo.term).has_value()) << "the arrows stopped the sort:\n" << demo.term.ScreenText();
+
+    demo.term.Send("\x1b");
+    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
+    std::vector<std::string> menu = MenuRows("FALSE", 20);
+    menu[7] = timed_row;
+    ExpectRows(demo.term, menu, White);
+    EXPECT_EQ(FirstNonEmptyRow(demo.term, 17, 50), 0) << demo.term.ScreenText();
+    EXPECT_EQ(demo.term.CursorColumn(), MenuInputColumn) << "nothing typed at the menu";
+
+    demo.term.Send("0\r");
+    EXPECT_EQ(DescribeWaitStatus(demo.term.WaitForExit()), "exited with 0");
+    EXPECT_TRUE(TerminalGivenBack(demo));
+}
+
 TEST(SortDemo, RefusesToStartWithoutAUsableTerminal) {
     struct Case {
         std::string name;

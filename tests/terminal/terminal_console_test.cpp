@@ -45,7 +45,7 @@ void (*Handler(int sig))(int) {
 // error first of all, so the reason can be printed and read.
 TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
     setenv("TERM", "xterm-256color", 1);
-    for (const char* failing : {"modes", "signals", "stderr", "locale", "curses"}) {
+    for (const char* failing : {"modes", "signals", "stderr", "locale", "size", "curses"}) {
         SCOPED_TRACE(failing);
         int master = -1, slave = -1;
         struct winsize size {};

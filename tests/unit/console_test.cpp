@@ -67,6 +67,25 @@ TEST(KeyDecoder, HoldsALoneEscapeUntilFlushed) {
     EXPECT_EQ(decoder.Next(), Escape);
 }
 
+// How a sort takes an Esc out of the type-ahead: the Esc and what came
+// before it go, what came after stays; an arrow is no Esc.
+TEST(KeyDecoder, DropsThroughTheFirstEscape) {
+    KeyDecoder decoder;
+    decoder.Feed("ab\x1b[A");
+    EXPECT_FALSE(decoder.HasEscape());
+    EXPECT_FALSE(decoder.DropThroughEscape());
+    decoder.Feed("\x1b");
+    EXPECT_FALSE(decoder.HasEscape()) << "a lone ESC is held back until the escape delay";
+    decoder.Flush();
+    decoder.Feed("1\x1bx");
+    EXPECT_TRUE(decoder.HasEscape());
+    EXPECT_TRUE(decoder.DropThroughEscape());
+    EXPECT_EQ(decoder.Next(), Ch('1'));
+    EXPECT_TRUE(decoder.DropThroughEscape());
+    EXPECT_EQ(decoder.Next(), Ch('x'));
+    EXPECT_EQ(decoder.Next(), std::nullopt);
+}
+
 Frame Filled() {
     Frame frame;
     frame.fill(Cell{' ', 7});

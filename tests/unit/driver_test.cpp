@@ -43,7 +43,7 @@ TEST(Driver, StartsUpInOrderAndQuitsOnZero) {
 TEST(Driver, EveryWayOutEndsWithTheExitScreen) {
     // 0, any negative number, and the end of the input at any prompt.
     for (const char* keys : {"0\n", "-1\n", "-32768\n", "", "\x04", "8\n", "8\n\x04", "10\n", "10\n\x04",
-                             "1\n", "3\n\n  \n"}) {
+                             "1\n", "3\n\n  \n", "1\n\x1b" "0\n", "2\n\x1b"}) {
         ScriptedRun run(keys);
         EXPECT_EQ(run.Go(), 0) << keys;
         EXPECT_EQ(run.con.ModesSet().back(), NormalTextMode) << keys;
@@ -130,6 +130,27 @@ TEST(Driver, NewSetKeepsBothTimesAndOnlyTheSortRunChangesItsTime) {
     EXPECT_EQ(run.demo.State.BruteTime, 0);
     // The menu after choice 9 still shows the old time.
     EXPECT_NE(run.con.Row(8), "       1) Bubble Sort         0.00000");
+}
+
+// A sort stopped by Esc did not finish: both methods keep the times they
+// had, and the bars go back to the set as filled.
+TEST(Driver, SortStoppedByEscKeepsBothTimes) {
+    for (int choice : {1, 2}) {
+        SCOPED_TRACE(choice);
+        ChartRecorder con(5);
+        Demo demo{DemoState{}, con};
+        demo.State.Bars = demo.State.SavedBars = MakeBars(Descending());
+        demo.State.DelayMs = 1;
+        demo.State.BubbleTime = 1.25;
+        demo.State.BruteTime = 2.5;
+        con.TypeAt(500, "\x1b");
+        DoChoice(demo, choice);
+        RestoreBars(demo);
+        EXPECT_EQ(con.NowMs(), 500);
+        EXPECT_EQ(demo.State.BubbleTime, 1.25);
+        EXPECT_EQ(demo.State.BruteTime, 2.5);
+        EXPECT_EQ(demo.State.Bars, demo.State.SavedBars);
+    }
 }
 
 TEST(Driver, MenuAfterASortShowsItsTime) {

@@ -22,13 +22,15 @@ struct SortRun {
     int prompt_colour = -1;
 };
 
-SortRun RunSort(void (*sort)(Demo&), const BarSet& bars, bool sound = false) {
+using SortMethod = bool (*)(Demo&);
+
+SortRun RunSort(SortMethod sort, const BarSet& bars, bool sound = false) {
     ChartRecorder con;
     Demo demo{DemoState{}, con};
     demo.State.Bars = bars;
     demo.State.SoundOn = sound;
     con.Type("\n");
-    sort(demo);
+    EXPECT_TRUE(sort(demo)) << "the sort did not run to its end";
     return SortRun{con.charts, AsVector(demo.State.Bars), con.Tones(), con.Row(47), con.ColourAt(1, 47)};
 }
 
@@ -167,6 +169,77 @@ TEST(Sorts, TimeCoversDrawingsPausesAndTonesButNotThePrompt) {
     const double expected = (exchanges + 1) * 45 * 0.002 + exchanges * 0.060;
     EXPECT_NEAR(ElapsedSeconds(demo), expected, 0.0101);
     EXPECT_EQ(demo.State.StartTime, (TimeStamp{10, 59, 59, 50}));
+}
+
+// Esc pressed during a sort, on its own: the sort stops there and then, in
+// the middle of a drawing's pause or of a tone, with the tone off, no end
+// time and no completion prompt.  The keys typed before the Esc go with it;
+// those after it stay for the menu.
+TEST(Sorts, EscStopsTheSortAtOnce) {
+    struct Case {
+        const char* name;
+        bool sound;
+        int delay;
+        std::int64_t esc_at;  // fake-clock ms; -1: typed before the sort began
+        std::size_t charts;   // drawings finished before the Esc
+    };
+    const Case cases[] = {
+        // No pauses at all: the first drawing looks for Esc when it is done.
+        {"typed ahead, no sound, no delay", false, 0, -1, 1},
+        // 45 rows of 20 ms each: 10 ms into the sixth row of the second chart.
+        {"during a row's pause", false, 20, 900 + 5 * 20 + 10, 1},
+        // Tones of 60 ms from 0 on: half way through the second.
+        {"during a tone", true, 0, 90, 2},
+        // The first chart takes 45 x 5 ms, then a tone from 225 to 285 ms.
+        {"during a tone between pauses", true, 5, 250, 1},
+    };
+    for (SortMethod sort : {BubbleSort, BruteForceBubble}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (sort == BubbleSort ? ", Bubble Sort" : ", Brute Force Bubble"));
+            ChartRecorder con;
+            Demo demo{DemoState{}, con};
+            demo.State.Bars = MakeBars(Descending());
+            demo.State.SoundOn = c.sound;
+            demo.State.DelayMs = static_cast<std::int16_t>(c.delay);
+            if (c.esc_at < 0) {
+                con.Type("x\x1b" "0\n");
+            } else {
+                con.TypeAt(c.esc_at - 1, "x");
+                con.TypeAt(c.esc_at, "\x1b" "0\n");
+            }
+
+            EXPECT_FALSE(sort(demo));
+            EXPECT_EQ(con.NowMs(), std::max<std::int64_t>(c.esc_at, 0));
+            EXPECT_EQ(con.charts.size(), c.charts);
+            for (const auto& tone : con.Tones()) EXPECT_GE(tone.end_ms, 0) << "a tone left on";
+            if (c.sound) {
+                ASSERT_FALSE(con.Tones().empty());
+                EXPECT_EQ(con.Tones().back().end_ms, c.esc_at);
+            }
+            EXPECT_EQ(demo.State.EndTime, TimeStamp{});
+            EXPECT_EQ(con.Row(47), "");
+            EXPECT_EQ(con.KeysLeft(), 2u) << "the 0 and Enter typed after the Esc";
+        }
+    }
+}
+
+// An Esc that starts a key sequence is part of that key: the sort goes on,
+// and the keys typed during it, the arrow among them, are type-ahead for the
+// completion prompt.
+TEST(Sorts, AnArrowKeyDoesNotStopTheSort) {
+    for (SortMethod sort : {BubbleSort, BruteForceBubble}) {
+        ChartRecorder con;
+        Demo demo{DemoState{}, con};
+        demo.State.Bars = MakeBars(Descending());
+        demo.State.DelayMs = 1;
+        con.TypeAt(100, "\x1b[A");
+        con.TypeAt(200, "ok\x1bOB\n");
+        EXPECT_TRUE(sort(demo));
+        EXPECT_EQ(con.charts.size(), 991u);
+        EXPECT_GT(con.NowMs(), 200);
+        EXPECT_EQ(con.Row(47), "Sort Completed. Press Enter to Continue.ok");
+        EXPECT_EQ(con.KeysLeft(), 0u);
+    }
 }
 
 TEST(ElapsedSeconds, CountsHoursAndMidnight) {

@@ -130,6 +130,38 @@ describe('the web page', () => {
     assert.deepEqual(demo.problems, []);
   });
 
+  it('stops a running sort at Esc, not at an arrow key, and keeps the time the method had', async () => {
+    const demo = await openDemo(browser, site.url);
+    await demo.waitForRow(16, screens.prompt);
+    const chartShown = (rows) => rows.slice(0, 45).every((r) => r.startsWith(screens.barGlyph));
+
+    // Within the per-row pauses.
+    await demo.type('10\r5\r');
+    await demo.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+    await demo.type('1\r');
+    await demo.waitForRows(chartShown, 'the chart');
+    await demo.page.keyboard.press('ArrowDown');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.ok(chartShown(await demo.rows()), 'the sort goes on after an arrow key');
+    await demo.page.keyboard.press('Escape');
+    let menu = await demo.waitForRow(16, screens.prompt, 2000);
+    assert.equal(menu[7], '       1) Bubble Sort         0.00000');
+
+    // Within a tone.
+    await demo.type('10\r0\r8\ry\r');
+    await demo.waitForRow(12, '       8) Enable Sound = TRUE');
+    await demo.type('2\r');
+    await demo.page.waitForFunction(() => Module.webHost.tonesStarted >= 3);
+    await demo.page.keyboard.press('Escape');
+    menu = await demo.waitForRow(16, screens.prompt, 2000);
+    assert.equal(menu[8], '       2) Brute Force Bubble  0.00000');
+    const tones = await demo.tonesStarted();
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await demo.tonesStarted(), tones, 'no tone after the stop');
+    assert.equal(await demo.page.evaluate(() => Module.webHost.tone), null, 'no tone left sounding');
+    assert.deepEqual(demo.problems, []);
+  });
+
   it('after 0 keeps the exit screen with a line that says how to start again, and Enter starts again', async () => {
     const demo = await openDemo(browser, site.url);
     await demo.waitForRow(16, screens.prompt);

@@ -1,0 +1,79 @@
+#include "app/options.h"
+
+#include <cstring>
+
+#ifndef SORTDEMO_VERSION
+#error "SORTDEMO_VERSION must be defined by the build"
+#endif
+
+namespace sortdemo {
+
+namespace {
+
+constexpr char Usage[] =
+    "Usage: sortdemo [--help | --version]\n"
+    "\n"
+    "A full-screen demonstration of the bubble sort: 45 coloured bars under a\n"
+    "menu, two sort methods animated exchange by exchange, and each method's\n"
+    "run time in the menu.\n"
+    "\n"
+    "At the menu, type a number and Enter:\n"
+    "  1   Bubble Sort\n"
+    "  2   Brute Force Bubble\n"
+    "  8   sound on or off (a tone for every exchange)\n"
+    "  9   a new set of bars\n"
+    "  10  the pause after every drawn row, in milliseconds\n"
+    "  0   leave\n"
+    "\n"
+    "Esc during a sort stops it and brings back the menu; the method keeps the\n"
+    "time it had.  Ctrl-C leaves at any moment and Ctrl-Z suspends; the\n"
+    "terminal is given back as it was found.\n"
+    "\n"
+    "The terminal must be 80 columns by 50 rows.  A smaller window is asked to\n"
+    "become 80x50 (xterm, VTE-based terminals and others allow it) and is asked\n"
+    "for its own size again on the way out; where that does not work, the\n"
+    "program says so and waits until the window is large enough.\n"
+    "\n"
+    "Sound needs an audio device that SDL can open (SDL_AUDIODRIVER chooses\n"
+    "the driver); without one a sort still takes its time for every tone.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this text and leave\n"
+    "  --version   show the version and leave\n"
+    "\n"
+    "See sortdemo(6) for more.\n";
+
+enum class Answer { None, Help, Version };
+
+Answer FirstAnswer(int argc, const char* const argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) break;
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return Answer::Help;
+        if (std::strcmp(arg, "--version") == 0) return Answer::Version;
+    }
+    return Answer::None;
+}
+
+}  // namespace
+
+const char* ProgramVersion() { return SORTDEMO_VERSION; }
+
+std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
+    const Answer answer = FirstAnswer(argc, argv);
+    if (answer == Answer::None) return std::nullopt;
+    if (answer == Answer::Help) {
+        out << Usage;
+    } else {
+        out << "sortdemo " << ProgramVersion() << '\n';
+    }
+    // A full disk or a closed pipe on standard output is this run's failure.
+    out.flush();
+    if (!out) {
+        err << "sortdemo: cannot write to standard output\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace sortdemo
