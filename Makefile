@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # No "Entering directory" lines, here or in the makes that cmake --build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench fuzz sanitize install deb clean deps-run deps-test
+.PHONY: all build run test bench fuzz sanitize install deb clean deps-run deps-test web serve-web
 
 all: build
 
@@ -45,7 +45,7 @@ deb:
 	scripts/build-deb.sh
 
 clean:
-	rm -rf build build-dev build-ci build-sanitize build-fuzz build-deb
+	rm -rf build build-dev build-ci build-sanitize build-fuzz build-deb build-web
 
 # libFuzzer targets, built with clang in build-fuzz; FUZZ_SECONDS per target.
 fuzz:
@@ -62,3 +62,16 @@ bench:
 	./$(TEST_BUILD)/bench/bench_frames
 	./$(TEST_BUILD)/bench/bench_pauses
 	./$(TEST_BUILD)/bench/bench_tone_onset
+	scripts/build-web.sh
+	NODE_PATH=web/node_modules node bench/web_bench.js
+
+# The demo as a web page: a static site in build-web/site, built with
+# emscripten; serve-web serves it on 127.0.0.1 (PORT, default 8000).
+web:
+	@scripts/ensure-deps.sh web
+	scripts/build-web.sh
+
+PORT ?= 8000
+serve-web: web
+	@echo "Serving the demo on http://127.0.0.1:$(PORT)/ (Ctrl-C stops)"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build-web/site

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string>
+#include <version>
 
 namespace sortdemo {
 
@@ -11,8 +13,15 @@ void Console::WriteInteger(long value) { WriteText(std::to_string(value)); }
 void Console::WriteFixed(double value, int width, int decimals) {
     // to_chars, unlike printf, never takes the decimal point from the locale.
     char digits[400];
+#if defined(__cpp_lib_to_chars)
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
     const std::string_view text(digits, error == std::errc{} ? static_cast<std::size_t>(end - digits) : 0);
+#else
+    // A standard library without to_chars for floating point (emscripten's,
+    // whose C library has only the C locale, so printf writes a point).
+    const int length = std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+    const std::string_view text(digits, length > 0 ? std::min(static_cast<std::size_t>(length), sizeof digits - 1) : 0);
+#endif
     if (static_cast<int>(text.size()) < width) WriteText(std::string(static_cast<std::size_t>(width) - text.size(), ' '));
     WriteText(text);
 }

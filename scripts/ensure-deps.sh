@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when they are missing.
-# Usage: scripts/ensure-deps.sh run|test|bench|fuzz|deb
+# Usage: scripts/ensure-deps.sh run|test|bench|fuzz|deb|web
 # As root it runs apt-get; otherwise it uses sudo when that works without a
 # password prompt it cannot answer, and otherwise prints the line to run.
 set -euo pipefail
@@ -18,11 +18,39 @@ case "${1:-run}" in
     bench) want=("${build[@]}" libgtest-dev libvterm-dev "${sound[@]}") ;;
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
     deb)   want=("${build[@]}" dpkg-dev debhelper lintian) ;;
-    *) echo "usage: $0 run|test|bench|fuzz|deb" >&2; exit 2 ;;
+    web)   want=(cmake make) ;;
+    *) echo "usage: $0 run|test|bench|fuzz|deb|web" >&2; exit 2 ;;
 esac
+
+# The web page: emscripten builds it, Chromium runs its tests, Node.js and
+# npm bring xterm.js and puppeteer-core.  A node that did not come from
+# Debian's package (or an npm beside it) is used as it is.
+web_npm=false
+case "${1:-run}" in
+    test|bench|web)
+        web_npm=true
+        want+=(emscripten)
+        [[ "${1:-run}" == web ]] || want+=(chromium)
+        command -v node >/dev/null 2>&1 || want+=(nodejs)
+        command -v npm >/dev/null 2>&1 || want+=(npm)
+        ;;
+esac
+
+# npm ci from web/package-lock.json, when web/node_modules is older than it.
+npm_packages() {
+    $web_npm || return 0
+    local web
+    web="$(dirname "$0")/../web"
+    if [[ -e "$web/node_modules/.package-lock.json" && ! "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]]; then
+        return 0
+    fi
+    echo "Installing the web page's npm packages (npm ci in web/)"
+    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+}
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     # Not Debian: the README lists what to install; let the build find out.
+    npm_packages
     exit 0
 fi
 
@@ -37,7 +65,7 @@ for pkg in "${want[@]}"; do
         missing+=("$pkg")
     fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+[[ ${#missing[@]} -eq 0 ]] && { npm_packages; exit 0; }
 
 line="apt-get update && apt-get install -y ${missing[*]}"
 echo "Installing missing packages: ${missing[*]}"
@@ -56,3 +84,4 @@ else
     echo "    sudo sh -c '$line'" >&2
     exit 1
 fi
+npm_packages

@@ -1,0 +1,229 @@
+// The web page's figures: the size of the site, how soon the first menu is
+// on the screen after loading starts, how long a whole Bubble Sort takes at
+// delay 0 with sound off, and how close the per-row delay keeps to its
+// length, in headless Chromium on this machine.
+// Prints the figures and whether they meet their targets; exits 0 either way.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const {screens, serveSite, launchBrowser, siteDir} = require('../tests/web/web_page.js');
+
+const Loads = 7;
+const Sets = 3;
+const SortsPerSet = 3;
+const Delays = [1, 5, 25];
+const DelayRuns = 3;
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+function siteBytes(dir) {
+  let total = 0;
+  const files = [];
+  for (const entry of fs.readdirSync(dir, {withFileTypes: true})) {
+    const file = path.join(dir, entry.name);
+    if (entry.isDirectory()) {
+      total += siteBytes(file).total;
+    } else {
+      const size = fs.statSync(file).size;
+      files.push([entry.name, size]);
+      total += size;
+    }
+  }
+  return {total, files};
+}
+
+// Milliseconds from the start of loading until the first frame drawn with
+// the menu's prompt in the terminal, measured by the page's own clock.
+async function firstMenuMs(browser, url) {
+  const context = await browser.createBrowserContext();  // an empty cache
+  try {
+    const page = await context.newPage();
+    await page.setViewport({width: 1280, height: 900});
+    await page.evaluateOnNewDocument((prompt) => {
+      window.menuShownAt = new Promise((resolve) => {
+        const look = () => {
+          const terminal = window.Module && window.Module.terminal;
+          const line = terminal && terminal.buffer.active.getLine(15);
+          if (line && line.translateToString(true).replace(/ +$/, '') === prompt) {
+            // The frame after this one has the menu painted.
+            requestAnimationFrame(() => resolve(performance.now()));
+          } else {
+            requestAnimationFrame(look);
+          }
+        };
+        requestAnimationFrame(look);
+      });
+    }, screens.prompt);
+    await page.goto(url, {waitUntil: 'load'});
+    return await page.evaluate(() => window.menuShownAt);
+  } finally {
+    await context.close();
+  }
+}
+
+// One Bubble Sort from the menu: milliseconds from Enter to the completion
+// prompt on the screen, and the time the menu shows afterwards.
+async function timeSort(page, timeoutMs = 30000) {
+  await page.evaluate(() => {
+    window.sortTimer = {pressed: 0};
+    window.sortTimer.listener = Module.terminal.onData((data) => {
+      if (data === '\r') window.sortTimer.pressed = performance.now();
+    });
+  });
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  page.setDefaultTimeout(timeoutMs);
+  const wallMs = await page.evaluate((done) => new Promise((resolve) => {
+    const look = () => {
+      const line = Module.terminal.buffer.active.getLine(46);
+      if (line.translateToString(true).replace(/ +$/, '') === done) {
+        window.sortTimer.listener.dispose();
+        resolve(performance.now() - window.sortTimer.pressed);
+      } else {
+        setTimeout(look, 1);
+      }
+    };
+    look();
+  }), screens.done);
+  await page.keyboard.press('Enter');
+  const shown = await page.waitForFunction(() => {
+    const buffer = Module.terminal.buffer.active;
+    const prompt = buffer.getLine(15).translateToString(true);
+    const time = /1\) Bubble Sort +(\d+\.\d+)/.exec(buffer.getLine(7).translateToString(true));
+    return prompt.includes('Choose') && time ? time[1] : false;
+  });
+  return {wallMs, menuSeconds: Number(await shown.jsonValue())};
+}
+
+// Milliseconds from the first row of the first chart, drawn row by row at a
+// delay of `delay` ms, to its 45th row, as the terminal takes them in: 44
+// pauses, since each row shows at the start of the pause that follows it.
+async function firstChartMs(browser, url, delay) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(url, {waitUntil: 'load'});
+    await page.waitForFunction((prompt) => window.Module && Module.terminal &&
+      Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
+    screens.prompt);
+    await page.keyboard.type(`10\r${delay}\r`);
+    await page.waitForFunction((text) => Module.terminal.buffer.active.getLine(13).translateToString(true)
+      .includes(text), {}, `(Setting = ${delay} ms)`);
+    await page.evaluate((glyph) => {
+      window.chartTimer = new Promise((resolve) => {
+        let first = 0;
+        const listener = Module.terminal.onWriteParsed(() => {
+          const buffer = Module.terminal.buffer.active;
+          if (!first && buffer.getLine(0).translateToString(true).startsWith(glyph)) first = performance.now();
+          if (first && buffer.getLine(44).translateToString(true).startsWith(glyph)) {
+            listener.dispose();
+            resolve(performance.now() - first);
+          }
+        });
+      });
+    }, screens.barGlyph);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    return await page.evaluate(() => window.chartTimer);
+  } finally {
+    await page.close();
+  }
+}
+
+// A whole Bubble Sort at a delay of `delay` ms with sound on: its pauses add
+// up to 45 x delay for each chart and 60 ms for each exchange's tone, the
+// exchanges counted as the tones started.  Returns the wall time from Enter
+// to the completion prompt, the time the menu shows, and that sum.
+async function wholeSortPaced(browser, url, delay) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(url, {waitUntil: 'load'});
+    await page.waitForFunction((prompt) => window.Module && Module.terminal &&
+      Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
+    screens.prompt);
+    await page.keyboard.type(`10\r${delay}\r8\ry\r`);
+    await page.waitForFunction((text) => Module.terminal.buffer.active.getLine(13).translateToString(true)
+      .includes(text) && Module.terminal.buffer.active.getLine(11).translateToString(true).includes('TRUE'), {},
+    `(Setting = ${delay} ms)`);
+    const {wallMs, menuSeconds} = await timeSort(page, 10 * 60 * 1000);
+    const exchanges = await page.evaluate(() => Module.webHost.tonesStarted);
+    return {wallMs, menuSeconds, exchanges, pausesMs: (exchanges + 1) * 45 * delay + exchanges * 60};
+  } finally {
+    await page.close();
+  }
+}
+
+async function main() {
+  if (!fs.existsSync(path.join(siteDir, 'index.html'))) {
+    console.error(`no site in ${siteDir}: run make web first`);
+    process.exit(1);
+  }
+  const size = siteBytes(siteDir);
+  console.log('== web page: the site');
+  for (const [name, bytes] of size.files.sort((a, b) => b[1] - a[1])) {
+    console.log(`   ${name.padEnd(20)} ${String(bytes).padStart(9)} bytes`);
+  }
+  const limit = 2 * 1000 * 1000;
+  console.log(`   whole site: ${size.total} bytes (${(size.total / 1e6).toFixed(2)} MB); ` +
+              `target under 2 MB: ${size.total < limit ? 'met' : 'MISSED'}`);
+
+  const site = await serveSite();
+  const browser = await launchBrowser();
+  try {
+    console.log(`== web page: the first menu on the screen, ${Loads} loads, each with an empty cache`);
+    const loads = [];
+    for (let i = 0; i < Loads; ++i) loads.push(await firstMenuMs(browser, site.url));
+    console.log(`   from the start of loading: median ${median(loads).toFixed(0)} ms, ` +
+                `largest ${Math.max(...loads).toFixed(0)} ms; ` +
+                `target within 2000 ms: ${Math.max(...loads) < 2000 ? 'met' : 'MISSED'}`);
+
+    console.log(`== web page: Bubble Sort at delay 0, sound off, ${Sets} sets of bars, ${SortsPerSet} sorts each`);
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 900});
+    await page.goto(site.url, {waitUntil: 'load'});
+    await page.waitForFunction((prompt) => window.Module && Module.terminal &&
+      Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
+    screens.prompt);
+    const walls = [];
+    for (let set = 0; set < Sets; ++set) {
+      if (set > 0) {
+        await page.keyboard.type('9');
+        await page.keyboard.press('Enter');
+      }
+      const runs = [];
+      for (let i = 0; i < SortsPerSet; ++i) runs.push(await timeSort(page));
+      walls.push(...runs.map((r) => r.wallMs));
+      console.log(`   set ${set + 1}: Enter to completion prompt ` +
+                  runs.map((r) => r.wallMs.toFixed(0)).join(', ') + ' ms; the menu shows ' +
+                  runs.map((r) => r.menuSeconds.toFixed(2)).join(', ') + ' s');
+    }
+    console.log(`   median ${median(walls).toFixed(0)} ms, largest ${Math.max(...walls).toFixed(0)} ms; ` +
+                `target within 2000 ms: ${Math.max(...walls) < 2000 ? 'met' : 'MISSED'}`);
+    await page.close();
+
+    console.log(`== web page: the first chart at a delay of d ms a row, against 44 x d, ${DelayRuns} runs each`);
+    for (const delay of Delays) {
+      const ratios = [];
+      for (let i = 0; i < DelayRuns; ++i) ratios.push((await firstChartMs(browser, site.url, delay)) / (44 * delay));
+      console.log(`   d = ${String(delay).padStart(2)} ms: ` + ratios.map((r) => r.toFixed(3)).join(', '));
+    }
+
+    console.log('== web page: a whole Bubble Sort at a delay of 1 ms with sound on, against its pauses');
+    const paced = await wholeSortPaced(browser, site.url, 1);
+    console.log(`   ${paced.exchanges} exchanges: pauses and tones ${(paced.pausesMs / 1000).toFixed(3)} s; ` +
+                `Enter to completion prompt ${(paced.wallMs / 1000).toFixed(3)} s ` +
+                `(${(paced.wallMs / paced.pausesMs).toFixed(4)}x); the menu shows ${paced.menuSeconds.toFixed(2)} s`);
+  } finally {
+    await browser.close();
+    await site.close();
+  }
+}
+
+main().catch((err) => {
+  console.error(err);
+  process.exit(1);
+});

@@ -1,0 +1,200 @@
+// The web console's C++ side.  The functions it imports are in
+// web_console.js; the two that wait are listed to Asyncify as imports that
+// may put the program's stack aside.
+#include "console/web_console.h"
+
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+extern "C" {
+// Hands the terminal UTF-8 text and escape sequences.
+void sortdemo_web_write(const char* data, int size);
+// Copies up to `capacity` typed bytes into `buffer`; returns how many.
+int sortdemo_web_take_input(char* buffer, int capacity);
+// Returns once a typed byte is waiting (at once if one is).
+void sortdemo_web_wait_input();
+// Returns at `deadline_ms` on the page's clock, or sooner when a key is
+// typed, having let the browser run.
+void sortdemo_web_sleep_until(double deadline_ms);
+// The page's clock in milliseconds: performance.now().
+double sortdemo_web_now_ms();
+// The time of day: hour, minute, second and hundredths.
+void sortdemo_web_time_of_day(int* fields);
+// Fills `words` with values from the browser's cryptographic source.
+void sortdemo_web_random_words(std::uint32_t* words, int count);
+// Whether the page has an AudioContext for the tones (1) or not (0).
+int sortdemo_web_has_audio();
+void sortdemo_web_tone_on(int hz);
+void sortdemo_web_tone_off();
+// Tells the page whether the program has ended.
+void sortdemo_web_ended(int ended);
+}
+
+namespace sortdemo {
+
+namespace {
+
+// A browser draws about 60 frames a second.
+constexpr double FrameMs = 1000.0 / 60.0;
+// A pause that comes this soon after the last one's deadline runs on from
+// that deadline, as on the terminal.
+constexpr double CatchUpMs = 20.0;
+
+// The terminal's cursor to a 1-based column and row.
+void AppendMove(std::string& out, int col, int row) {
+    out += "\x1b[";
+    out += std::to_string(row);
+    out += ';';
+    out += std::to_string(col);
+    out += 'H';
+}
+
+}  // namespace
+
+WebConsole::WebConsole() {
+    // No cell holds this colour, so the first picture is sent whole.
+    shown_.fill(Cell{0, 0xFF});
+    for (int code = 0; code < 256; ++code) {
+        const char byte = static_cast<char>(code);
+        glyphs_[static_cast<std::size_t>(code)] = Cp437ToUtf8(std::string_view(&byte, 1));
+    }
+    last_turn_ms_ = sortdemo_web_now_ms();
+}
+
+WebConsole::~WebConsole() { sortdemo_web_tone_off(); }
+
+void WebConsole::SetScreenMode(ScreenMode mode) {
+    mode_ = mode;
+    // Both modes show the same 80x50 terminal; the normal one stands for the
+    // screen as the page first showed it, light grey on black.
+    grid_.SetForeground(7);
+    if (mode == ColourText80x50) grid_.Clear();
+    else sortdemo_web_tone_off();
+}
+
+void WebConsole::Present(bool cursor_visible) {
+    out_.clear();
+    // xterm.js parses a write whole before it draws, so nothing needs hiding
+    // while the rows change.
+    const std::vector<RowSpan> spans = ChangedSpans(shown_, grid_.Cells());
+    for (const RowSpan& span : spans) {
+        AppendMove(out_, span.first, span.row);
+        for (int col = span.first; col <= span.last; ++col) {
+            const Cell& cell = grid_.At(col, span.row);
+            if (cell.colour != shown_colour_) {
+                // The terminal's palette holds the PC colours in PC order.
+                out_ += "\x1b[38;5;";
+                out_ += std::to_string(cell.colour);
+                out_ += 'm';
+                shown_colour_ = cell.colour;
+            }
+            out_ += glyphs_[cell.code];
+        }
+    }
+    shown_ = grid_.Cells();
+    const bool wrote = !spans.empty();
+    if (wrote || grid_.Column() != shown_col_ || grid_.Row() != shown_row_) {
+        AppendMove(out_, grid_.Column(), grid_.Row());
+        shown_col_ = grid_.Column();
+        shown_row_ = grid_.Row();
+    }
+    const int want_cursor = cursor_visible ? 1 : 0;
+    if (want_cursor != shown_cursor_) {
+        out_ += cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
+        shown_cursor_ = want_cursor;
+    }
+    if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
+}
+
+bool WebConsole::SleepUntil(double deadline_ms) {
+    for (;;) {
+        sortdemo_web_sleep_until(deadline_ms);
+        const double now = sortdemo_web_now_ms();
+        last_turn_ms_ = now;
+        TakeTyped();
+        if (keys_.HasEscape()) return false;
+        if (now >= deadline_ms) return true;
+    }
+}
+
+void WebConsole::TakeTyped() {
+    char bytes[256];
+    int got;
+    while ((got = sortdemo_web_take_input(bytes, sizeof bytes)) > 0)
+        keys_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+    // The terminal hands over each key's bytes at once, so an ESC with
+    // nothing after it is the Escape key itself.
+    if (keys_.Waiting()) keys_.Flush();
+}
+
+void WebConsole::Refresh() {
+    const double now = sortdemo_web_now_ms();
+    if (now - last_turn_ms_ < FrameMs) return;
+    Present(false);
+    SleepUntil(now);
+}
+
+Key WebConsole::ReadKey() {
+    for (;;) {
+        TakeTyped();
+        if (auto key = keys_.Next()) return *key;
+        Present(true);
+        sortdemo_web_wait_input();
+        last_turn_ms_ = sortdemo_web_now_ms();
+    }
+}
+
+bool WebConsole::TakeEscape() {
+    TakeTyped();
+    return keys_.DropThroughEscape();
+}
+
+void WebConsole::PauseMs(int ms) {
+    Present(false);
+    const double now = sortdemo_web_now_ms();
+    if (ms <= 0) {
+        if (now - last_turn_ms_ >= FrameMs) SleepUntil(now);
+        return;
+    }
+    TakeTyped();
+    if (keys_.HasEscape()) {
+        last_deadline_ms_ = now;
+        return;
+    }
+    // The browser's timers wake late, at least 4 ms after a chain of short
+    // ones; a pause that follows soon after the last one's deadline runs
+    // from that deadline, so the lateness does not add up over a chart.
+    const bool follows = last_deadline_ms_ >= 0.0 && now - last_deadline_ms_ <= ms + CatchUpMs;
+    const double deadline = (follows ? last_deadline_ms_ : now) + ms;
+    bool whole = true;
+    if (deadline > now || now - last_turn_ms_ >= FrameMs) whole = SleepUntil(deadline);
+    // Esc cuts the pause short; the next pause then runs from when it did.
+    last_deadline_ms_ = whole ? deadline : sortdemo_web_now_ms();
+}
+
+bool WebConsole::OpenToneDevice() { return sortdemo_web_has_audio() != 0; }
+
+void WebConsole::ToneOn(int hz) { sortdemo_web_tone_on(hz); }
+
+void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
+
+TimeStamp WebConsole::ReadClock() {
+    int fields[4] = {};
+    sortdemo_web_time_of_day(fields);
+    return TimeStamp{static_cast<std::uint16_t>(fields[0]), static_cast<std::uint16_t>(fields[1]),
+                     static_cast<std::uint16_t>(fields[2]), static_cast<std::uint16_t>(fields[3])};
+}
+
+void WebConsole::SeedRandom() {
+    std::uint32_t words[8] = {};
+    sortdemo_web_random_words(words, 8);
+    std::seed_seq seed(std::begin(words), std::end(words));
+    random_.seed(seed);
+}
+
+void WebConsole::ShowEnded(bool ended) { sortdemo_web_ended(ended ? 1 : 0); }
+
+int WebConsole::RandomBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+}  // namespace sortdemo

@@ -1,0 +1,86 @@
+// The console in a web page: the program compiled to WebAssembly, its screen
+// on an xterm.js terminal, its tones through WebAudio.
+//
+// The program writes into an 80x50 cell grid, as on the terminal; the cells
+// that changed go to the terminal as escape sequences at most once per
+// animation frame, and at every pause and key wait.  Pauses and key waits
+// block through Asyncify: the program's stack is put aside, the browser runs
+// (draws, takes keys, plays sound), and the program carries on where it was.
+// The other half, web_console.js, writes to the terminal the page made and
+// keeps the typed bytes, the audio context, the clock and the random source.
+#pragma once
+
+#include <array>
+#include <random>
+#include <string>
+
+#include "console/cell_screen.h"
+#include "console/console.h"
+
+namespace sortdemo {
+
+class WebConsole : public Console {
+public:
+    WebConsole();
+    ~WebConsole() override;
+    WebConsole(const WebConsole&) = delete;
+    WebConsole& operator=(const WebConsole&) = delete;
+
+    ScreenMode CurrentScreenMode() override { return mode_; }
+    void SetScreenMode(ScreenMode mode) override;
+    void ClearScreen() override { grid_.Clear(); }
+    void MoveCursor(int col, int row) override { grid_.MoveCursor(col, row); }
+    void SetForeground(int colour) override { grid_.SetForeground(colour); }
+    void WriteText(std::string_view cp437) override { grid_.WriteText(cp437); }
+    void WriteCell(unsigned char code) override { grid_.WriteCell(code); }
+    void WriteNewLine() override { grid_.WriteNewLine(); }
+    int CursorColumn() const override { return grid_.Column(); }
+    int CursorRow() const override { return grid_.Row(); }
+    // Shows what was written once a frame's time has passed since the
+    // browser last had a turn, and gives it one; otherwise it waits for the
+    // next pause, key wait or frame.
+    void Refresh() override;
+    Key ReadKey() override;
+    bool TakeEscape() override;
+    // Esc pressed on its own ends the pause early.
+    void PauseMs(int ms) override;
+    bool OpenToneDevice() override;
+    void ToneOn(int hz) override;
+    void ToneOff() override;
+    TimeStamp ReadClock() override;
+    void SeedRandom() override;
+    int RandomBelow(int n) override;
+
+    // Tells the page whether the program has ended, so that the line under
+    // the terminal says how to start it again.
+    static void ShowEnded(bool ended);
+
+private:
+    // Sends the terminal the cells that changed since the last time, the
+    // cursor's place, and whether it shows.
+    void Present(bool cursor_visible);
+    // Gives the browser a turn, and waits on until `deadline_ms` on the
+    // page's clock, taking in the keys typed meanwhile.  Returns false as
+    // soon as Esc is pressed on its own, true at the deadline.  A deadline
+    // already past still lets the browser draw and take keys.
+    bool SleepUntil(double deadline_ms);
+    // Takes the bytes typed so far into the key decoder.
+    void TakeTyped();
+
+    ScreenMode mode_ = NormalTextMode;
+    CellScreen grid_;
+    Frame shown_;             // what the terminal shows
+    int shown_colour_ = -1;   // the colour the terminal is set to; -1 unknown
+    int shown_cursor_ = -1;   // 1 shown, 0 hidden, -1 unknown
+    int shown_col_ = 0;
+    int shown_row_ = 0;
+    std::string out_;         // escape sequences on their way to the terminal
+    std::array<std::string, 256> glyphs_;  // UTF-8 for every code page 437 byte
+
+    KeyDecoder keys_;
+    double last_turn_ms_ = 0.0;      // when the browser last had a turn
+    double last_deadline_ms_ = -1.0; // where the last pause was to end
+    std::mt19937 random_{1};
+};
+
+}  // namespace sortdemo

@@ -1,0 +1,184 @@
+// The web console's page side, as an Emscripten JS library: the terminal
+// that shows the screen and takes the keys, the square-wave tone, the clock
+// and the random source.  The page creates the xterm.js terminal and hands
+// it over as Module.terminal before the program starts.
+//
+// Two imports wait, sortdemo_web_wait_input and sortdemo_web_sleep_until:
+// through Asyncify they put the program's stack aside, return to the
+// browser, and carry on from the same place when the wait is over.
+
+mergeInto(LibraryManager.library, {
+  $WebHost: {
+    attached: false,
+    input: [],          // bytes typed and not yet taken, UTF-8
+    wake: null,         // ends the wait in progress when a key is typed
+    encoder: null,
+    audio: null,        // the AudioContext, made at the first key
+    tone: null,         // the sounding tone: oscillator, gain and start time
+    tonesStarted: 0,    // every tone started, for tests
+
+    // Hooks the terminal's input, once, and takes what was typed before;
+    // the page reaches this object as Module.webHost.
+    attach: function() {
+      if (WebHost.attached) return;
+      WebHost.attached = true;
+      WebHost.encoder = new TextEncoder();
+      Module['webHost'] = WebHost;
+      var early = Module['takeEarlyInput'] ? Module['takeEarlyInput']() : [];
+      Module['terminal'].onData(WebHost.typed);
+      early.forEach(WebHost.typed);
+    },
+
+    typed: function(text) {
+      // Browsers let a page make sound only after the user has done
+      // something with it; a key is the first such thing here.
+      WebHost.startAudio();
+      var bytes = WebHost.encoder.encode(text);
+      for (var i = 0; i < bytes.length; ++i) WebHost.input.push(bytes[i]);
+      if (WebHost.wake) {
+        var wake = WebHost.wake;
+        WebHost.wake = null;
+        // Not inside the terminal's own handler.
+        setTimeout(wake, 0);
+      }
+    },
+
+    startAudio: function() {
+      if (WebHost.audio) {
+        if (WebHost.audio.state === 'suspended') WebHost.audio.resume();
+        return;
+      }
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      try {
+        WebHost.audio = new Context();
+        if (WebHost.audio.state === 'suspended') WebHost.audio.resume();
+      } catch (e) {
+        WebHost.audio = null;
+      }
+    },
+
+    // Each tone ramps up and down over 2 ms, to a quarter of full scale.
+    rampSeconds: 0.002,
+    level: 0.25,
+
+    toneOn: function(hz) {
+      WebHost.toneOff();
+      var ctx = WebHost.audio;
+      if (!ctx || hz <= 0) return;
+      var t = ctx.currentTime;
+      var oscillator = ctx.createOscillator();
+      oscillator.type = 'square';
+      oscillator.frequency.setValueAtTime(Math.min(hz, ctx.sampleRate / 2), t);
+      var gain = ctx.createGain();
+      gain.gain.setValueAtTime(0, t);
+      gain.gain.linearRampToValueAtTime(WebHost.level, t + WebHost.rampSeconds);
+      oscillator.connect(gain);
+      gain.connect(ctx.destination);
+      oscillator.start(t);
+      WebHost.tone = {oscillator: oscillator, gain: gain, start: t};
+      ++WebHost.tonesStarted;
+    },
+
+    toneOff: function() {
+      var tone = WebHost.tone;
+      if (!tone) return;
+      WebHost.tone = null;
+      // The ramp down starts once the ramp up is over.
+      var t = Math.max(WebHost.audio.currentTime, tone.start + WebHost.rampSeconds);
+      tone.gain.gain.setValueAtTime(WebHost.level, t);
+      tone.gain.gain.linearRampToValueAtTime(0, t + WebHost.rampSeconds);
+      tone.oscillator.stop(t + WebHost.rampSeconds);
+      tone.oscillator.onended = function() {
+        tone.oscillator.disconnect();
+        tone.gain.disconnect();
+      };
+    },
+  },
+
+  sortdemo_web_write__deps: ['$WebHost'],
+  sortdemo_web_write: function(data, size) {
+    WebHost.attach();
+    // The terminal parses later, so it gets its own copy of the bytes.
+    Module['terminal'].write(HEAPU8.slice(data, data + size));
+  },
+
+  sortdemo_web_take_input__deps: ['$WebHost'],
+  sortdemo_web_take_input: function(buffer, capacity) {
+    WebHost.attach();
+    var count = Math.min(capacity, WebHost.input.length);
+    for (var i = 0; i < count; ++i) HEAPU8[buffer + i] = WebHost.input[i];
+    WebHost.input.splice(0, count);
+    return count;
+  },
+
+  sortdemo_web_wait_input__deps: ['$WebHost'],
+  sortdemo_web_wait_input: function() {
+    WebHost.attach();
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (WebHost.input.length > 0) wakeUp();
+      else WebHost.wake = wakeUp;
+    });
+  },
+
+  // The timer or a key, whichever comes first, ends the sleep, once.
+  sortdemo_web_sleep_until__deps: ['$WebHost'],
+  sortdemo_web_sleep_until: function(deadline) {
+    WebHost.attach();
+    return Asyncify.handleSleep(function(wakeUp) {
+      var timer;
+      var done = false;
+      var finish = function() {
+        if (done) return;
+        done = true;
+        if (WebHost.wake === finish) WebHost.wake = null;
+        clearTimeout(timer);
+        wakeUp();
+      };
+      timer = setTimeout(finish, Math.max(0, Math.ceil(deadline - performance.now())));
+      WebHost.wake = finish;
+    });
+  },
+
+  sortdemo_web_now_ms: function() {
+    return performance.now();
+  },
+
+  sortdemo_web_time_of_day: function(fields) {
+    // Universal time: only differences of stamps are used, and local time
+    // jumps when the clocks change.
+    var date = new Date(performance.timeOrigin + performance.now());
+    HEAP32[fields >> 2] = date.getUTCHours();
+    HEAP32[(fields >> 2) + 1] = date.getUTCMinutes();
+    HEAP32[(fields >> 2) + 2] = date.getUTCSeconds();
+    HEAP32[(fields >> 2) + 3] = Math.floor(date.getUTCMilliseconds() / 10);
+  },
+
+  sortdemo_web_random_words: function(words, count) {
+    var values = new Uint32Array(count);
+    crypto.getRandomValues(values);
+    HEAPU32.set(values, words >> 2);
+  },
+
+  // Whether the page can sound tones: the AudioContext, made at the first
+  // key (a page may make one only after the user has acted), or now.
+  sortdemo_web_has_audio__deps: ['$WebHost'],
+  sortdemo_web_has_audio: function() {
+    WebHost.startAudio();
+    return WebHost.audio ? 1 : 0;
+  },
+
+  sortdemo_web_tone_on__deps: ['$WebHost'],
+  sortdemo_web_tone_on: function(hz) {
+    WebHost.toneOn(hz);
+  },
+
+  sortdemo_web_tone_off__deps: ['$WebHost'],
+  sortdemo_web_tone_off: function() {
+    WebHost.toneOff();
+  },
+
+  sortdemo_web_ended: function(ended) {
+    if (Module['onEnded']) Module['onEnded'](ended !== 0);
+  },
+});

@@ -1,0 +1,231 @@
+// The web page under test: the built site served on the loopback interface,
+// opened in headless Chromium through puppeteer-core, and read back from
+// xterm.js's buffer.  Shared by the page tests and the web benchmark.
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const repo = path.resolve(__dirname, '..', '..');
+const siteDir = process.env.SORTDEMO_SITE || path.join(repo, 'build-web', 'site');
+
+// The screens the program draws, as rows of text with trailing blanks cut.
+const indent = ' '.repeat(7);
+const screens = {
+  top: indent + '╔' + '═'.repeat(61) + '╗',
+  title: indent + '║  ZELKOR Sort Demo Program' + ' '.repeat(35) + '║░',
+  subtitle: indent + '║   Shareware demo code to demonstrate Bubble sort routine.   ║░',
+  blankBox: indent + '║' + ' '.repeat(61) + '║░',
+  bottom: indent + '╚' + '═'.repeat(61) + '╝░',
+  shadow: indent + ' ' + '░'.repeat(63),
+  prompt: indent + 'Choose a sorting routine, Enter 0 to Quit:',
+  done: 'Sort Completed. Press Enter to Continue.',
+  farewell: indent + 'Program Ended. Have a nice day!',
+  again: indent + 'Press Enter to start again.',
+  barGlyph: '☻',
+};
+
+// Rows 1 to 16 of the menu.
+function menuRows({bubble = '0.00000', brute = '0.00000', sound = 'FALSE', delay = 0} = {}) {
+  return [
+    screens.top, screens.title, screens.subtitle, screens.bottom, screens.shadow, '',
+    indent + 'Sort Method:           Sort Time (Seconds):',
+    indent + '1) Bubble Sort         ' + bubble,
+    indent + '2) Brute Force Bubble  ' + brute,
+    '',
+    indent + 'Options:',
+    indent + '8) Enable Sound = ' + sound,
+    indent + '9) Reinitialize Sort Array',
+    indent + '10) Set Delay Value (Setting = ' + delay + ' ms)',
+    '',
+    screens.prompt,
+  ];
+}
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// A static file server for the site on 127.0.0.1, on a port the system picks.
+async function serveSite(dir = siteDir) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://localhost');
+    const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
+    const file = path.join(dir, name);
+    if (!file.startsWith(dir + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (err, data) => {
+      if (err) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+      res.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const {port} = server.address();
+  return {url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r))};
+}
+
+// The system's Chromium: SORTDEMO_CHROMIUM, or chromium on PATH.
+function findChromium() {
+  if (process.env.SORTDEMO_CHROMIUM) return process.env.SORTDEMO_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('Chromium not found: install it (scripts/ensure-deps.sh test) or set SORTDEMO_CHROMIUM');
+}
+
+// Headless Chromium with a profile of its own that is removed on close.  It
+// is kept off the network: nothing it needs is outside this machine.
+async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sortdemo-chromium-'));
+  const args = [
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run', '--disable-quic', '--autoplay-policy=user-gesture-required',
+  ];
+  // Chromium's sandbox cannot start as root; for anyone else it stays on.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    pipe: true,
+    userDataDir: profile,
+    args,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  };
+  return browser;
+}
+
+// The demo in a fresh page; the returned object reads its screen and types.
+async function openDemo(browser, url, {width = 1280, height = 900} = {}) {
+  const page = await browser.newPage();
+  const problems = [];
+  const requests = [];
+  page.on('request', (req) => requests.push(req.url()));
+  page.on('pageerror', (err) => problems.push(String(err)));
+  page.on('console', (msg) => {
+    if (msg.type() === 'error' || msg.type() === 'warning') problems.push(msg.text());
+  });
+  await page.setViewport({width, height});
+  const started = Date.now();
+  await page.goto(url, {waitUntil: 'load'});
+  return new Demo(page, problems, requests, started);
+}
+
+class Demo {
+  constructor(page, problems, requests, started) {
+    this.page = page;
+    this.problems = problems;   // errors and warnings from the page
+    this.requests = requests;   // every address the page asked for
+    this.started = started;     // Date.now() when loading began
+  }
+
+  // Rows 1 to 50 as text, trailing blanks cut.
+  async rows() {
+    return this.page.evaluate(() => {
+      const buffer = Module.terminal.buffer.active;
+      const out = [];
+      for (let y = 0; y < 50; ++y) {
+        const line = buffer.getLine(buffer.viewportY + y);
+        out.push(line ? line.translateToString(true).replace(/ +$/, '') : '');
+      }
+      return out;
+    });
+  }
+
+  // The colour (the palette entry, which is the PC colour) of a cell, 1-based.
+  async colour(col, row) {
+    return this.page.evaluate((x, y) => {
+      const buffer = Module.terminal.buffer.active;
+      const cell = buffer.getLine(buffer.viewportY + y - 1).getCell(x - 1);
+      return cell.isFgPalette() ? cell.getFgColor() : -1;
+    }, col, row);
+  }
+
+  // The bars on rows 1 to 45, or null unless every row holds one: a run of
+  // the bar glyph from column 1, all of one colour.
+  async chart() {
+    return this.page.evaluate((glyph) => {
+      const buffer = Module.terminal.buffer.active;
+      const bars = [];
+      for (let y = 0; y < 45; ++y) {
+        const line = buffer.getLine(buffer.viewportY + y);
+        const text = line.translateToString(true).replace(/ +$/, '');
+        const len = [...text].length;
+        if (len === 0 || text !== glyph.repeat(len)) return null;
+        const colour = line.getCell(0).getFgColor();
+        for (let x = 1; x < len; ++x) if (line.getCell(x).getFgColor() !== colour) return null;
+        bars.push({len, colour});
+      }
+      return bars;
+    }, screens.barGlyph);
+  }
+
+  // Waits until `test` holds for the rows, and returns them.
+  async waitForRows(test, what, timeoutMs = 10000) {
+    const until = Date.now() + timeoutMs;
+    let rows;
+    for (;;) {
+      rows = await this.rows();
+      if (test(rows)) return rows;
+      if (Date.now() > until) {
+        throw new Error(`timed out waiting for ${what}; the screen shows:\n` +
+          rows.map((r, i) => `${String(i + 1).padStart(2)}|${r}`).join('\n'));
+      }
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  }
+
+  waitForRow(row, text, timeoutMs) {
+    return this.waitForRows((rows) => rows[row - 1] === text, `row ${row} to read "${text}"`, timeoutMs);
+  }
+
+  // Types keys into the terminal as a user would; "\r" is Enter.
+  async type(keys) {
+    for (const ch of keys) {
+      if (ch === '\r') await this.page.keyboard.press('Enter');
+      else await this.page.keyboard.type(ch);
+    }
+  }
+
+  // What the audio side has counted.
+  tonesStarted() {
+    return this.page.evaluate(() => Module.webHost.tonesStarted);
+  }
+
+  screenshot(file) {
+    fs.mkdirSync(path.dirname(file), {recursive: true});
+    return this.page.screenshot({path: file});
+  }
+}
+
+// Where a test leaves its screenshots: the test's working folder in the
+// build tree, or SORTDEMO_WEB_OUTPUT.
+function outputPath(name) {
+  return path.join(process.env.SORTDEMO_WEB_OUTPUT || process.cwd(), name);
+}
+
+module.exports = {screens, menuRows, serveSite, launchBrowser, openDemo, outputPath, siteDir};

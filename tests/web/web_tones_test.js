@@ -1,0 +1,88 @@
+// The tones: the audio context waits for the first key, a sort with sound
+// off starts no tone, and with sound on it starts one tone per exchange.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {describe, it, before, after} = require('node:test');
+const {screens, serveSite, launchBrowser, openDemo, outputPath} = require('./web_page.js');
+
+// The exchanges a bubble sort makes: the pairs out of order by length.
+function inversions(bars) {
+  let count = 0;
+  for (let i = 0; i < bars.length; ++i)
+    for (let j = i + 1; j < bars.length; ++j) if (bars[j].len < bars[i].len) ++count;
+  return count;
+}
+
+// The bars a stable sort by length gives.
+function stableSorted(bars) {
+  return bars.map((bar, i) => ({bar, i}))
+    .sort((a, b) => a.bar.len - b.bar.len || a.i - b.i)
+    .map(({bar}) => bar);
+}
+
+describe('tones in the web page', () => {
+  let site;
+  let browser;
+  before(async () => {
+    site = await serveSite();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser.close();
+    await site.close();
+  });
+
+  it('starts one tone per exchange with sound on, and none with sound off', async () => {
+    const demo = await openDemo(browser, site.url);
+    await demo.waitForRow(16, screens.prompt);
+    // Browsers let a page sound only after the user has done something.
+    assert.equal(await demo.page.evaluate(() => Module.webHost.audio), null);
+
+    await demo.type('1\r');
+    assert.ok(await demo.page.evaluate(() => Module.webHost.audio !== null), 'an audio context after a key');
+    await demo.waitForRow(47, screens.done);
+    assert.equal(await demo.tonesStarted(), 0, 'no tone with sound off');
+    await demo.type('\r8\ry\r');
+    await demo.waitForRow(12, '       8) Enable Sound = TRUE');
+
+    await demo.type('1\r');
+    // Each tone lasts 60 ms, and the first one sounds over the chart the
+    // sort starts from: read it then.
+    const start = await demo.page.evaluate(async (glyph) => {
+      const buffer = Module.terminal.buffer.active;
+      const readChart = () => {
+        const bars = [];
+        for (let y = 0; y < 45; ++y) {
+          const line = buffer.getLine(y);
+          const text = line.translateToString(true).replace(/ +$/, '');
+          const len = [...text].length;
+          if (len === 0 || text !== glyph.repeat(len)) return null;
+          bars.push({len, colour: line.getCell(0).getFgColor()});
+        }
+        return bars;
+      };
+      const until = performance.now() + 10000;
+      while (performance.now() < until) {
+        if (Module.webHost.tonesStarted === 1) {
+          const bars = readChart();
+          if (bars && Module.webHost.tonesStarted === 1) return {bars, state: Module.webHost.audio.state};
+        }
+        if (Module.webHost.tonesStarted > 1) return null;
+        await new Promise((r) => setTimeout(r, 1));
+      }
+      return null;
+    }, screens.barGlyph);
+    assert.ok(start, 'the starting chart, read while the first tone sounds');
+    assert.equal(start.state, 'running');
+    const expected = inversions(start.bars);
+    assert.ok(expected > 0, 'a random set of 45 bars is out of order');
+
+    await demo.screenshot(outputPath('web-tones-start.png'));
+    await demo.waitForRow(47, screens.done, 5 * 60 * 1000);
+    assert.equal(await demo.tonesStarted(), expected, 'one tone per exchange');
+    assert.deepEqual(await demo.chart(), stableSorted(start.bars));
+    assert.equal(await demo.page.evaluate(() => Module.webHost.tone), null, 'no tone left sounding');
+    assert.deepEqual(demo.problems, []);
+  });
+});
