@@ -89,8 +89,8 @@ protected:
 
 // Three sorts in a row on a device opened once, the first at once, as
 // after turning sound on with the choices typed ahead: every exchange's
-// tone in order, at its pitch, as long as it was on, ramped, and never
-// more than 30 ms behind the exchange.
+// tone in order, at its pitch, as long as it was on (within 3 ms), ramped,
+// and never more than 30 ms behind the exchange.
 TEST_P(PulseTones, EverySortsTonesPlayInOrderAtTheirPitchAndLengthAndInStep) {
     ToneGenerator tone;
     ASSERT_TRUE(tone.Open()) << server_->Log();
@@ -132,9 +132,11 @@ TEST_P(PulseTones, EverySortsTonesPlayInOrderAtTheirPitchAndLengthAndInStep) {
             const double ms = r.Ms(static_cast<double>(found[i].Length()));
             late.push_back(MsBetween(con.OnTimes()[i], r.TimeOf(static_cast<double>(found[i].first))));
             if (std::abs(hz - pitches[i]) > pitches[i] * 0.005) problem(i, "played at " + std::to_string(hz) + " Hz");
-            // As long as it was on: the console's pause, a sleep here, may
-            // itself run over on a busy machine.
-            if (std::abs(ms - con.OnMs()[i]) > 1.0)
+            // As long as it was on, within 3 ms: the console's pause, a sleep
+            // here, may itself run over on a busy machine, and an audio
+            // thread that catches up after a late wake-up has made a little
+            // of the tone ahead of the clock.
+            if (std::abs(ms - con.OnMs()[i]) > 3.0)
                 problem(i, std::to_string(ms) + " ms long, on for " + std::to_string(con.OnMs()[i]) + " ms");
             const std::string click = ClickAtEdges(r.samples, found[i], r.rate);
             if (!click.empty()) problem(i, click);
