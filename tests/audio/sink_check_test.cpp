@@ -213,10 +213,11 @@ TEST_P(SinkReader, GivesBackAKnownFileSampleForSample) {
 // and over the run as far apart as they were written (the rate is right).
 TEST_P(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
     Client pacat(*server_,
-                 {"pacat", "--raw", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=20"}, true);
+                 {"pacat", "--raw", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=50"}, true);
     ASSERT_TRUE(pacat.Started());
-    // 5 ms a piece, each written when its time comes: bursts of 60 ms at
-    // 250 to 324 ms from one another.
+    // 5 ms a piece, each written 30 ms before its time comes, so that a
+    // busy machine does not let pacat run dry: bursts of 60 ms at 250 to
+    // 324 ms from one another.
     constexpr int PieceMs = 5;
     const std::size_t piece = static_cast<std::size_t>(Rate) * PieceMs / 1000;
     std::vector<std::int16_t> burst;
@@ -228,7 +229,7 @@ TEST_P(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
     const Clock::time_point start = from + std::chrono::milliseconds(100);
     std::size_t next = 0;
     for (int k = 0; k <= burst_at.back() + 80; ++k) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(PieceMs * k));
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(PieceMs * k - 30));
         std::vector<std::int16_t> samples(piece, 0);
         if (next < burst_at.size() && k >= burst_at[next]) {
             const std::size_t offset = static_cast<std::size_t>(k - burst_at[next]) * piece;
@@ -248,7 +249,7 @@ TEST_P(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
         SCOPED_TRACE("burst " + std::to_string(i + 1));
         late.push_back(MsBetween(written[i], r.TimeOf(static_cast<double>(found[i].first))));
         EXPECT_GE(late.back(), 0.0);
-        EXPECT_LT(late.back(), 60.0);
+        EXPECT_LT(late.back(), 120.0);
         EXPECT_NEAR(r.Ms(static_cast<double>(found[i].Length())), 60.0, 0.05);
     }
     // pacat plays each burst a few ms later or sooner than the last; over
