@@ -17,4 +17,7 @@ if ! log=$(emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSORTDEMO
     echo "$log" >&2
     exit 1
 fi
+# The test build runs this from one of its targets; the make of the web
+# build is a build of its own, not a part of that make's.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 cmake --build build-web -j "$jobs"
