@@ -16,6 +16,7 @@
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/server_test.h"
 #include "tests/audio/sounding_console.h"
 #include "tests/support/tone_analysis.h"
 
@@ -75,16 +76,14 @@ std::string Describe(const SinkRecording& r, const std::vector<Span>& found, con
     return text;
 }
 
-class PulseTones : public ::testing::TestWithParam<ServerKind> {
+// The tone generator, like the program, finds the server through the
+// environment.
+class PulseTones : public ServerTest {
 protected:
     void SetUp() override {
-        if (!PulseServer::Installed(GetParam()))
-            GTEST_SKIP() << Name(GetParam()) << " is not installed (scripts/ensure-deps.sh test)";
-        server_ = std::make_unique<PulseServer>(GetParam());
-        ASSERT_TRUE(server_->Up()) << server_->Error();
-        server_->UseForThisProcess();
+        ServerTest::SetUp();
+        if (server_) server_->UseForThisProcess();
     }
-    std::unique_ptr<PulseServer> server_;
 };
 
 // Three sorts in a row on a device opened once, the first at once, as

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/pulse_server.h"
+#include "tests/support/server_test.h"
 #include "tests/support/tone_analysis.h"
 
 extern char** environ;
@@ -161,16 +162,7 @@ private:
     int stdin_ = -1;
 };
 
-class SinkReader : public ::testing::TestWithParam<ServerKind> {
-protected:
-    void SetUp() override {
-        if (!PulseServer::Installed(GetParam()))
-            GTEST_SKIP() << Name(GetParam()) << " is not installed (scripts/ensure-deps.sh test)";
-        server_ = std::make_unique<PulseServer>(GetParam());
-        ASSERT_TRUE(server_->Up()) << server_->Error();
-    }
-    std::unique_ptr<PulseServer> server_;
-};
+using SinkReader = ServerTest;
 
 // The file played through paplay comes out of the sink sample for sample:
 // nothing lost, repeated or changed between the client and the reader.

@@ -4,23 +4,14 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {describe, it, before, after} = require('node:test');
-const {screens, serveSite, launchBrowser, openDemo, outputPath} = require('./web_page.js');
+const {describe, it} = require('node:test');
+const {screens, openDemo, outputPath, useSiteAndBrowser} = require('./web_page.js');
 
 describe('a delayed sort in the web page', () => {
-  let site;
-  let browser;
-  before(async () => {
-    site = await serveSite();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser.close();
-    await site.close();
-  });
+  const env = useSiteAndBrowser();
 
   it('animates a Bubble Sort at 5 ms a row to a sorted chart and shows its time', async (t) => {
-    const demo = await openDemo(browser, site.url);
+    const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
     await demo.type('10\r5\r');
     await demo.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');

@@ -3,6 +3,7 @@
 // xterm.js's buffer.  Shared by the page tests and the web benchmark.
 'use strict';
 
+const {before, after} = require('node:test');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -228,4 +229,19 @@ function outputPath(name) {
   return path.join(process.env.SORTDEMO_WEB_OUTPUT || process.cwd(), name);
 }
 
-module.exports = {screens, menuRows, serveSite, launchBrowser, openDemo, outputPath, siteDir};
+// The site served and a browser started before the tests of the enclosing
+// describe block, both closed after them: use `.site` and `.browser`.
+function useSiteAndBrowser() {
+  const env = {site: null, browser: null};
+  before(async () => {
+    env.site = await serveSite();
+    env.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (env.browser) await env.browser.close();
+    if (env.site) await env.site.close();
+  });
+  return env;
+}
+
+module.exports = {screens, menuRows, serveSite, launchBrowser, openDemo, outputPath, siteDir, useSiteAndBrowser};

@@ -3,8 +3,8 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {describe, it, before, after} = require('node:test');
-const {screens, menuRows, serveSite, launchBrowser, openDemo, outputPath} = require('./web_page.js');
+const {describe, it} = require('node:test');
+const {screens, menuRows, openDemo, outputPath, useSiteAndBrowser} = require('./web_page.js');
 
 const pcColours = [
   '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
@@ -12,19 +12,10 @@ const pcColours = [
 ];
 
 describe('the web page', () => {
-  let site;
-  let browser;
-  before(async () => {
-    site = await serveSite();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser.close();
-    await site.close();
-  });
+  const env = useSiteAndBrowser();
 
   it('shows the first menu row for row, in white, with the cursor after the prompt', async () => {
-    const demo = await openDemo(browser, site.url);
+    const demo = await openDemo(env.browser, env.site.url);
     const rows = await demo.waitForRow(16, screens.prompt);
     assert.deepEqual(rows.slice(0, 16), menuRows());
     assert.deepEqual(rows.slice(16), Array(34).fill(''));
@@ -42,7 +33,7 @@ describe('the web page', () => {
 
   it('fits an 80x50 black screen on a laptop screen, with a title and a line that says what to do', async () => {
     // A 1366x768 laptop screen less the browser's own bars.
-    const demo = await openDemo(browser, site.url, {width: 1366, height: 660});
+    const demo = await openDemo(env.browser, env.site.url, {width: 1366, height: 660});
     await demo.waitForRow(16, screens.prompt);
     const page = await demo.page.evaluate(() => {
       const box = (el) => {
@@ -79,14 +70,14 @@ describe('the web page', () => {
     assert.ok(page.screen.left >= 0 && page.screen.right <= page.view[0], 'screen inside the window');
     assert.ok(page.fontSize >= 9, `a readable font: ${page.fontSize}px`);
     // Everything came from the site itself.
-    const outside = demo.requests.filter((url) => !url.startsWith(site.url) && !url.startsWith('data:'));
+    const outside = demo.requests.filter((url) => !url.startsWith(env.site.url) && !url.startsWith('data:'));
     assert.deepEqual(outside, []);
     assert.ok(demo.requests.some((url) => url.endsWith('/sortdemo.wasm')), demo.requests.join(' '));
     assert.deepEqual(demo.problems, []);
   });
 
   it('keeps the keys typed while the program is still loading', async () => {
-    const page = await browser.newPage();
+    const page = await env.browser.newPage();
     // The program's code is held back until the keys have been typed.
     await page.setRequestInterception(true);
     let release;
@@ -95,7 +86,7 @@ describe('the web page', () => {
       if (req.url().endsWith('/sortdemo.wasm')) await held;
       req.continue();
     });
-    await page.goto(site.url, {waitUntil: 'domcontentloaded'});
+    await page.goto(env.site.url, {waitUntil: 'domcontentloaded'});
     await page.waitForFunction(() => window.Module && Module.terminal);
     await page.keyboard.type('10');
     await page.keyboard.press('Enter');
@@ -111,7 +102,7 @@ describe('the web page', () => {
   });
 
   it('takes the editing keys: cursor keys are ignored, Backspace and Esc edit the line', async () => {
-    const demo = await openDemo(browser, site.url);
+    const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
     await demo.type('9');
     await demo.page.keyboard.press('ArrowUp');
@@ -131,7 +122,7 @@ describe('the web page', () => {
   });
 
   it('stops a running sort at Esc, not at an arrow key, and keeps the time the method had', async () => {
-    const demo = await openDemo(browser, site.url);
+    const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
     const chartShown = (rows) => rows.slice(0, 45).every((r) => r.startsWith(screens.barGlyph));
 
@@ -163,7 +154,7 @@ describe('the web page', () => {
   });
 
   it('after 0 keeps the exit screen with a line that says how to start again, and Enter starts again', async () => {
-    const demo = await openDemo(browser, site.url);
+    const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
     await demo.type('10\r-3\r');
     await demo.waitForRow(14, '       10) Set Delay Value (Setting = -3 ms)');
@@ -194,7 +185,7 @@ describe('the web page', () => {
   });
 
   it('leaves as 0 does at Ctrl-D on an empty line, which the line editor throws through', async () => {
-    const demo = await openDemo(browser, site.url);
+    const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
     await demo.page.keyboard.down('Control');
     await demo.page.keyboard.press('d');

@@ -3,8 +3,8 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {describe, it, before, after} = require('node:test');
-const {screens, serveSite, launchBrowser, openDemo, outputPath} = require('./web_page.js');
+const {describe, it} = require('node:test');
+const {screens, openDemo, outputPath, useSiteAndBrowser} = require('./web_page.js');
 
 // The exchanges a bubble sort makes: the pairs out of order by length.
 function inversions(bars) {
@@ -22,19 +22,10 @@ function stableSorted(bars) {
 }
 
 describe('tones in the web page', () => {
-  let site;
-  let browser;
-  before(async () => {
-    site = await serveSite();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser.close();
-    await site.close();
-  });
+  const env = useSiteAndBrowser();
 
   it('starts one tone per exchange with sound on, and none with sound off', async () => {
-    const demo = await openDemo(browser, site.url);
+    const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
     // Browsers let a page sound only after the user has done something.
     assert.equal(await demo.page.evaluate(() => Module.webHost.audio), null);
