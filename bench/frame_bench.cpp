@@ -255,7 +255,7 @@ private:
 };
 
 // Keeps the frame it sent last and sends only the cells that differ from
-// it, found as the terminal console finds them (ChangedSpans), moving the
+// it, found with the diff the terminal console uses (ChangedSpans), moving the
 // cursor and changing the colour only where the terminal is not already
 // there.  One write per chart.
 class MinimalConsole final : public sortdemo::MemoryConsole {

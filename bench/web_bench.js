@@ -66,6 +66,14 @@ async function firstMenuMs(browser, url) {
   }
 }
 
+// Loads the page and waits for the menu's prompt on row 16.
+async function openAtMenu(page, url) {
+  await page.goto(url, {waitUntil: 'load'});
+  await page.waitForFunction((prompt) => window.Module && Module.terminal &&
+    Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
+  screens.prompt);
+}
+
 // One Bubble Sort from the menu: milliseconds from Enter to the completion
 // prompt on the screen, and the time the menu shows afterwards.
 async function timeSort(page, timeoutMs = 30000) {
@@ -106,10 +114,7 @@ async function timeSort(page, timeoutMs = 30000) {
 async function firstChartMs(browser, url, delay) {
   const page = await browser.newPage();
   try {
-    await page.goto(url, {waitUntil: 'load'});
-    await page.waitForFunction((prompt) => window.Module && Module.terminal &&
-      Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
-    screens.prompt);
+    await openAtMenu(page, url);
     await page.keyboard.type(`10\r${delay}\r`);
     await page.waitForFunction((text) => Module.terminal.buffer.active.getLine(13).translateToString(true)
       .includes(text), {}, `(Setting = ${delay} ms)`);
@@ -141,10 +146,7 @@ async function firstChartMs(browser, url, delay) {
 async function wholeSortPaced(browser, url, delay) {
   const page = await browser.newPage();
   try {
-    await page.goto(url, {waitUntil: 'load'});
-    await page.waitForFunction((prompt) => window.Module && Module.terminal &&
-      Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
-    screens.prompt);
+    await openAtMenu(page, url);
     await page.keyboard.type(`10\r${delay}\r8\ry\r`);
     await page.waitForFunction((text) => Module.terminal.buffer.active.getLine(13).translateToString(true)
       .includes(text) && Module.terminal.buffer.active.getLine(11).translateToString(true).includes('TRUE'), {},
@@ -184,10 +186,7 @@ async function main() {
     console.log(`== web page: Bubble Sort at delay 0, sound off, ${Sets} sets of bars, ${SortsPerSet} sorts each`);
     const page = await browser.newPage();
     await page.setViewport({width: 1280, height: 900});
-    await page.goto(site.url, {waitUntil: 'load'});
-    await page.waitForFunction((prompt) => window.Module && Module.terminal &&
-      Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
-    screens.prompt);
+    await openAtMenu(page, site.url);
     const walls = [];
     for (let set = 0; set < Sets; ++set) {
       if (set > 0) {

@@ -368,7 +368,7 @@ void TerminalConsole::Impl::StartCurses() {
     show_cursor_bytes = Expand("cnorm");
     // What a crash writes: plain colours, out of the alternate screen, the
     // cursor shown; and the modes as found.
-    crash_bytes = Expand("sgr0") + Expand("rmcup") + plain_bytes + show_cursor_bytes;
+    crash_bytes = plain_bytes + Expand("rmcup") + plain_bytes + show_cursor_bytes;
     ArmCrashRestore();
 }
 
@@ -607,9 +607,7 @@ void TerminalConsole::Impl::Release() {
 }
 
 void TerminalConsole::Impl::Resize() {
-    struct winsize size {};
-    if (ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resize_term(size.ws_row, size.ws_col);
+    if (const std::optional<WindowSize> size = ReadWindowSize(out_fd)) resize_term(size->rows, size->cols);
     erase();
     clearok(curscr, TRUE);
     handed_valid = false;
@@ -671,13 +669,14 @@ void TerminalConsole::Impl::Present() {
     // Hand curses only the rows that changed, from their first changed cell
     // to their last; it then sends the terminal only what differs from what
     // the terminal shows.  After a resize every row goes.
-    std::vector<RowSpan> spans;
-    if (handed_valid) {
-        spans = ChangedSpans(handed, grid.Cells(), rows);
-    } else {
-        for (int row = 1; row <= rows; ++row) spans.push_back(RowSpan{row, 1, CellScreen::Columns});
+    bool handed_any = false;
+    for (int row = 1; row <= rows; ++row) {
+        const std::optional<RowSpan> span =
+            handed_valid ? ChangedSpan(handed, grid.Cells(), row) : RowSpan{row, 1, CellScreen::Columns};
+        if (!span) continue;
+        DrawRun(*span);
+        handed_any = true;
     }
-    for (const RowSpan& span : spans) DrawRun(span);
     // Rows past the bottom of a smaller window are not handed; the window's
     // size changes only through Resize, which starts afresh.
     handed = grid.Cells();
@@ -696,7 +695,7 @@ void TerminalConsole::Impl::Present() {
     // Nothing new: a refresh would only have curses search the screen for
     // changes, which on a screen of like rows takes long enough to stretch
     // every pause.
-    if (spans.empty() && !cursor_switched && cursor_row == presented_row && cursor_col == presented_col) return;
+    if (!handed_any && !cursor_switched && cursor_row == presented_row && cursor_col == presented_col) return;
     move(cursor_row, cursor_col);
     refresh();
     presented_row = cursor_row;

@@ -261,6 +261,15 @@ inline AssertionResult QuitAtMenu(PtyTerminal& term) {
     return AssertionSuccess();
 }
 
+// Turns sound on through choice 8 and waits for the menu to show it.
+inline AssertionResult TurnSoundOn(PtyTerminal& term) {
+    term.Send("8\r");
+    if (auto ok = RowReads(term, 17, SoundPrompt); !ok) return ok;
+    term.Send("y\r");
+    if (auto ok = RowReads(term, 12, MenuRows("TRUE")[11]); !ok) return ok;
+    return RowReads(term, 16, MenuPrompt);
+}
+
 // Sets the delay through choice 10 and waits for the menu to show it.
 inline AssertionResult SetDelay(PtyTerminal& term, int delay) {
     if (auto ok = RowReads(term, 16, MenuPrompt); !ok) return ok;

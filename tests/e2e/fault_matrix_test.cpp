@@ -189,11 +189,7 @@ void CtrlCAtTooSmallMessage(Demo& s) {
 // inversions are the number of exchanges the sort makes.
 void SoundWithoutDevice(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-    s.term.Send("8\r");
-    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
-    s.term.Send("y\r");
-    ASSERT_TRUE(RowReads(s.term, 12, MenuRows("TRUE")[11]));
-    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    ASSERT_TRUE(TurnSoundOn(s.term));
     // Said at once, below the prompt, until the next choice is typed.
     ASSERT_TRUE(RowReads(s.term, 18, NoToneDevice)) << s.term.ScreenText();
     EXPECT_EQ(s.term.CursorRow(), 16);

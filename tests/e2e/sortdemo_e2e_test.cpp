@@ -45,11 +45,7 @@ TEST(SortDemo, OptionsChangeTheMenuAndQuitLeavesTheExitScreen) {
     Demo demo;
     ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
 
-    demo.term.Send("8\r");
-    ASSERT_TRUE(RowReads(demo.term, 17, SoundPrompt));
-    demo.term.Send("y\r");
-    EXPECT_TRUE(RowReads(demo.term, 12, MenuRows("TRUE")[11]));
-    ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
+    ASSERT_TRUE(TurnSoundOn(demo.term));
     EXPECT_EQ(demo.term.RowText(18), "") << "SDL's dummy driver is a device";
 
     demo.term.Send("10\r");

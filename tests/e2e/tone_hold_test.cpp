@@ -81,11 +81,7 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
     Demo s(options);
 
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-    s.term.Send("8\r");
-    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
-    s.term.Send("y\r");
-    ASSERT_TRUE(RowReads(s.term, 12, MenuRows("TRUE")[11]));
-    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    ASSERT_TRUE(TurnSoundOn(s.term));
     EXPECT_EQ(s.term.RowText(18), "") << "the private server is a device";
     const Clock::time_point from = Clock::now();
     s.term.Send("1\r");
