@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace sortdemo::audio {
@@ -340,29 +341,43 @@ void PulseServer::StartPipeWire(const std::string& fifo) {
         !Spawn("pipewire-pulse", {"pipewire-pulse"}) ||
         !WaitForSocket(dir_ + "/runtime/pulse/native", "pipewire-pulse"))
         return;
-    if (Pactl({"load-module", "module-pipe-sink", "file=" + fifo, "sink_name=recorder", "format=s16le",
-               "rate=" + std::to_string(SinkRate), "channels=1", "use_system_clock_for_timing=yes"}) != 0 ||
-        Pactl({"set-default-sink", "recorder"}) != 0) {
-        error_ = "pipewire-pulse did not take the pipe sink:\n" + Log();
-        return;
-    }
-    // Streams go to the default sink once the session manager has it.
+    // pipewire-pulse takes clients before WirePlumber has set up the
+    // session: until then loading the sink or making it the default fails
+    // ("Not supported"), and the default it reports can lag behind.
+    // Each step is tried again until it takes, all within one 15 s.
     const Clock::time_point give_up = Clock::now() + std::chrono::seconds(15);
-    for (std::string sink; Pactl({"get-default-sink"}, &sink) != 0 || sink.rfind("recorder", 0) != 0;) {
-        if (Clock::now() > give_up) {
-            error_ = "the pipe sink did not become PipeWire's default:\n" + Log();
-            return;
+    const auto retry = [&](const std::string& what, const std::function<bool(std::string&)>& step) {
+        std::string said;
+        while (!step(said)) {
+            if (AnExited()) return false;
+            if (Clock::now() > give_up) {
+                error_ = what + " within 15 s" + (said.empty() ? "" : " (last: " + said + ")") + ":\n" + Log();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    struct stat st {};
-    while (stat(fifo.c_str(), &st) != 0) {
-        if (Clock::now() > give_up) {
-            error_ = "PipeWire's pipe sink made no FIFO:\n" + Log();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return true;
+    };
+    const auto loaded = [&](std::string& said) {
+        return Pactl({"load-module", "module-pipe-sink", "file=" + fifo, "sink_name=recorder", "format=s16le",
+                      "rate=" + std::to_string(SinkRate), "channels=1", "use_system_clock_for_timing=yes"},
+                     &said) == 0;
+    };
+    // Streams go to the default sink once the session manager has it.
+    const auto made_default = [&](std::string& said) {
+        std::string sink;
+        if (Pactl({"set-default-sink", "recorder"}, &said) != 0 || Pactl({"get-default-sink"}, &sink) != 0)
+            return false;
+        said = "the default sink is " + (sink.empty() ? std::string("none") : sink);
+        return sink.rfind("recorder", 0) == 0;
+    };
+    const auto fifo_made = [&](std::string&) {
+        struct stat st {};
+        return stat(fifo.c_str(), &st) == 0;
+    };
+    if (retry("pipewire-pulse did not load the pipe sink", loaded) &&
+        retry("the pipe sink did not become PipeWire's default sink", made_default))
+        retry("PipeWire's pipe sink made no FIFO", fifo_made);
 }
 
 bool PulseServer::Spawn(const std::string& name, std::vector<std::string> args) {
@@ -408,17 +423,22 @@ bool PulseServer::Spawn(const std::string& name, std::vector<std::string> args) 
     return true;
 }
 
+bool PulseServer::AnExited() {
+    for (auto& [name, pid] : programs_) {
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            error_ = name + " exited at start:\n" + Log();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool PulseServer::WaitForSocket(const std::string& socket_path, const std::string& what) {
     const Clock::time_point give_up = Clock::now() + std::chrono::seconds(15);
     while (!CanConnect(socket_path)) {
-        for (auto& [name, pid] : programs_) {
-            int status = 0;
-            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                error_ = name + " exited at start:\n" + Log();
-                return false;
-            }
-        }
+        if (AnExited()) return false;
         if (Clock::now() > give_up) {
             error_ = what + " took no connection within 15 s:\n" + Log();
             return false;
@@ -442,6 +462,7 @@ int PulseServer::Pactl(std::vector<std::string> args, std::string* output) {
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
+        dup2(out[1], 2);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -452,6 +473,7 @@ int PulseServer::Pactl(std::vector<std::string> args, std::string* output) {
     close(out[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
     if (output != nullptr) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -140,7 +140,10 @@ private:
     // Waits until `socket_path` takes a connection; false, with error_ set,
     // if a program of the server ends first or 15 s pass.
     bool WaitForSocket(const std::string& socket_path, const std::string& what);
-    // Runs pactl against the server and returns its exit status.
+    // Whether a program of the server has ended; if so error_ says which.
+    bool AnExited();
+    // Runs pactl against the server and returns its exit status; `output`
+    // gets what it printed, on either stream, without the final newline.
     int Pactl(std::vector<std::string> args, std::string* output = nullptr);
     void Stop();
 
