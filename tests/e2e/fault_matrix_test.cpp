@@ -1,12 +1,15 @@
 // The built program under faults, one table row each: a signal at every kind
-// of wait, a stop and continue, a window too small, a hang-up, sound without
+// of wait, Ctrl-\ and the signals of a crash, a stop and continue, a window
+// too small, a hang-up, SIGHUP ignored from the start (nohup), sound without
 // an audio device, random keys at every prompt and rejected numbers.  Every
 // row ends with the same checks: the exit status its cause calls for, the
 // normal screen, a visible cursor and the terminal modes as they were found.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -34,6 +37,7 @@ struct FaultCase {
     // The terminal hangs up: what the program writes on its way out reaches
     // no screen, and the slave's modes may no longer be readable.
     bool hangs_up = false;
+    std::vector<int> ignored_signals = {};  // as the program finds them at its start
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -72,14 +76,47 @@ void CtrlCMidSort(Demo& s) {
     s.term.Send("\x03");
 }
 
-void SigtermMidSort(Demo& s) {
+// Ctrl-\ at the keyboard, as a user quits with a core dump.
+void CtrlBackslashMidSort(Demo& s) {
     ASSERT_TRUE(StartSort(s.term, 20));
-    s.term.Signal(SIGTERM);
+    s.term.Send("\x1c");
+}
+
+// A signal from outside: an ending one, or one of those a crash raises.
+std::function<void(Demo&)> SignalMidSort(int sig) {
+    return [sig](Demo& s) {
+        ASSERT_TRUE(StartSort(s.term, 20));
+        s.term.Signal(sig);
+    };
 }
 
 void HangUpMidSort(Demo& s) {
     ASSERT_TRUE(StartSort(s.term, 20));
     s.term.CloseMaster();
+}
+
+// Whether the process ignores `sig`, as the kernel tells in its status.
+bool Ignores(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+    throw std::runtime_error("no SigIgn in /proc/" + std::to_string(pid) + "/status");
+}
+
+// Started with SIGHUP ignored, as under nohup: it stays ignored while the
+// program has the screen, a SIGHUP mid-sort changes nothing, and the
+// program leaves as usual.
+void SighupIgnoredMidSort(Demo& s) {
+    ASSERT_TRUE(StartSort(s.term, 1));
+    EXPECT_TRUE(Ignores(s.term.Pid(), SIGHUP));
+    s.term.Signal(SIGHUP);
+    const std::size_t before = s.term.BytesReceived();
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(300ms)), "still running");
+    EXPECT_GT(s.term.BytesReceived(), before) << "the sort stopped drawing";
+    s.term.Send("\x1b");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_TRUE(Ignores(s.term.Pid(), SIGHUP));
+    ASSERT_TRUE(QuitAtMenu(s.term));
 }
 
 // --- Stop and continue, a window too small ------------------------------------------
@@ -473,7 +510,16 @@ const std::vector<FaultCase> Cases = {
     {"CtrlCAtDelayPrompt", CtrlCAtDelayPrompt, "killed by SIGINT"},
     {"CtrlCAtCompletionPrompt", CtrlCAtCompletionPrompt, "killed by SIGINT"},
     {"CtrlCMidSort", CtrlCMidSort, "killed by SIGINT"},
-    {"SigtermMidSort", SigtermMidSort, "killed by SIGTERM"},
+    {"SigtermMidSort", SignalMidSort(SIGTERM), "killed by SIGTERM"},
+    {"CtrlBackslashMidSort", CtrlBackslashMidSort, "killed by SIGQUIT"},
+    {"SigquitMidSort", SignalMidSort(SIGQUIT), "killed by SIGQUIT"},
+    {"SigabrtMidSort", SignalMidSort(SIGABRT), "killed by SIGABRT"},
+    {"SigsegvMidSort", SignalMidSort(SIGSEGV), "killed by SIGSEGV"},
+    {"SigbusMidSort", SignalMidSort(SIGBUS), "killed by SIGBUS"},
+    {.name = "SighupIgnoredMidSort",
+     .script = SighupIgnoredMidSort,
+     .expected_status = "exited with 0",
+     .ignored_signals = {SIGHUP}},
     {.name = "HangUpMidSort", .script = HangUpMidSort, .expected_status = "killed by SIGHUP", .hangs_up = true},
     {.name = "CtrlZMidSortThenContinue",
      .script = CtrlZMidSortThenContinue,
@@ -502,6 +548,12 @@ TEST_P(FaultMatrix, GivesTheTerminalBack) {
     const FaultCase& c = GetParam();
     LaunchOptions options = DemoOptions(c.audio_driver);
     options.jobControl = c.job_control;
+    options.ignoredSignals = c.ignored_signals;
+    // A program killed by a signal that dumps core leaves no core file.
+    rlimit core{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    core.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
     Demo s(options);
 
     c.script(s);

@@ -55,6 +55,8 @@ struct ChildSetup {
     int stdinFd;   // the slave or /dev/null
     int stderrFd;  // the slave or the pipe
     int execSync;  // closed on exec: the parent's sign that the program runs
+    const int* ignored;  // signals to start ignored
+    std::size_t ignoredCount;
 };
 
 [[noreturn]] void ExecProgram(const ChildSetup& s) {
@@ -67,6 +69,9 @@ struct ChildSetup {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    for (std::size_t i = 0; i < s.ignoredCount; ++i) sigaction(s.ignored[i], &ign, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -219,7 +224,8 @@ void PtyTerminal::Start(const std::string& program, const LaunchOptions& options
     // could be lost.
     int execSync[2];
     if (pipe2(execSync, O_CLOEXEC) < 0) Fail("pipe2");
-    ChildSetup setup{program.c_str(), argv.data(), envp.data(), slave_, slave_, slave_, execSync[1]};
+    ChildSetup setup{program.c_str(), argv.data(), envp.data(), slave_, slave_, slave_, execSync[1],
+                     options.ignoredSignals.data(), options.ignoredSignals.size()};
     if (options.stdinFromDevNull) {
         setup.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (setup.stdinFd < 0) Fail("open /dev/null");

@@ -42,6 +42,9 @@ struct LaunchOptions {
     // the program is when it leads the session itself.  See WaitForStop().
     bool jobControl = false;
     bool keepRawLog = false;  // keep every byte received, for RawLog()
+    // Signals the program starts with ignored, as nohup leaves SIGHUP; all
+    // others start with their default action.
+    std::vector<int> ignoredSignals;
 };
 
 // "exited with 0", "killed by SIGINT", "stopped by SIGTSTP", or "still
