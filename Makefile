@@ -16,7 +16,7 @@ deps-run:
 	@scripts/ensure-deps.sh run
 
 deps-test:
-	@scripts/ensure-deps.sh test
+	@SORTDEMO_WEB_TESTS=$(SORTDEMO_WEB_TESTS) scripts/ensure-deps.sh test $(TEST_BUILD)
 
 # Configuring again is quick, and picks up packages installed since.
 build: deps-run
@@ -26,12 +26,15 @@ build: deps-run
 run: build
 	@./build/sortdemo
 
+# SORTDEMO_WEB_TESTS=OFF leaves out the web page's tests, and the tools
+# they need; the build folder keeps the choice until it is made again.
 test: deps-test
-	@cmake --preset $(TEST_PRESET) >/dev/null
+	@cmake --preset $(TEST_PRESET) $(if $(SORTDEMO_WEB_TESTS),-DSORTDEMO_WEB_TESTS=$(SORTDEMO_WEB_TESTS)) >/dev/null
 	cmake --build --preset $(TEST_PRESET) -j $(JOBS)
 	ctest --preset $(TEST_PRESET)
 
-sanitize: deps-test
+sanitize:
+	@scripts/ensure-deps.sh sanitize
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize

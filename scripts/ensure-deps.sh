@@ -1,38 +1,63 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when they are missing.
-# Usage: scripts/ensure-deps.sh run|test|bench|fuzz|deb|web
+# Usage: scripts/ensure-deps.sh run|test|sanitize|tsan|bench|fuzz|deb|web [build folder]
 # As root it runs apt-get; otherwise it uses sudo when that works without a
 # password prompt it cannot answer, and otherwise prints the line to run.
+# What apt-get and dpkg print is kept in a log, shown only when they fail:
+# an install is one line.
+#
+# The web page's tools come with `test` unless its web tests are off:
+# SORTDEMO_WEB_TESTS=OFF, or a build folder (the second argument) configured
+# with -DSORTDEMO_WEB_TESTS=OFF.
 set -euo pipefail
 
 # The program alone; the tests and benchmarks add GoogleTest, libvterm and
 # the sound servers (private PulseAudio and PipeWire servers with a pipe
 # sink, PipeWire's session manager and a session bus for it, and paplay and
 # pacat to play known files into them; the benchmarks build in the same tree
-# as the tests); the fuzzers build only the console libraries, with clang.
+# as the tests); the sanitizer builds run the same tests but those of the
+# web page; the fuzzers build only the console libraries, with clang and
+# its libFuzzer runtime.
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
 sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
-case "${1:-run}" in
+tests=("${build[@]}" libgtest-dev libvterm-dev locales "${sound[@]}")
+target=${1:-run}
+case "$target" in
     run)   want=("${build[@]}") ;;
-    test)  want=("${build[@]}" libgtest-dev libvterm-dev locales "${sound[@]}") ;;
+    test|sanitize|tsan) want=("${tests[@]}") ;;
     bench) want=("${build[@]}" libgtest-dev libvterm-dev "${sound[@]}") ;;
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
     deb)   want=("${build[@]}" dpkg-dev debhelper lintian) ;;
     web)   want=(cmake make) ;;
-    *) echo "usage: $0 run|test|bench|fuzz|deb|web" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test|sanitize|tsan|bench|fuzz|deb|web [build folder]" >&2; exit 2 ;;
 esac
 
-# The web page: emscripten builds it, Chromium runs its tests, Node.js and
-# npm bring xterm.js and puppeteer-core.  A node that did not come from
-# Debian's package (or an npm beside it) is used as it is.
+# Whether the tests of the web page are on: unless switched off, as they
+# are by default in CMake.
+web_tests_on() {
+    case "${SORTDEMO_WEB_TESTS:-}" in
+        OFF|off|0|NO|no|FALSE|false) return 1 ;;
+        "") ;;
+        *) return 0 ;;
+    esac
+    local cache="${2:-}/CMakeCache.txt"
+    [[ -n "${2:-}" && -f "$cache" ]] && grep -q '^SORTDEMO_WEB_TESTS:BOOL=OFF$' "$cache" && return 1
+    return 0
+}
+
+# The web page: emscripten builds it, Chromium runs its tests and the web
+# benchmark, Node.js and npm bring xterm.js and puppeteer-core.  A node that
+# did not come from Debian's package (or an npm beside it) is used as it is.
 web_npm=false
-case "${1:-run}" in
+case "$target" in
     test|bench|web)
-        web_npm=true
-        want+=(emscripten)
-        [[ "${1:-run}" == web ]] || want+=(chromium)
-        command -v node >/dev/null 2>&1 || want+=(nodejs)
-        command -v npm >/dev/null 2>&1 || want+=(npm)
+        if [[ "$target" != test ]] || web_tests_on "$@"; then
+            web_npm=true
+            want+=(emscripten)
+            [[ "$target" == web ]] || want+=(chromium)
+            command -v node >/dev/null 2>&1 || want+=(nodejs)
+            command -v npm >/dev/null 2>&1 || want+=(npm)
+        fi
         ;;
 esac
 
@@ -45,7 +70,7 @@ npm_packages() {
         return 0
     fi
     echo "Installing the web page's npm packages (npm ci in web/)"
-    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 }
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
@@ -54,34 +79,52 @@ if ! command -v dpkg-query >/dev/null 2>&1; then
     exit 0
 fi
 
+# Whether clang finds a libFuzzer runtime for this machine: Debian's
+# libclang-rt-dev brings the one of the default clang, and the package of a
+# clang of another version (libclang-rt-16-dev for clang-16 as clang) does
+# as well.
+have_fuzzer_runtime() {
+    local dir
+    command -v clang >/dev/null 2>&1 || return 1
+    dir=$(clang --print-runtime-dir 2>/dev/null) || return 1
+    compgen -G "$dir/libclang_rt.fuzzer*.a" >/dev/null
+}
+
 missing=()
 for pkg in "${want[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    # A virtual package (libclang-rt-dev) shows no status: accept any provider.
     if [[ "$status" != *"install ok installed"* ]]; then
-        if [[ "$pkg" == libclang-rt-dev ]] && compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
-            continue
-        fi
+        [[ "$pkg" == libclang-rt-dev ]] && have_fuzzer_runtime && continue
         missing+=("$pkg")
     fi
 done
 [[ ${#missing[@]} -eq 0 ]] && { npm_packages; exit 0; }
 
-line="apt-get update && apt-get install -y ${missing[*]}"
-echo "Installing missing packages: ${missing[*]}"
-# Another apt-get may hold the lock for a while (an unattended upgrade): wait for it.
-lock=(-o DPkg::Lock::Timeout=900)
+# Only what the packages need, not what they recommend (a session manager's
+# logind and rtkit, a browser's extras), without questions or progress bars.
+# Another apt-get may hold the lock for a while (an unattended upgrade): wait
+# for it.
+options=(-o DPkg::Lock::Timeout=900 -o Dpkg::Use-Pty=0 -qq)
+line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get "${lock[@]}" update -qq && apt-get "${lock[@]}" install -y -qq "${missing[@]}"
+    as_root=(env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-    sudo -n env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq &&
-        sudo -n env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq "${missing[@]}"
+    as_root=(sudo -n env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null 2>&1 && [[ -t 0 ]]; then
-    sudo sh -c "$line"
+    as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
 else
     echo "These packages are needed and cannot be installed without root:" >&2
     echo "    sudo sh -c '$line'" >&2
     exit 1
 fi
+echo "Installing missing packages: ${missing[*]}"
+log=$(mktemp "${TMPDIR:-/tmp}/sortdemo-apt.XXXXXX")
+if ! { "${as_root[@]}" apt-get "${options[@]}" update &&
+       "${as_root[@]}" apt-get "${options[@]}" install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "Installing failed; to try by hand: sudo sh -c '$line'" >&2
+    exit 1
+fi
+rm -f "$log"
 npm_packages
