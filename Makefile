@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # No "Entering directory" lines, here or in the makes that cmake --build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench fuzz sanitize install deb clean deps-run deps-test web serve-web
+.PHONY: all build run test bench fuzz sanitize tsan install deb clean deps-run deps-test web serve-web
 
 all: build
 
@@ -39,6 +39,14 @@ sanitize:
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 
+# The tone generator's tests, and the program's tones on the sound servers,
+# under ThreadSanitizer.
+tsan:
+	@scripts/ensure-deps.sh tsan
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
@@ -48,7 +56,7 @@ deb:
 	scripts/build-deb.sh
 
 clean:
-	rm -rf build build-dev build-ci build-sanitize build-fuzz build-deb build-web
+	rm -rf build build-dev build-ci build-sanitize build-tsan build-fuzz build-deb build-web
 
 # libFuzzer targets, built with clang in build-fuzz; FUZZ_SECONDS per target.
 fuzz:
