@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -38,6 +39,7 @@ struct FaultCase {
     // no screen, and the slave's modes may no longer be readable.
     bool hangs_up = false;
     std::vector<int> ignored_signals = {};  // as the program finds them at its start
+    bool no_sound_device = false;  // in an environment where no driver finds one
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -219,17 +221,23 @@ void CtrlCAtTooSmallMessage(Demo& s) {
 
 // --- Sound without an audio device ---------------------------------------------------
 
+// Sound turned on without a device: said at once, below the prompt, until
+// the next choice is typed.
+AssertionResult NoDeviceNoticeShown(Demo& s) {
+    if (auto ok = RowReads(s.term, 16, MenuPrompt); !ok) return ok;
+    if (auto ok = TurnSoundOn(s.term); !ok) return ok;
+    if (auto ok = RowReads(s.term, 18, NoToneDevice); !ok) return ok;
+    if (s.term.CursorRow() != 16) return AssertionFailure() << "the cursor left the prompt for row " << s.term.CursorRow();
+    return AssertionSuccess();
+}
+
 // With sound on every exchange pauses 60 ms for its tone, device or not.  The
 // chart stays on the screen during each of those pauses, so the first
 // complete chart seen is the set before any exchange (a later one, if the
 // test were slow to look, only makes the bound below weaker), and its
 // inversions are the number of exchanges the sort makes.
 void SoundWithoutDevice(Demo& s) {
-    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-    ASSERT_TRUE(TurnSoundOn(s.term));
-    // Said at once, below the prompt, until the next choice is typed.
-    ASSERT_TRUE(RowReads(s.term, 18, NoToneDevice)) << s.term.ScreenText();
-    EXPECT_EQ(s.term.CursorRow(), 16);
+    ASSERT_TRUE(NoDeviceNoticeShown(s));
     s.term.Send("1\r");
 
     std::optional<Chart> first;
@@ -273,6 +281,50 @@ void SoundWithoutDevice(Demo& s) {
     s.term.WaitForExit(5s);
     EXPECT_EQ(s.term.RowText(8), Ended);
     EXPECT_EQ(FirstNonEmptyRow(s.term, 9, 50), 0) << s.term.ScreenText();
+}
+
+// The same with the audio driver the machine chooses: the notice, and a
+// sort that goes on exchange by exchange, silent, until Esc.
+void SoundWithoutDeviceBriefly(Demo& s) {
+    ASSERT_TRUE(NoDeviceNoticeShown(s));
+    s.term.Send("1\r");
+    ASSERT_TRUE(ChartShown(s.term));
+    const Chart first = *ReadChart(s.term);
+    ASSERT_TRUE(Eventually(
+        s.term, [&] { return ReadChart(s.term) && *ReadChart(s.term) != first; }, "an exchange on the chart"));
+    EXPECT_TRUE(ShowsBarsOf(*ReadChart(s.term), first));
+    EXPECT_EQ(FirstNonEmptyRow(s.term, ChartRows + 1, 50), 0) << s.term.ScreenText();
+    s.term.Send("\x1b");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_EQ(s.term.RowText(18), "") << "the notice was for the menu after the sound prompt only";
+    ASSERT_TRUE(QuitAtMenu(s.term));
+}
+
+// A new empty folder under the test's temporary folder, removed after.
+struct EmptyFolder {
+    std::string path = testing::TempDir() + "sortdemo-XXXXXX";
+    EmptyFolder() {
+        if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("cannot make a folder in " + testing::TempDir());
+    }
+    ~EmptyFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    EmptyFolder(const EmptyFolder&) = delete;
+    EmptyFolder& operator=(const EmptyFolder&) = delete;
+};
+
+// An environment in which none of SDL's audio drivers finds a device,
+// whatever the machine has: no sound server to reach (an empty runtime
+// folder `dir`, the servers' addresses pointing into it, so that none is
+// started on demand either), and no ALSA, OSS, sndio or JACK device by the
+// names given.
+std::vector<std::pair<std::string, std::optional<std::string>>> NoSoundDevice(const std::string& dir) {
+    return {{"XDG_RUNTIME_DIR", dir},          {"PULSE_SERVER", "unix:" + dir + "/no-server"},
+            {"PULSE_RUNTIME_PATH", dir},       {"PIPEWIRE_RUNTIME_DIR", dir},
+            {"PIPEWIRE_REMOTE", "no-server"},  {"AUDIODEV", dir + "/no-device"},
+            {"AUDIODEVICE", "no-device"},      {"JACK_DEFAULT_SERVER", "no-server"},
+            {"JACK_NO_START_SERVER", "1"}};
 }
 
 // --- Random keys ----------------------------------------------------------------------
@@ -533,9 +585,10 @@ const std::vector<FaultCase> Cases = {
      .expected_status = "exited with 0",
      .audio_driver = "no-such-audio-driver"},
     {.name = "SoundWithDefaultAudio",
-     .script = SoundWithoutDevice,
+     .script = SoundWithoutDeviceBriefly,
      .expected_status = "exited with 0",
-     .audio_driver = std::nullopt},
+     .audio_driver = std::nullopt,
+     .no_sound_device = true},
     {"RandomKeysAtEveryPrompt", RandomKeysAtEveryPrompt, "exited with 0"},
     {"RejectedNumbersAtMenuAndDelay", RejectedNumbersAtMenuAndDelay, "exited with 0"},
     {"CtrlDAtMenu", CtrlDAtMenu, "exited with 0"},
@@ -549,6 +602,11 @@ TEST_P(FaultMatrix, GivesTheTerminalBack) {
     LaunchOptions options = DemoOptions(c.audio_driver);
     options.jobControl = c.job_control;
     options.ignoredSignals = c.ignored_signals;
+    std::optional<EmptyFolder> quiet;
+    if (c.no_sound_device) {
+        quiet.emplace();
+        for (auto& entry : NoSoundDevice(quiet->path)) options.env.push_back(std::move(entry));
+    }
     // A program killed by a signal that dumps core leaves no core file.
     rlimit core{};
     ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
