@@ -23,9 +23,12 @@ public:
         on_.push_back(Clock::now());
         tone_.Start(hz);
     }
+    // The time on ends when the program asks for the tone to stop: Stop
+    // can wait a moment for the audio callback, and on a busy machine that
+    // wait is no part of the tone.
     void ToneOff() override {
-        tone_.Stop();
         if (!on_.empty()) on_ms_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - on_.back()).count());
+        tone_.Stop();
         MemoryConsole::ToneOff();
     }
     void PauseMs(int ms) override {

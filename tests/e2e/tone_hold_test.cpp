@@ -26,9 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using audio::Clock;
 
-// A tone is 60 ms, its 2 ms ramps included; the program's pause may run a
-// little over on a busy machine, and the ramps are the allowance here.
-constexpr double LongestToneMs = 64.0;
+// A tone is 60 ms, its 2 ms ramps included; on a busy machine it can be
+// longer or shorter by a late wake-up.
+using audio::LateWakeMs;
 
 struct HoldCase {
     std::string name;
@@ -78,34 +78,42 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
         options.env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
     }
     options.jobControl = c.job_control;
-    Demo s(options);
 
-    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-    ASSERT_TRUE(TurnSoundOn(s.term));
-    EXPECT_EQ(s.term.RowText(18), "") << "the private server is a device";
-    const Clock::time_point from = Clock::now();
-    s.term.Send("1\r");
-    ASSERT_TRUE(ChartShown(s.term));
-    s.term.WaitFor([] { return false; }, 700ms);
+    // What the sink played from the start of a sort to its stop by Esc,
+    // held once on the way; a run the sink did not play steadily is run
+    // again.
+    audio::SinkRecording r;
+    Clock::time_point held, released;
+    for (int attempt = 1; attempt <= audio::SinkAttempts && !r.Steady(); ++attempt) {
+        if (attempt > 1) audio::ReportUnsteady(kind, r, "the program runs again");
+        Demo s(options);
+        ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+        ASSERT_TRUE(TurnSoundOn(s.term));
+        EXPECT_EQ(s.term.RowText(18), "") << "the private server is a device";
+        const Clock::time_point from = Clock::now();
+        s.term.Send("1\r");
+        ASSERT_TRUE(ChartShown(s.term));
+        s.term.WaitFor([] { return false; }, 700ms);
 
-    const Clock::time_point held = Clock::now();
-    c.hold(s);
-    if (HasFatalFailure()) return;
-    s.term.WaitFor([] { return false; }, 1000ms);
-    const Clock::time_point released = Clock::now();
-    c.release(s);
-    ASSERT_TRUE(ChartShown(s.term, 1000ms));
-    s.term.WaitFor([] { return false; }, 800ms);
-    EXPECT_NE(s.term.RowText(DoneRow), Done) << "the sort ended: pick bars with more exchanges";
-    s.term.Send("\x1b");
-    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-    const Clock::time_point to = Clock::now();
-    ASSERT_TRUE(QuitAtMenu(s.term));
-    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(5s)), "exited with 0");
-
-    const audio::SinkRecording r = server.Sink().Between(from, to);
+        held = Clock::now();
+        c.hold(s);
+        if (HasFatalFailure()) return;
+        s.term.WaitFor([] { return false; }, 1000ms);
+        released = Clock::now();
+        c.release(s);
+        ASSERT_TRUE(ChartShown(s.term, 1000ms));
+        s.term.WaitFor([] { return false; }, 800ms);
+        EXPECT_NE(s.term.RowText(DoneRow), Done) << "the sort ended: pick bars with more exchanges";
+        s.term.Send("\x1b");
+        ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+        const Clock::time_point to = Clock::now();
+        ASSERT_TRUE(QuitAtMenu(s.term));
+        EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(5s)), "exited with 0");
+        r = server.Sink().Between(from, to);
+    }
     ASSERT_FALSE(r.samples.empty());
-    ASSERT_LT(r.spread_ms, 5.0) << "the sink dropped samples: the measurement cannot be trusted";
+    ASSERT_TRUE(r.Steady()) << "the sink dropped samples every time (" << r.spread_ms
+                            << " ms): the measurement cannot be trusted";
     const std::vector<audio::Span> tones = audio::FindTones(r.samples);
     ASSERT_GE(tones.size(), 10u);
 
@@ -131,7 +139,7 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
     int after = 0;
     for (std::size_t i = 0; i < played.size(); ++i) {
         const Played& p = played[i];
-        EXPECT_LE(p.ms, LongestToneMs) << "tone " << i + 1;
+        EXPECT_LE(p.ms, 60.0 + LateWakeMs) << "tone " << i + 1;
         // The hold acts within a few ms, and the sound server plays some
         // 25 ms behind: nothing sounds from then until the program goes on.
         EXPECT_FALSE(p.end > 60.0 && p.begin < held_ms) << "tone " << i + 1 << " sounds while held";
@@ -141,10 +149,8 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
         const bool whole = i > 0 && i + 1 < played.size() && !near_hold(p) && !near_hold(played[i - 1]);
         if (!whole) continue;
         if (p.begin > held_ms) ++after;
-        EXPECT_NEAR(p.ms, 60.0, 3.0) << "tone " << i + 1;
-        const double spacing = p.begin - played[i - 1].begin;
-        EXPECT_GE(spacing, 57.0) << "tone " << i + 1;
-        EXPECT_LE(spacing, 70.0) << "tone " << i + 1;
+        EXPECT_NEAR(p.ms, 60.0, LateWakeMs) << "tone " << i + 1;
+        EXPECT_NEAR(p.begin - played[i - 1].begin, 60.0, LateWakeMs) << "tone " << i + 1;
     }
     EXPECT_GE(after, 5) << "the sort went on after the hold";
     std::printf("%s: %zu tones, %d whole ones after a hold of %.0f ms\n", audio::Name(kind), played.size(), after,

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +30,14 @@ namespace {
 // 1 MiB of pipe is ten seconds of the sink's stream: far more than the
 // reader ever falls behind.
 constexpr int PipeBytes = 1 << 20;
+
+// Real-time priorities, where the machine grants them (root, or an
+// rtprio limit): the reader of the sink's FIFO above PulseAudio, whose pipe
+// sink otherwise runs at an ordinary priority and falls behind on a busy
+// machine (a sound card's sink would not).  PipeWire makes its own threads
+// real-time.
+constexpr int ReaderPriority = 20;
+constexpr int ServerPriority = 10;
 
 // Reads this soon after the previous one carry the rest of the same block.
 constexpr auto BlockGap = std::chrono::microseconds(500);
@@ -47,6 +58,17 @@ bool CanConnect(const std::string& path) {
 }
 
 }  // namespace
+
+bool SinkRecording::Steady() const { return !samples.empty() && spread_ms < SteadySpreadMs; }
+
+void ReportUnsteady(ServerKind kind, const SinkRecording& r, const char* next) {
+    if (r.samples.empty())
+        std::printf("%s: the sink's stream stopped; %s\n", Name(kind), next);
+    else
+        std::printf("%s: the sink's times stray %.2f ms from an even pace (the server dropped samples); %s\n",
+                    Name(kind), r.spread_ms, next);
+    std::fflush(stdout);
+}
 
 Clock::time_point SinkRecording::TimeOf(double index) const {
     return origin + SamplesToNs(static_cast<double>(first) + index, rate);
@@ -73,7 +95,14 @@ SinkStream::SinkStream(const std::string& fifo, double rate) : rate_(rate) {
     char scratch[65536];
     while (read(fd_, scratch, sizeof scratch) > 0) {
     }
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        // Read promptly on a busy machine, where it may; the times of the
+        // reads are the measure.
+        sched_param param{};
+        param.sched_priority = ReaderPriority;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        Run();
+    });
 }
 
 SinkStream::~SinkStream() {
@@ -150,29 +179,83 @@ bool SinkStream::FitLocked(Clock::time_point from, Clock::time_point to, SinkRec
             points.back() = Point{n, offset};
         }
     }
-    if (points.size() < 3) return false;
     // Least squares: offset = a + slope * (n - mean n).
-    double mean_n = 0.0, mean_offset = 0.0;
-    for (const Point& p : points) {
-        mean_n += p.n;
-        mean_offset += p.offset_ns;
+    struct Line {
+        double mean_n = 0.0, mean_offset = 0.0, slope = 0.0;
+        double At(double n) const { return mean_offset + slope * (n - mean_n); }
+    };
+    const auto fit = [](const std::vector<Point>& pts) {
+        Line line;
+        for (const Point& p : pts) {
+            line.mean_n += p.n;
+            line.mean_offset += p.offset_ns;
+        }
+        line.mean_n /= static_cast<double>(pts.size());
+        line.mean_offset /= static_cast<double>(pts.size());
+        double sxy = 0.0, sxx = 0.0;
+        for (const Point& p : pts) {
+            sxy += (p.n - line.mean_n) * (p.offset_ns - line.mean_offset);
+            sxx += (p.n - line.mean_n) * (p.n - line.mean_n);
+        }
+        line.slope = sxx > 0.0 ? sxy / sxx : 0.0;
+        return line;
+    };
+    // The line most reads keep to, whatever a few of them do: the median of
+    // the slopes between every two, through the median offset.
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const auto robust_fit = [&](const std::vector<Point>& pts) {
+        Line line = fit(pts);
+        std::vector<double> slopes, offsets;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            for (std::size_t j = i + 1; j < pts.size(); ++j)
+                if (pts[j].n != pts[i].n) slopes.push_back((pts[j].offset_ns - pts[i].offset_ns) / (pts[j].n - pts[i].n));
+        if (slopes.empty()) return line;
+        line.slope = median(slopes);
+        for (const Point& p : pts) offsets.push_back(p.offset_ns - line.slope * (p.n - line.mean_n));
+        line.mean_offset = median(offsets);
+        return line;
+    };
+    // A read can also come early for its place in the stream: a sink that
+    // wakes late writes the next blocks at once, ahead of their time, and a
+    // reader held up between them counts each as a block of its own.  Such
+    // reads come in a short run, and the reads after it are back on the
+    // line: they are left out, and the line fitted again.  A step, where the
+    // server dropped samples, moves every read after it, never comes back,
+    // and stays in the spread.
+    constexpr double Close = SteadySpreadMs * 1e6 / 2;
+    constexpr std::size_t LongestRun = 3;  // reads, 600 ms
+    if (points.size() < 3) return false;
+    Line line = robust_fit(points);
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<bool> close(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            close[i] = std::abs(points[i].offset_ns - line.At(points[i].n)) <= Close;
+        std::vector<Point> kept;
+        for (std::size_t i = 0; i < points.size();) {
+            std::size_t end = i;
+            while (end < points.size() && !close[end]) ++end;
+            const bool transient = end > i && i > 0 && end < points.size() && end - i <= LongestRun;
+            if (end == i) ++end;
+            if (!transient) kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(i),
+                                        points.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end;
+        }
+        if (kept.size() < 3) break;
+        const bool done = kept.size() == points.size();
+        points = std::move(kept);
+        line = fit(points);
+        if (done) break;
     }
-    mean_n /= static_cast<double>(points.size());
-    mean_offset /= static_cast<double>(points.size());
-    double sxy = 0.0, sxx = 0.0;
-    for (const Point& p : points) {
-        sxy += (p.n - mean_n) * (p.offset_ns - mean_offset);
-        sxx += (p.n - mean_n) * (p.n - mean_n);
-    }
-    const double slope = sxx > 0.0 ? sxy / sxx : 0.0;
     double spread = 0.0;
-    for (const Point& p : points)
-        spread = std::max(spread, std::abs(p.offset_ns - (mean_offset + slope * (p.n - mean_n))));
+    for (const Point& p : points) spread = std::max(spread, std::abs(p.offset_ns - line.At(p.n)));
     // Position 0 plays at low + a - slope * mean n, and every sample
     // takes ns_per_sample + slope.
-    const double origin_ns = mean_offset - slope * mean_n;
+    const double origin_ns = line.At(0.0);
     out.origin = low + std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(origin_ns)));
-    out.rate = 1e9 / (ns_per_sample + slope);
+    out.rate = 1e9 / (ns_per_sample + line.slope);
     out.spread_ms = spread / 1e6;
     out.longest_read_gap_ms = longest_gap;
     return true;
@@ -397,6 +480,7 @@ bool PulseServer::Spawn(const std::string& name, std::vector<std::string> args) 
         if (null_in >= 0) close(null_in);
         return false;
     }
+    const bool realtime = name == "pulseaudio";
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -404,6 +488,11 @@ bool PulseServer::Spawn(const std::string& name, std::vector<std::string> args) 
         // the test process ends.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
+        if (realtime) {
+            sched_param param{};
+            param.sched_priority = ServerPriority;
+            sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &param);
+        }
         dup2(null_in, 0);
         dup2(log, 1);
         dup2(log, 2);

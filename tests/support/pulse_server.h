@@ -25,6 +25,12 @@ namespace sortdemo::audio {
 
 using Clock = std::chrono::steady_clock;
 
+// The sound servers that speak PulseAudio's protocol: PulseAudio itself,
+// and PipeWire with its PulseAudio service (pipewire-pulse), its session
+// manager (WirePlumber) and a session bus of its own for the latter.
+enum class ServerKind { PulseAudio, PipeWire };
+const char* Name(ServerKind kind);
+
 // The sink's format: one 16-bit channel at 48 kHz, the format the tone
 // generator asks for, so that nothing is resampled on the way.
 inline constexpr int SinkRate = 48000;
@@ -46,11 +52,28 @@ struct SinkRecording {
     // The longest wait between two reads that brought data, in ms.
     double longest_read_gap_ms = 0.0;
 
+    // Whether the sink played at an even pace throughout: its reads lie
+    // within SteadySpreadMs of the fitted line.  A step in them means the
+    // server dropped or skipped samples, as PipeWire does when its own
+    // cycle comes late on a busy machine; what was measured across it is
+    // not what the client played.
+    bool Steady() const;
+
     Clock::time_point TimeOf(double index) const;  // index into samples
     // The index into samples played at t (possibly outside samples).
     double IndexAt(Clock::time_point t) const;
     double Ms(double samples_count) const { return samples_count * 1000.0 / rate; }
 };
+
+// A steady sink's reads stay within a tenth of a millisecond or so of the
+// line; the server's steps are a few milliseconds and more.
+inline constexpr double SteadySpreadMs = 1.0;
+// How often a test plays what it measures before it gives up on a sink
+// that steps every time.
+inline constexpr int SinkAttempts = 3;
+// Says on standard output that a recording was not steady, and what the
+// test does about it.
+void ReportUnsteady(ServerKind kind, const SinkRecording& r, const char* next);
 
 // Reads the sink's FIFO on a thread of its own, keeping every sample.
 //
@@ -96,12 +119,6 @@ private:
     bool has_odd_byte_ = false;
     std::thread thread_;
 };
-
-// The sound servers that speak PulseAudio's protocol: PulseAudio itself,
-// and PipeWire with its PulseAudio service (pipewire-pulse), its session
-// manager (WirePlumber) and a session bus of its own for the latter.
-enum class ServerKind { PulseAudio, PipeWire };
-const char* Name(ServerKind kind);
 
 // A private sound server started for a test and stopped with the object.
 class PulseServer {

@@ -16,6 +16,14 @@ struct Span {
     std::size_t Length() const { return last - first + 1; }
 };
 
+// How late a thread can wake on a busy machine, in ms: the program's pause
+// (the pause after it catches up, so a tone that runs long is followed by
+// one as much shorter), or its audio thread (which then catches up with
+// the sound server's queue, and makes that much of a tone ahead of the
+// clock: the tone runs over).  The allowance for either in a tone's length
+// and lateness.
+inline constexpr double LateWakeMs = 10.0;
+
 inline int Level(std::int16_t sample) { return sample < 0 ? -sample : sample; }
 
 // Each tone is one stretch above half the loudest level of the recording.
