@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,9 @@ constexpr Uint16 BufferFrames = 256;
 // such a wait, and a tone still starts to play within 30 ms of Start: the
 // queue, a buffer and a ramp.
 constexpr const char* SoundServerQueueMs = "16";
+// The real-time priority of the callback's thread, where it may have one:
+// that of PulseAudio's own threads, below PipeWire's.
+constexpr int RealTimePriority = 5;
 // A quarter of full scale.
 constexpr double Amplitude = 8192.0;
 constexpr int RampMs = 2;
@@ -165,6 +169,15 @@ void SDLCALL ToneGenerator::Impl::Callback(void* self, Uint8* stream, int len) {
     const std::int64_t now_ns = NowNs();
     Impl& impl = *static_cast<Impl*>(self);
     const std::int64_t previous = impl.callback_ns.load(std::memory_order_relaxed);
+    // SDL asks for a high priority for this thread, which a busy machine
+    // can still keep waiting longer than the sound server's queue lasts:
+    // the tone breaks.  Where the system grants it (an rtprio limit, or
+    // root), the thread runs real-time, as sound servers' own do.
+    if (previous == 0) {
+        sched_param param{};
+        param.sched_priority = RealTimePriority;
+        pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param);
+    }
     impl.previous_callback_ns.store(previous, std::memory_order_relaxed);
     impl.callback_ns.store(now_ns, std::memory_order_release);
     // No callback for that long: the process was stopped from outside
