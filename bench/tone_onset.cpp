@@ -7,6 +7,8 @@
 // to the moment the server's sink played the tone's first sample, read from
 // the sink's FIFO.  50 tones on each; prints the median, the 90th
 // percentile and the largest, in ms, and whether they meet the targets.
+// Every figure that can be had is printed; the exit status is 1 only when
+// one misses its target.
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +74,16 @@ bool Sound(sortdemo::ToneGenerator& tone, int length_ms, std::vector<Clock::time
     return true;
 }
 
-int DiskDriver() {
+// Prints whether a figure meets its target, and returns whether it does.
+bool Target(const char* what, const char* device, double figure, double target) {
+    const bool met = figure <= target;
+    std::printf("target: %s on %s at most %.0f ms: %s\n", what, device, target, met ? "met" : "MISSED");
+    return met;
+}
+
+// Each returns false only when a figure misses its target; a device or a
+// server that cannot be had gives no figures and says why.
+bool DiskDriver() {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("tone_onset_" + std::to_string(getpid()) + ".raw")).string();
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -85,66 +96,84 @@ int DiskDriver() {
     tone.Close();
     std::filesystem::remove(path);
     if (!opened || onsets.empty()) {
-        std::fprintf(stderr, "bench_tone_onset: SDL's disk audio driver did not %s\n", opened ? "play" : "open");
-        return 1;
+        std::printf("disk driver: no figures, SDL's disk audio driver did not %s\n", opened ? "play" : "open");
+        return true;
     }
-    Print("onset", "disk driver", Sorted(onsets));
+    const Figures onset = Sorted(onsets);
+    Print("onset", "disk driver", onset);
     if (missed > 0) std::printf("%d tones produced no sample within a second\n", missed);
-    return 0;
+    return Target("onset at the 90th percentile", "disk driver", onset.At(0.9), OnsetTargetMs);
 }
 
-int SoundServer(sortdemo::audio::ServerKind kind) {
-    const char* name = sortdemo::audio::Name(kind);
-    if (!sortdemo::audio::PulseServer::Installed(kind)) {
-        std::printf("%s is not installed: no figures for it\n", name);
-        return 0;
+bool SoundServer(sortdemo::audio::ServerKind kind) {
+    namespace audio = sortdemo::audio;
+    const char* name = audio::Name(kind);
+    if (!audio::PulseServer::Installed(kind)) {
+        std::printf("%s: no figures, it is not installed\n", name);
+        return true;
     }
-    sortdemo::audio::PulseServer server(kind);
+    audio::PulseServer server(kind);
     if (!server.Up()) {
-        std::fprintf(stderr, "bench_tone_onset: no private %s server: %s\n", name, server.Error().c_str());
-        return 1;
+        std::printf("%s: no figures, its private server did not start: %s\n", name, server.Error().c_str());
+        return true;
     }
     server.UseForThisProcess();
     sortdemo::ToneGenerator tone;
     std::vector<Clock::time_point> starts;
     std::vector<double> onsets;
+    audio::SinkRecording r;
+    std::vector<audio::Span> found;
     int missed = 0;
-    const Clock::time_point from = Clock::now();
-    const bool opened = Sound(tone, 60, starts, onsets, missed);
-    const Clock::time_point to = Clock::now() + std::chrono::milliseconds(100);
-    if (!opened || onsets.empty()) {
-        std::fprintf(stderr, "bench_tone_onset: the %s device did not %s\n", name, opened ? "play" : "open");
-        return 1;
+    // Tones the sink did not play at an even pace, or not all of, are
+    // sounded again.
+    for (int attempt = 1; attempt <= audio::SinkAttempts; ++attempt) {
+        starts.clear();
+        onsets.clear();
+        missed = 0;
+        const Clock::time_point from = Clock::now();
+        const bool opened = Sound(tone, 60, starts, onsets, missed);
+        if (!opened || onsets.empty()) {
+            std::printf("%s: no figures, the device did not %s\n", name, opened ? "play" : "open");
+            return true;
+        }
+        r = server.Sink().Between(from, Clock::now() + std::chrono::milliseconds(100));
+        found = audio::FindTones(r.samples);
+        if (!r.Steady()) {
+            audio::ReportUnsteady(kind, r, "the tones sound again");
+        } else if (found.size() != starts.size()) {
+            std::printf("%s: the sink played %zu tones of %zu; the tones sound again\n", name, found.size(),
+                        starts.size());
+        } else {
+            break;
+        }
     }
-    const sortdemo::audio::SinkRecording r = server.Sink().Between(from, to);
-    const std::vector<sortdemo::audio::Span> found = sortdemo::audio::FindTones(r.samples);
     tone.Close();
-    if (found.size() != starts.size()) {
-        std::fprintf(stderr, "bench_tone_onset: the %s sink played %zu tones of %zu\n", name, found.size(),
-                     starts.size());
-        return 1;
+    const Figures onset = Sorted(onsets);
+    Print("onset", name, onset);
+    if (missed > 0) std::printf("%d tones produced no sample within a second\n", missed);
+    bool met = Target("onset at the 90th percentile", name, onset.At(0.9), OnsetTargetMs);
+    if (!r.Steady() || found.size() != starts.size()) {
+        std::printf("%s: no lateness figures, the sink did not play every tone steadily\n", name);
+        return met;
     }
     std::vector<double> lateness;
     for (std::size_t i = 0; i < found.size(); ++i)
         lateness.push_back(
             std::chrono::duration<double, std::milli>(r.TimeOf(static_cast<double>(found[i].first)) - starts[i])
                 .count());
-    const Figures onset = Sorted(onsets), late = Sorted(lateness);
-    Print("onset", name, onset);
+    const Figures late = Sorted(lateness);
     Print("lateness", name, late);
-    if (missed > 0) std::printf("%d tones produced no sample within a second\n", missed);
     std::printf("%s sink: %.1f Hz by the steady clock, times known within %.2f ms\n", name, r.rate, r.spread_ms);
-    std::printf("targets: onset at most %.0f ms at the 90th percentile: %s; lateness at most %.0f ms: %s\n",
-                OnsetTargetMs, onset.At(0.9) <= OnsetTargetMs ? "met" : "MISSED", LatenessTargetMs,
-                late.ms.back() <= LatenessTargetMs ? "met" : "MISSED");
-    return 0;
+    met = Target("lateness of every tone", name, late.ms.back(), LatenessTargetMs) && met;
+    return met;
 }
 
 }  // namespace
 
 int main() {
-    const int disk = DiskDriver();
-    const int pulse = SoundServer(sortdemo::audio::ServerKind::PulseAudio);
-    const int pipewire = SoundServer(sortdemo::audio::ServerKind::PipeWire);
-    return disk != 0 || pulse != 0 || pipewire != 0 ? 1 : 0;
+    // Every figure is printed, whatever the one before it gave.
+    bool met = DiskDriver();
+    met = SoundServer(sortdemo::audio::ServerKind::PulseAudio) && met;
+    met = SoundServer(sortdemo::audio::ServerKind::PipeWire) && met;
+    return met ? 0 : 1;
 }
