@@ -65,16 +65,20 @@ fuzz:
 
 # Benchmarks: each prints its figures and the targets they meet or miss.
 # The tone one sets up SDL's disk audio driver and its file, and private
-# PulseAudio and PipeWire servers, itself.
+# PulseAudio and PipeWire servers, itself.  Every one runs, whatever the one
+# before it found; make bench fails at the end if any of them did.
 bench:
 	@scripts/ensure-deps.sh bench
 	@cmake --preset $(TEST_PRESET) >/dev/null
 	cmake --build --preset $(TEST_PRESET) --target bench_frames bench_pauses bench_tone_onset -j $(JOBS)
-	./$(TEST_BUILD)/bench/bench_frames
-	./$(TEST_BUILD)/bench/bench_pauses
-	./$(TEST_BUILD)/bench/bench_tone_onset
-	scripts/build-web.sh
-	NODE_PATH=web/node_modules node bench/web_bench.js
+	@failed=; \
+	for bench in bench_frames bench_pauses bench_tone_onset; do \
+	    echo "./$(TEST_BUILD)/bench/$$bench"; \
+	    ./$(TEST_BUILD)/bench/$$bench || failed="$$failed $$bench"; \
+	done; \
+	echo "scripts/build-web.sh && node bench/web_bench.js"; \
+	{ scripts/build-web.sh && NODE_PATH=web/node_modules node bench/web_bench.js; } || failed="$$failed web_bench"; \
+	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed" >&2; exit 1; fi
 
 # The demo as a web page: a static site in build-web/site, built with
 # emscripten; serve-web serves it on 127.0.0.1 (PORT, default 8000).
