@@ -133,7 +133,7 @@ public:
     const CellScreen& Screen() const { return grid_; }
 
 protected:
-    CellScreen& Grid() { return grid_; }
+    CellScreen& ScreenGrid() { return grid_; }
 
 private:
     CellScreen grid_;

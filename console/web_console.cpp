@@ -70,8 +70,8 @@ void WebConsole::SetScreenMode(ScreenMode mode) {
     mode_ = mode;
     // Both modes show the same 80x50 terminal; the normal one stands for the
     // screen as the page first showed it, light grey on black.
-    Grid().SetForeground(7);
-    if (mode == ColourText80x50) Grid().Clear();
+    ScreenGrid().SetForeground(7);
+    if (mode == ColourText80x50) ScreenGrid().Clear();
     else sortdemo_web_tone_off();
 }
 
@@ -79,11 +79,11 @@ void WebConsole::Present(bool cursor_visible) {
     out_.clear();
     // xterm.js parses a write whole before it draws, so nothing needs hiding
     // while the rows change.
-    const std::vector<RowSpan> spans = ChangedSpans(shown_, Grid().Cells());
+    const std::vector<RowSpan> spans = ChangedSpans(shown_, ScreenGrid().Cells());
     for (const RowSpan& span : spans) {
         AppendMove(out_, span.first, span.row);
         for (int col = span.first; col <= span.last; ++col) {
-            const Cell& cell = Grid().At(col, span.row);
+            const Cell& cell = ScreenGrid().At(col, span.row);
             if (cell.colour != shown_colour_) {
                 // The terminal's palette holds the PC colours in PC order.
                 out_ += "\x1b[38;5;";
@@ -94,12 +94,12 @@ void WebConsole::Present(bool cursor_visible) {
             out_ += glyphs_[cell.code];
         }
     }
-    shown_ = Grid().Cells();
+    shown_ = ScreenGrid().Cells();
     const bool wrote = !spans.empty();
-    if (wrote || Grid().Column() != shown_col_ || Grid().Row() != shown_row_) {
-        AppendMove(out_, Grid().Column(), Grid().Row());
-        shown_col_ = Grid().Column();
-        shown_row_ = Grid().Row();
+    if (wrote || ScreenGrid().Column() != shown_col_ || ScreenGrid().Row() != shown_row_) {
+        AppendMove(out_, ScreenGrid().Column(), ScreenGrid().Row());
+        shown_col_ = ScreenGrid().Column();
+        shown_row_ = ScreenGrid().Row();
     }
     const int want_cursor = cursor_visible ? 1 : 0;
     if (want_cursor != shown_cursor_) {

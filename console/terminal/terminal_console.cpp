@@ -140,7 +140,7 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
 void TerminalConsole::Impl::Present() {
     CheckSignals();
     WaitUntilLargeEnough();
-    if (FullScreenOn()) Screen().Draw(owner.Grid(), waiting_for_key);
+    if (FullScreenOn()) Screen().Draw(owner.ScreenGrid(), waiting_for_key);
 }
 
 // Sleeps until `deadline`, acting on signals as they come and taking in
@@ -199,8 +199,8 @@ void TerminalConsole::SetScreenMode(ScreenMode mode) {
     if (mode == ColourText80x50) {
         impl_->full.Take([this](std::string_view step) { StepTaken(step); });
         impl_->Screen().Resize(impl_->out_fd);
-        Grid().SetForeground(7);
-        Grid().Clear();
+        ScreenGrid().SetForeground(7);
+        ScreenGrid().Clear();
     } else {
         impl_->speaker.Stop();
         impl_->Leave();
