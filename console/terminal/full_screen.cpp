@@ -35,7 +35,7 @@ void FullScreen::Take(const StepHook& on_step) {
     if (taken_) return;
     try {
         if (tcgetattr(in_fd_, &saved_modes_) != 0) throw std::runtime_error("cannot read the terminal's modes");
-        Record({"modes", [this] { tcsetattr(in_fd_, TCSADRAIN, &saved_modes_); }, nullptr, nullptr}, on_step);
+        Record({"modes", [this] { tcsetattr(in_fd_, TCSANOW, &saved_modes_); }, nullptr, nullptr}, on_step);
 
         // Our handlers go in before curses starts, so curses leaves these
         // signals to us.
@@ -49,7 +49,7 @@ void FullScreen::Take(const StepHook& on_step) {
         const std::optional<bool> terminal_utf8 = ProbeUtf8();
         Record({"probe",
                 [this] {
-                    if (probe_screen_) WriteAll(out_fd_, strings_.plain + strings_.leave_alternate);
+                    if (probe_screen_) output_.Write(strings_.plain + strings_.leave_alternate);
                     probe_screen_ = false;
                 },
                 nullptr, nullptr},
@@ -70,7 +70,7 @@ void FullScreen::Take(const StepHook& on_step) {
         AskForFullWindow();
         Record({"size", [this] { GiveWindowBack(); }, [this] { AskForFullWindow(); }, nullptr}, on_step);
 
-        screen_.Start(in_fd_, out_fd_, utf8_);
+        screen_.Start(in_fd_, out_fd_, output_, utf8_, saved_modes_);
         // Curses has the alternate screen now, and leaves it itself.
         probe_screen_ = false;
         ArmCrashRestore();
@@ -86,7 +86,7 @@ void FullScreen::Take(const StepHook& on_step) {
                     // around a scroll region), which would paint the normal
                     // screen black.  Plain colours and the cursor shown once
                     // more settle both.
-                    WriteAll(out_fd_, strings_.plain + strings_.show_cursor);
+                    output_.Write(strings_.plain + strings_.show_cursor);
                 },
                 [this] {
                     screen_.Resume();
@@ -160,13 +160,13 @@ std::optional<bool> FullScreen::ProbeUtf8() {
             if (ready.input) input_.Take();
         }
     };
-    if (!WriteAll(out_fd_, strings_.enter_alternate + Utf8FirstQuestion())) return std::nullopt;
+    if (!output_.Write(strings_.enter_alternate + Utf8FirstQuestion())) return std::nullopt;
     input_.AskedForCursor();
     const std::optional<Reply> before = answer();
-    if (!before || !WriteAll(out_fd_, Utf8SecondQuestion())) return std::nullopt;
+    if (!before || !output_.Write(Utf8SecondQuestion())) return std::nullopt;
     input_.AskedForCursor();
     const std::optional<Reply> after = answer();
-    WriteAll(out_fd_, Utf8QuestionBlanked());
+    output_.Write(Utf8QuestionBlanked());
     return after ? Utf8Answer(*before, *after) : std::nullopt;
 }
 
@@ -174,7 +174,7 @@ void FullScreen::ArmCrashRestore() {
     // What a crash writes: plain colours, out of the alternate screen, the
     // cursor shown, the window's own size; and the modes as found.
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
-    signals::ArmCrashRestore(out_fd_,
+    signals::ArmCrashRestore(output_.Fd(),
                              strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor + size,
                              &saved_modes_);
 }
@@ -187,7 +187,7 @@ void FullScreen::AskForFullWindow() {
     found_size_.reset();
     const std::optional<WindowSize> size = ReadWindowSize(out_fd_);
     if (!size || LargeEnough(*size)) return;
-    if (!WriteAll(out_fd_, WindowSizeRequest({ScreenColumns, ScreenRows}))) return;
+    if (!output_.Write(WindowSizeRequest({ScreenColumns, ScreenRows}))) return;
     found_size_ = size;
     ArmCrashRestore();
     const Clock::time_point deadline = Clock::now() + WindowRequestTime;
@@ -204,7 +204,7 @@ void FullScreen::AskForFullWindow() {
 
 void FullScreen::GiveWindowBack() {
     if (!found_size_) return;
-    WriteAll(out_fd_, WindowSizeRequest(*found_size_));
+    output_.Write(WindowSizeRequest(*found_size_));
     found_size_.reset();
 }
 
@@ -215,9 +215,9 @@ void FullScreen::WriteLine(std::string_view cp437) const {
     } else {
         for (char c : cp437) text += AsciiStandIn(static_cast<unsigned char>(c));
     }
-    WriteAll(out_fd_, text);
+    output_.Write(text);
 }
 
-void FullScreen::ClearNormalScreen() const { WriteAll(out_fd_, strings_.clear); }
+void FullScreen::ClearNormalScreen() const { output_.Write(strings_.clear); }
 
 }  // namespace sortdemo::terminal
