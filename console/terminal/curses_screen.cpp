@@ -67,6 +67,8 @@ void CursesScreen::Impl::Pass() {
         const ssize_t got = read(pipe_read, bytes, sizeof bytes);
         if (got <= 0) return;
         output->Write(std::string_view(bytes, static_cast<std::size_t>(got)));
+        // Curses has written all it had: a short read has emptied the pipe.
+        if (static_cast<std::size_t>(got) < sizeof bytes) return;
     }
 }
 

@@ -71,12 +71,16 @@ void FullScreen::Take(const StepHook& on_step) {
         Record({"size", [this] { GiveWindowBack(); }, [this] { AskForFullWindow(); }, nullptr}, on_step);
 
         screen_.Start(in_fd_, out_fd_, output_, utf8_, saved_modes_);
-        // Curses has the alternate screen now, and leaves it itself.
+        // Curses has the alternate screen now, and leaves it itself.  The
+        // cursor is drawn light grey, as on the PC, so that it shows on the
+        // black screen whatever the terminal's own colours.
         probe_screen_ = false;
+        output_.Write(strings_.cursor_colour);
         ArmCrashRestore();
         Record({"curses",
                 [this] {
                     signals::DisarmCrashRestore();
+                    output_.Write(strings_.cursor_colour_back);
                     screen_.Stop();
                     // Some terminals restore the cursor's visibility along
                     // with its position when they leave the alternate
@@ -90,6 +94,7 @@ void FullScreen::Take(const StepHook& on_step) {
                 },
                 [this] {
                     screen_.Resume();
+                    output_.Write(strings_.cursor_colour);
                     ArmCrashRestore();
                     screen_.Resize(out_fd_);
                 },
@@ -175,7 +180,8 @@ void FullScreen::ArmCrashRestore() {
     // cursor shown, the window's own size; and the modes as found.
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
     signals::ArmCrashRestore(output_.Fd(),
-                             strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor + size,
+                             strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor +
+                                 strings_.cursor_colour_back + size,
                              &saved_modes_);
 }
 
@@ -213,9 +219,31 @@ void FullScreen::WriteLine(std::string_view cp437) const {
     if (utf8_) {
         text = Cp437ToUtf8(cp437);
     } else {
-        for (char c : cp437) text += AsciiStandIn(static_cast<unsigned char>(c));
+        // The box in the terminal's own line-drawing set, as curses draws
+        // the menu's; ASCII where the terminal has none.
+        bool drawing = false;
+        for (char c : cp437) {
+            const char name = LineDrawingChar(static_cast<unsigned char>(c));
+            const std::size_t at = name ? FindLineDrawing(name) : std::string::npos;
+            if ((at != std::string::npos) != drawing) {
+                text += drawing ? strings_.leave_acs : strings_.enter_acs;
+                drawing = !drawing;
+            }
+            text += at != std::string::npos ? strings_.line_drawing_map[at + 1] : AsciiStandIn(static_cast<unsigned char>(c));
+        }
+        if (drawing) text += strings_.leave_acs;
     }
     output_.Write(text);
+}
+
+// Where the terminal's line-drawing set has the character of this name, as
+// an index into its map of name and character pairs.
+std::size_t FullScreen::FindLineDrawing(char name) const {
+    if (strings_.enter_acs.empty()) return std::string::npos;
+    const std::string& map = strings_.line_drawing_map;
+    for (std::size_t i = 0; i + 1 < map.size(); i += 2)
+        if (map[i] == name) return i;
+    return std::string::npos;
 }
 
 void FullScreen::ClearNormalScreen() const { output_.Write(strings_.clear); }

@@ -75,12 +75,13 @@ extern "C" void OnWindow(int) {
 }
 // Curses cannot be called here; the bytes and modes were worked out when the
 // screen was taken.  The descriptor does not block: a terminal that takes
-// nothing has what it still holds thrown away, and a sequence cut short by
-// that ended by CAN, to make room.
+// nothing has its output started again (after Ctrl-S) and what it still
+// holds thrown away, and a sequence cut short by that ended by CAN.
 extern "C" void OnCrash(int sig) {
     const int fd = crash_fd;
     if (fd >= 0) {
         if (write(fd, crash_bytes, crash_length) < 0 && errno == EAGAIN) {
+            RestartOutput(fd);
             tcflush(fd, TCOFLUSH);
             [[maybe_unused]] ssize_t n = write(fd, "\x18", 1);
             n = write(fd, crash_bytes, crash_length);
@@ -201,6 +202,17 @@ void StopSelf() {
     sigaction(SIGTSTP, &before, nullptr);
     // The stop itself is the reason the window is looked at again.
     pending_stop = 0;
+}
+
+void RestartOutput(int fd) {
+    tcflow(fd, TCOON);
+    // Output stopped by Ctrl-S goes again once the terminal stops taking
+    // Ctrl-S and Ctrl-Q; the modes given back afterwards take them again.
+    struct termios modes {};
+    if (tcgetattr(fd, &modes) == 0 && (modes.c_iflag & IXON)) {
+        modes.c_iflag &= static_cast<tcflag_t>(~IXON);
+        tcsetattr(fd, TCSANOW, &modes);
+    }
 }
 
 void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes) {

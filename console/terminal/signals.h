@@ -52,6 +52,10 @@ bool TakeResize();
 // been continued.  The handlers must have been restored first.
 void StopSelf();
 
+// Makes output stopped by Ctrl-S (or tcflow) go again.  Safe in a signal
+// handler.
+void RestartOutput(int fd);
+
 // What the crash handler writes to `fd` and the modes it sets there before
 // the process dies; bytes are cut to the buffer's 256.  Disarm() turns it off.
 void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "console/host.h"
 #include "console/pacing.h"
@@ -137,7 +138,8 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
     if (!FullScreenOn() || Screen().LargeEnough()) return;
     Hold();
     while (FullScreenOn() && !Screen().LargeEnough()) {
-        Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}));
+        const char* tmux = std::getenv("TMUX");
+        Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}, tmux != nullptr && *tmux != '\0'));
         const Ready ready = WaitForInput(input.Fd(), signals::WakeFd(), ConsoleTime(-1));
         if (ready.input) input.TakeAndDropKeys();
         CheckSignals();
@@ -289,7 +291,14 @@ void TerminalConsole::PauseMs(int ms) {
     im.pauses.Ended(whole ? deadline.time_since_epoch() : Now());
 }
 
-bool TerminalConsole::OpenToneDevice() { return impl_->speaker.Open(); }
+bool TerminalConsole::OpenToneDevice() {
+    Impl& im = *impl_;
+    // While the device opens, signals are acted on as ever: Ctrl-C ends the
+    // program, however long a sound server takes to answer.
+    return im.speaker.Open(ToneGenerator::DefaultOpenTime, [&im](std::chrono::milliseconds most) {
+        if (WaitForInput(-1, signals::WakeFd(), most).wake) im.CheckSignals();
+    });
+}
 
 void TerminalConsole::ToneOn(int hz) {
     impl_->tone_hz = hz;

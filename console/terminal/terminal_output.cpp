@@ -101,10 +101,12 @@ bool TerminalOutput::WaitUntilWritable(int timeout_ms) {
     return ready > 0 && (fds[0].revents & POLLOUT);
 }
 
-// What the terminal has not yet taken is dropped; a sequence cut short by
-// it is ended by CAN, which every ANSI terminal takes as cancelling one.
+// Output stopped by Ctrl-S goes again, and what the terminal has not yet
+// taken is dropped; a sequence cut short by that is ended by CAN, which
+// every ANSI terminal takes as cancelling one.
 void TerminalOutput::MakeRoom() {
     made_room_ = true;
+    signals::RestartOutput(fd_);
     tcflush(fd_, TCOFLUSH);
     [[maybe_unused]] const ssize_t n = write(fd_, "\x18", 1);
 }
