@@ -36,10 +36,12 @@ struct HoldCase {
     bool job_control = false;
     std::function<void(Demo&)> hold;
     std::function<void(Demo&)> release;
-    // How long after the hold a tone may still sound: a write that waits
-    // holds the program only once it has waited longer than a slow
-    // terminal makes it, and the tone on then may be the next one.
+    // How long after the hold a tone may still sound, and how long the one
+    // on at the hold may be: a write that waits holds the program only once
+    // it has waited longer than a slow terminal makes it (20 ms), so the
+    // tone on then may run over by that much, and it may be the next one.
     double settles_ms = 60.0;
+    double longest_at_hold_ms = LongestToneMs;
 };
 
 void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
@@ -74,7 +76,7 @@ const std::vector<HoldCase> Cases = {
          s.term.Send("\x11");
          s.term.Resize(80, 50);
      },
-     110.0},
+     110.0, LongestToneMs + 20.0},
 };
 
 using audio::ServerKind;
@@ -146,7 +148,7 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
     int after = 0;
     for (std::size_t i = 0; i < played.size(); ++i) {
         const Played& p = played[i];
-        EXPECT_LE(p.ms, LongestToneMs) << "tone " << i + 1;
+        EXPECT_LE(p.ms, near_hold(p) ? c.longest_at_hold_ms : LongestToneMs) << "tone " << i + 1;
         // The hold acts within a few ms, and the sound server plays some
         // 25 ms behind: nothing sounds from then until the program goes on.
         EXPECT_FALSE(p.end > c.settles_ms && p.begin < held_ms) << "tone " << i + 1 << " sounds while held";
