@@ -1,5 +1,6 @@
-// The tones: the audio context waits for the first key, a sort with sound
-// off starts no tone, and with sound on it starts one tone per exchange.
+// The tones: the audio context waits until sound is turned on, a sort with
+// sound off starts no tone, and with sound on it starts one tone per
+// exchange.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -27,15 +28,16 @@ describe('tones in the web page', () => {
   it('starts one tone per exchange with sound on, and none with sound off', async () => {
     const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
-    // Browsers let a page sound only after the user has done something.
-    assert.equal(await demo.page.evaluate(() => Module.webHost.audio), null);
-
+    const audio = () => demo.page.evaluate(() => Module.webHost.audio && Module.webHost.audio.state);
     await demo.type('1\r');
-    assert.ok(await demo.page.evaluate(() => Module.webHost.audio !== null), 'an audio context after a key');
     await demo.waitForRow(47, screens.done);
     assert.equal(await demo.tonesStarted(), 0, 'no tone with sound off');
-    await demo.type('\r8\ry\r');
+    await demo.type('\r8\rn\r');
+    await demo.waitForRow(12, '       8) Enable Sound = FALSE');
+    assert.equal(await audio(), null, 'no audio context until sound is turned on');
+    await demo.type('8\ry\r');
     await demo.waitForRow(12, '       8) Enable Sound = TRUE');
+    assert.equal(await audio(), 'running');
 
     await demo.type('1\r');
     // Each tone lasts 60 ms, and the first one sounds over the chart the
