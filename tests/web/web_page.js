@@ -121,13 +121,18 @@ async function launchBrowser() {
   let browser;
   if (browserName === 'firefox') {
     // Firefox through WebDriver BiDi; puppeteer-core's profile settings keep
-    // it from updating and from reaching out.
+    // it from updating and from reaching out.  Without a sound server its
+    // audio contexts never start, unless on its stand-in for a device.
     browser = await puppeteer.launch({
       browser: 'firefox',
       executablePath: findBrowser(),
       headless: true,
       userDataDir: profile,
-      extraPrefsFirefox: {'media.autoplay.default': 1, 'media.autoplay.blocking_policy': 0},
+      extraPrefsFirefox: {
+        'media.autoplay.default': 1,
+        'media.autoplay.blocking_policy': 0,
+        'media.cubeb.force_mock_context': true,
+      },
     });
   } else {
     const args = [

@@ -37,7 +37,8 @@ describe('tones in the web page', () => {
     assert.equal(await audio(), null, 'no audio context until sound is turned on');
     await demo.type('8\ry\r');
     await demo.waitForRow(12, '       8) Enable Sound = TRUE');
-    assert.equal(await audio(), 'running');
+    // A context starts a moment after it is made.
+    await demo.page.waitForFunction(() => Module.webHost.audio.state === 'running', {timeout: 5000});
 
     await demo.type('1\r');
     // Each tone lasts 60 ms, and the first one sounds over the chart the
