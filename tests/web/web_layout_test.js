@@ -5,11 +5,14 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const {describe, it} = require('node:test');
 const {screens, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
+
+const repo = path.resolve(__dirname, '..', '..');
 
 function settled(page) {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -109,7 +112,7 @@ describe('the layout of the web page', () => {
     assert.deepEqual(demo.problems, []);
   });
 
-  it('ships every file of the site beside its gzip, which the server sends', async () => {
+  it('ships every file of the site beside its gzip, which make serve-web sends', async () => {
     const files = fs.readdirSync(siteDir).filter((name) => !name.endsWith('.gz'));
     for (const name of files) {
       const gz = path.join(siteDir, name + '.gz');
@@ -117,16 +120,29 @@ describe('the layout of the web page', () => {
       assert.ok(zlib.gunzipSync(fs.readFileSync(gz)).equals(fs.readFileSync(path.join(siteDir, name))),
         `${name}.gz holds ${name} as it is now`);
     }
-    const page = await env.browser.newPage();
-    const encodings = {};
-    page.on('response', (res) => {
-      encodings[new URL(res.url()).pathname] = res.headers()['content-encoding'] || 'none';
-    });
-    await page.goto(env.site.url, {waitUntil: 'load'});
-    await page.waitForFunction(() => window.Module && Module.webHost);
-    for (const name of ['/', '/sortdemo.wasm', '/sortdemo.js', '/xterm.js']) {
-      assert.equal(encodings[name], 'gzip', `${name}: ${JSON.stringify(encodings)}`);
+
+    const server = spawn('python3', [path.join(repo, 'scripts', 'serve-web.py'), '--port', '0', '--directory', siteDir],
+      {stdio: ['ignore', 'pipe', 'ignore']});
+    try {
+      const url = await new Promise((resolve, reject) => {
+        server.stdout.setEncoding('utf8');
+        server.stdout.once('data', (line) => resolve(/http:\/\/\S+/.exec(line)[0]));
+        server.once('exit', (code) => reject(new Error(`serve-web.py ended: ${code}`)));
+      });
+      const page = await env.browser.newPage();
+      const encodings = {};
+      page.on('response', (res) => {
+        encodings[new URL(res.url()).pathname] = res.headers()['content-encoding'] || 'none';
+      });
+      await page.goto(url, {waitUntil: 'load'});
+      await page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
+        .getLine(15).translateToString(true).trim() === prompt.trim(), {}, screens.prompt);
+      for (const name of ['/', '/sortdemo.wasm', '/sortdemo.js', '/xterm.js', '/page.js']) {
+        assert.equal(encodings[name], 'gzip', `${name}: ${JSON.stringify(encodings)}`);
+      }
+      await page.close();
+    } finally {
+      server.kill();
     }
-    await page.close();
   });
 });
