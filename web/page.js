@@ -48,10 +48,10 @@
 
   // The PC showed its 80x50 text screen on a 4:3 monitor.  The terminal is
   // drawn at its own size and scaled to the largest 4:3 box that the view
-  // leaves free, each row a whole number of device pixels so that the
-  // lines between rows stay sharp.  A fit reads the layout once and writes
-  // three styles: nothing in it grows with the screen, so a resize costs
-  // little.
+  // leaves free, on a computer's screen each row a whole number of device
+  // pixels so that the lines through rows stay sharp.  A fit reads the
+  // layout once and writes three styles: nothing in it grows with the
+  // screen, so a resize costs little.
   var shown = {side: null, width: '', height: '', transform: ''};
   function px(style, name) { return parseFloat(style[name]) || 0; }
   function fit() {
@@ -77,7 +77,10 @@
       height -= title.offsetHeight + controls.offsetHeight + 2 * px(page, 'rowGap');
     }
     var dpr = window.devicePixelRatio || 1;
-    var rowHeight = Math.max(1, Math.floor(Math.min(height, width * 3 / 4) / 50 * dpr)) / dpr;
+    var rowHeight = Math.max(1, Math.min(height, width * 3 / 4) / 50);
+    // Rows big enough to read from afar give up less than a device pixel
+    // each to start on one; on a phone's small screen every pixel counts.
+    if (rowHeight >= 8) rowHeight = Math.floor(rowHeight * dpr) / dpr;
     var screenHeight = 50 * rowHeight;
     var screenWidth = screenHeight * 4 / 3;
     var outerWidth = (screenWidth + 2 * frame) + 'px';
