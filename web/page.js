@@ -232,9 +232,13 @@
       return indent + line;
     }).join('\r\n'));
   }
+  // Some browsers load the program from a file beside the page, others only
+  // over HTTP; those do not tell a page opened as a file why the program
+  // did not start, so it tries for itself.
   var served = location.protocol !== 'file:';
+  var fileProblem = 'The demo runs only from a web server: serve this folder (make serve-web does) and open it there.';
   if (!served) {
-    showProblem('The demo runs only from a web server: serve this folder (make serve-web does) and open it there.');
+    fetch('sortdemo.wasm').catch(function () { showProblem(fileProblem); });
   }
   window.addEventListener('unhandledrejection', function (event) {
     if (served) showProblem('The demo could not start: ' + event.reason);

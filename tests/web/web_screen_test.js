@@ -38,6 +38,7 @@ describe('the web page', () => {
     // A 1366x768 laptop screen less the browser's own bars.
     const demo = await openDemo(env.browser, env.site.url, {width: 1366, height: 660});
     await demo.waitForRow(16, screens.prompt);
+    await demo.waitForState('menu');
     const page = await demo.page.evaluate(() => {
       const box = (el) => {
         const r = el.getBoundingClientRect();
@@ -173,8 +174,7 @@ describe('the web page', () => {
     // The screen as the page first showed it: light grey.
     assert.equal(await demo.colour(8, 1), 7);
     assert.equal(await demo.colour(8, 8), 7);
-    const hint = await demo.page.evaluate(() => document.getElementById('hint').textContent);
-    assert.match(hint, /start it again/);
+    assert.match((await demo.waitForState('ended')).hint, /start it again/);
     await demo.screenshot(outputPath('web-exit.png'));
 
     // Other keys leave it as it is; Enter starts afresh.
@@ -185,7 +185,7 @@ describe('the web page', () => {
     await demo.type('\r');
     const menu = await demo.waitForRow(16, screens.prompt);
     assert.deepEqual(menu.slice(0, 16), menuRows());
-    assert.doesNotMatch(await demo.page.evaluate(() => document.getElementById('hint').textContent), /again/);
+    assert.doesNotMatch((await demo.waitForState('menu')).hint, /again/);
     assert.deepEqual(demo.problems, []);
   });
 
@@ -245,19 +245,20 @@ describe('the web page', () => {
     assert.deepEqual(demo.problems, []);
   });
 
-  it('opened as a file, says in whole words on the screen that it must be served', async () => {
-    const page = await env.browser.newPage();
-    await page.goto(pathToFileURL(path.join(siteDir, 'index.html')).href, {waitUntil: 'load'});
-    const rows = await page.evaluate(() => new Promise((resolve) => Module.terminal.write('', () => {
-      const buffer = Module.terminal.buffer.active;
-      const out = [];
-      for (let y = 0; y < 50; ++y) out.push(buffer.getLine(y).translateToString(true).trim());
-      resolve(out.filter(Boolean));
-    })));
+  it('opened as a file, runs or says in whole words on the screen that it must be served', async () => {
+    const demo = await openDemo(env.browser, pathToFileURL(path.join(siteDir, 'index.html')).href);
     const message = 'The demo runs only from a web server: serve this folder (make serve-web does) and open it there.';
+    if (browserName === 'firefox') {
+      // Firefox loads the program from the file beside the page.
+      await demo.waitForRow(16, screens.prompt);
+      assert.doesNotMatch((await demo.waitForState('menu')).hint, /web server/);
+      return;
+    }
+    // Chromium does not.
+    await demo.page.waitForFunction((text) => document.getElementById('hint').textContent === text, {}, message);
+    const rows = (await demo.rows()).map((row) => row.trim()).filter(Boolean);
     assert.ok(rows.length > 1, 'more than one row');
     assert.equal(rows.join(' '), message, 'every row ends at the end of a word');
-    assert.equal(await page.evaluate(() => document.getElementById('hint').textContent), message);
-    await page.close();
+    assert.deepEqual((await demo.around()).reader, [message]);
   });
 });
