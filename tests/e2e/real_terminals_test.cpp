@@ -61,9 +61,9 @@ std::vector<std::string> AsciiExitRows() {
             Ended};
 }
 
-// The probe the program starts with: where is the cursor, one two-byte
-// character, where is it now.
-const std::string Probe = "\x1b[6n\xc3\xa9\x1b[6n";
+// The probe's character, which the program writes once the terminal has
+// said where the cursor is, and its question where the cursor is now.
+const std::string Probe = "\xc3\xa9\x1b[6n";
 
 // Bytes of 0x80 and above outside the probe, with where the first one is.
 AssertionResult NoHighBytesBeyondTheProbe(const std::string& log) {

@@ -1,0 +1,31 @@
+// What the terminfo database says of the terminal: whether the program can
+// run on it, and the strings the program writes itself, outside curses
+// (before curses starts, after it stops, in a crash).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace sortdemo::terminal {
+
+// Whether $TERM names a terminal that the database knows and that can
+// address the cursor; if not, `problem` says what to do.
+bool CheckTerminal(std::string& problem, int out_fd);
+
+// Capabilities as tputs sends them, padding worked out; empty where the
+// terminal has none.
+struct TerminalStrings {
+    std::string enter_alternate;  // smcup
+    std::string leave_alternate;  // rmcup
+    std::string clear;            // clear
+    std::string plain;            // sgr0 and op: no attributes, the terminal's own colours
+    std::string show_cursor;      // cnorm
+    std::string enter_acs;        // smacs, enacs before it: into the line-drawing set
+    std::string leave_acs;        // rmacs
+    std::string line_drawing_map; // acsc: pairs of a line-drawing name and the byte that draws it
+
+    // The strings for $TERM on `out_fd`; nothing if it is not known.
+    static std::optional<TerminalStrings> Load(int out_fd);
+};
+
+}  // namespace sortdemo::terminal
