@@ -91,7 +91,13 @@
       screen.style.height = stage.style.height = shown.height = outerHeight;
     }
     if (transform !== shown.transform) holder.style.transform = shown.transform = transform;
-    performance.measure('sortdemo fit', {start: began, end: performance.now()});
+    // Each fit's length, for the tests and the benchmark; older browsers
+    // take no times here.
+    try {
+      performance.measure('sortdemo fit', {start: began, end: performance.now()});
+    } catch (e) {
+      // not measured
+    }
   }
 
   // One fit a frame at most, for a change of the view, of the terminal's
