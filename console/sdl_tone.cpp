@@ -10,13 +10,16 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
-#include <cstdlib>
 #include <cstdint>
-#include <limits>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace sortdemo {
 
@@ -42,33 +45,40 @@ std::int64_t NowNs() {
 
 }  // namespace
 
-struct ToneGenerator::Impl {
-    bool tried = false;       // Open has run since the last Close
-    bool audio_up = false;    // the audio subsystem is initialised
-    SDL_AudioDeviceID device = 0;
+// The device and what its callback reads.  The thread that opens it holds
+// it too, so that a device that opens after Open has stopped waiting can
+// still be closed safely.
+struct Device {
+    std::mutex lock;
+    std::condition_variable opened_or_failed;
+    bool done = false;       // the opening thread has finished
+    bool abandoned = false;  // Open stopped waiting: the thread closes what it opened
+    bool audio_up = false;   // the audio subsystem is initialised
+    SDL_AudioDeviceID id = 0;
     // Shared with the callback.  SDL holds the device lock while the
     // callback runs, so Start and Stop change it under the same lock and
     // only ever hold it for a few assignments.
     ToneSchedule schedule;
+};
 
-    bool Open();
-    void WaitUntilPaced() const;
+struct ToneGenerator::Impl {
+    bool tried = false;  // Open has run since the last Close
+    std::shared_ptr<Device> device;  // the device in use, once opened
+    // An opening that was given up on and has not yet finished; the audio
+    // subsystem is its own until then.
+    std::shared_ptr<Device> stuck;
+
+    bool Open(std::chrono::milliseconds longest, const std::function<void(std::chrono::milliseconds)>& wait);
+    SDL_AudioDeviceID Id() const { return device ? device->id : 0; }
     void Close();
+    static void OpenOnThread(const std::shared_ptr<Device>& dev);
+    static void WaitUntilPaced(const Device& dev);
     static void SDLCALL Callback(void* self, Uint8* stream, int len);
 };
 
-bool ToneGenerator::Impl::Open() {
-    if (tried) return device != 0;
-    tried = true;
-    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    setenv("PULSE_LATENCY_MSEC", SoundServerQueueMs, 0);  // a length the user chose stays
-
-    // Threads that SDL starts inherit the mask of the thread that starts
-    // them, so blocking the program's signals while SDL sets up keeps every
-    // one of them on the main path.
-    const sigset_t program_signals = terminal_signals::ProgramSignals();
-    sigset_t saved;
-    pthread_sigmask(SIG_BLOCK, &program_signals, &saved);
+void ToneGenerator::Impl::OpenOnThread(const std::shared_ptr<Device>& dev) {
+    bool audio_up = false;
+    SDL_AudioDeviceID id = 0;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         audio_up = true;
         SDL_AudioSpec want{};
@@ -77,52 +87,117 @@ bool ToneGenerator::Impl::Open() {
         want.channels = 1;
         want.samples = BufferFrames;
         want.callback = &Impl::Callback;
-        want.userdata = this;
+        want.userdata = dev.get();
         SDL_AudioSpec have{};
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (device != 0) schedule.Reset(have.freq);
+        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (id != 0) {
+            dev->schedule.Reset(have.freq);
+            SDL_PauseAudioDevice(id, 0);
+            WaitUntilPaced(*dev);
+        }
+    }
+    std::unique_lock<std::mutex> hold(dev->lock);
+    if (dev->abandoned) {
+        // Nobody waits for it any more: it is not the program's device.
+        hold.unlock();
+        if (id != 0) SDL_CloseAudioDevice(id);
+        if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        hold.lock();
+    } else {
+        dev->id = id;
+        dev->audio_up = audio_up;
+        if (id == 0 && audio_up) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            dev->audio_up = false;
+        }
+    }
+    dev->done = true;
+    dev->opened_or_failed.notify_all();
+}
+
+bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest,
+                               const std::function<void(std::chrono::milliseconds)>& wait) {
+    if (tried) return Id() != 0;
+    tried = true;
+    if (stuck) {
+        std::lock_guard<std::mutex> hold(stuck->lock);
+        if (!stuck->done) return false;  // the audio subsystem is still its
+    }
+    stuck.reset();
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    setenv("PULSE_LATENCY_MSEC", SoundServerQueueMs, 0);  // a length the user chose stays
+
+    // A sound server may take the connection and never answer: the device
+    // opens on a thread of its own, and one that has not opened in time
+    // counts as none.  That thread and those SDL starts inherit the mask of
+    // the thread that starts them, so blocking the program's signals while
+    // it starts keeps every one of them on the main path, which goes on
+    // acting on them while it waits.
+    auto dev = std::make_shared<Device>();
+    const sigset_t program_signals = terminal_signals::ProgramSignals();
+    sigset_t saved;
+    pthread_sigmask(SIG_BLOCK, &program_signals, &saved);
+    try {
+        std::thread([dev] { OpenOnThread(dev); }).detach();
+    } catch (const std::system_error&) {
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        return false;
     }
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 
-    if (device == 0) {
-        if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audio_up = false;
-        return false;
+    const Clock::time_point give_up = Clock::now() + longest;
+    std::unique_lock<std::mutex> hold(dev->lock);
+    while (!dev->done) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
+        if (left.count() <= 0) {
+            dev->abandoned = true;
+            stuck = dev;
+            return false;
+        }
+        if (wait) {
+            // The caller's wait, in short steps, with the lock let go.
+            hold.unlock();
+            wait(std::min(left, std::chrono::milliseconds(20)));
+            hold.lock();
+        } else {
+            dev->opened_or_failed.wait_for(hold, left);
+        }
     }
-    SDL_PauseAudioDevice(device, 0);
-    WaitUntilPaced();
+    if (dev->id == 0) return false;
+    device = dev;
     return true;
 }
 
-void ToneGenerator::Impl::WaitUntilPaced() const {
+void ToneGenerator::Impl::WaitUntilPaced(const Device& dev) {
     // A sound server first takes buffers as fast as the callback makes
     // them, until its queue is full.  A tone started then would sound a
     // queue's length late, and every tone that follows it back to back
-    // would queue behind it and stay as late.  So Open returns once the
-    // callbacks come at the pace of playing (at most half a second on).
-    const std::int64_t period_ns = static_cast<std::int64_t>(BufferFrames) * 1'000'000'000 / schedule.Rate();
+    // would queue behind it and stay as late.  So the device counts as open
+    // once the callbacks come at the pace of playing (at most half a second
+    // on).
+    const std::int64_t period_ns = static_cast<std::int64_t>(BufferFrames) * 1'000'000'000 / dev.schedule.Rate();
     const std::int64_t give_up = NowNs() + 500'000'000;
     while (NowNs() < give_up) {
-        const std::int64_t previous = schedule.PreviousBufferNs();
-        const std::int64_t latest = schedule.LatestBufferNs();
+        const std::int64_t previous = dev.schedule.PreviousBufferNs();
+        const std::int64_t latest = dev.schedule.LatestBufferNs();
         if (previous != 0 && latest - previous >= period_ns / 2) return;
         SDL_Delay(1);
     }
 }
 
 void ToneGenerator::Impl::Close() {
-    if (device != 0) SDL_CloseAudioDevice(device);  // waits for the callback's thread
-    if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    device = 0;
-    audio_up = false;
+    if (device) {
+        SDL_CloseAudioDevice(device->id);  // waits for the callback's thread
+        if (device->audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        device.reset();
+    }
     tried = false;
-    schedule.Reset(WantedRate);
 }
 
 void SDLCALL ToneGenerator::Impl::Callback(void* self, Uint8* stream, int len) {
     // The format is exactly the one asked for (only the rate may differ):
     // one 16-bit channel.
-    static_cast<Impl*>(self)->schedule.Fill(reinterpret_cast<std::int16_t*>(stream),
+    static_cast<Device*>(self)->schedule.Fill(reinterpret_cast<std::int16_t*>(stream),
                                             static_cast<std::uint64_t>(len) / sizeof(std::int16_t), NowNs());
 }
 
@@ -130,34 +205,37 @@ ToneGenerator::ToneGenerator() : impl_(std::make_unique<Impl>()) {}
 
 ToneGenerator::~ToneGenerator() { impl_->Close(); }
 
-bool ToneGenerator::Open() { return impl_->Open(); }
+bool ToneGenerator::Open(std::chrono::milliseconds longest,
+                         const std::function<void(std::chrono::milliseconds)>& wait) {
+    return impl_->Open(longest, wait);
+}
 
 void ToneGenerator::Start(int hz) {
     const std::int64_t now_ns = NowNs();
     Impl& impl = *impl_;
-    if (!impl.Open()) return;
-    SDL_LockAudioDevice(impl.device);
-    impl.schedule.Start(hz, now_ns);
-    SDL_UnlockAudioDevice(impl.device);
+    if (!impl.Open(DefaultOpenTime, {})) return;
+    SDL_LockAudioDevice(impl.Id());
+    impl.device->schedule.Start(hz, now_ns);
+    SDL_UnlockAudioDevice(impl.Id());
 }
 
 void ToneGenerator::Stop() {
     const std::int64_t now_ns = NowNs();
     Impl& impl = *impl_;
-    if (impl.device == 0) return;
-    SDL_LockAudioDevice(impl.device);
-    impl.schedule.Stop(now_ns);
-    SDL_UnlockAudioDevice(impl.device);
+    if (impl.Id() == 0) return;
+    SDL_LockAudioDevice(impl.Id());
+    impl.device->schedule.Stop(now_ns);
+    SDL_UnlockAudioDevice(impl.Id());
 }
 
 void ToneGenerator::WaitUntilQuiet(std::chrono::milliseconds longest) {
     Impl& impl = *impl_;
-    if (impl.device == 0) return;
+    if (impl.Id() == 0) return;
     const std::int64_t give_up = NowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(longest).count();
     for (;;) {
-        SDL_LockAudioDevice(impl.device);
-        const bool quiet = impl.schedule.Quiet();
-        SDL_UnlockAudioDevice(impl.device);
+        SDL_LockAudioDevice(impl.Id());
+        const bool quiet = impl.device->schedule.Quiet();
+        SDL_UnlockAudioDevice(impl.Id());
         if (quiet || NowNs() >= give_up) return;
         SDL_Delay(1);
     }
@@ -167,7 +245,7 @@ void ToneGenerator::Close() { impl_->Close(); }
 
 Clock::time_point ToneGenerator::FirstSampleTime() const {
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-        std::chrono::nanoseconds(impl_->schedule.FirstSampleNs())));
+        std::chrono::nanoseconds(impl_->device ? impl_->device->schedule.FirstSampleNs() : 0)));
 }
 
 }  // namespace sortdemo

@@ -19,8 +19,12 @@ namespace sortdemo::terminal {
 
 struct CursesScreen::Impl {
     FILE* in_file = nullptr;
-    FILE* out_file = nullptr;
+    FILE* out_file = nullptr;  // the pipe's write end
+    int pipe_read = -1;
     SCREEN* screen = nullptr;
+    TerminalOutput* output = nullptr;
+    int in_fd = -1;
+    struct termios modes {};  // the modes curses runs in
     bool utf8 = false;
 
     // What curses was last handed.
@@ -38,6 +42,9 @@ struct CursesScreen::Impl {
     std::array<cchar_t, CellScreen::Columns> run{};
 
     void CloseFiles();
+    // Hands the terminal what curses wrote.
+    void Pass();
+    void SetModes() const { tcsetattr(in_fd, TCSANOW, &modes); }
     void BuildGlyphs();
     void DrawRun(const CellScreen& grid, const RowSpan& span);
     void Invalidate() {
@@ -49,8 +56,39 @@ struct CursesScreen::Impl {
 void CursesScreen::Impl::CloseFiles() {
     if (in_file) std::fclose(in_file);
     if (out_file) std::fclose(out_file);
+    if (pipe_read >= 0) close(pipe_read);
     in_file = out_file = nullptr;
+    pipe_read = -1;
 }
+
+void CursesScreen::Impl::Pass() {
+    char bytes[16384];
+    for (;;) {
+        const ssize_t got = read(pipe_read, bytes, sizeof bytes);
+        if (got <= 0) return;
+        output->Write(std::string_view(bytes, static_cast<std::size_t>(got)));
+        // Curses has written all it had: a short read has emptied the pipe.
+        if (static_cast<std::size_t>(got) < sizeof bytes) return;
+    }
+}
+
+namespace {
+
+// The modes curses sets for a program that reads keys one by one without
+// echo and places the cursor itself: no line editing, no echo, no CR to LF
+// on input, no LF to CR LF on output, no flushing on an interrupt.
+struct termios CursesModes(const struct termios& shell) {
+    struct termios modes = shell;
+    modes.c_iflag &= static_cast<tcflag_t>(~ICRNL);
+    modes.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    modes.c_lflag |= NOFLSH;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+}  // namespace
 
 void CursesScreen::Impl::BuildGlyphs() {
     for (int code = 0; code < 256; ++code) {
@@ -98,11 +136,27 @@ CursesScreen::CursesScreen() : impl_(std::make_unique<Impl>()) {}
 
 CursesScreen::~CursesScreen() { Release(); }
 
-void CursesScreen::Start(int in_fd, int out_fd, bool utf8) {
+void CursesScreen::Start(int in_fd, int out_fd, TerminalOutput& output, bool utf8,
+                         const struct termios& shell_modes) {
     Impl& im = *impl_;
     im.utf8 = utf8;
+    im.output = &output;
+    im.in_fd = in_fd;
+    im.modes = CursesModes(shell_modes);
+    int ends[2] = {-1, -1};
+    if (pipe(ends) == 0) {
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+#ifdef F_SETPIPE_SZ
+        // Room for the largest screen curses writes at one go.
+        fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+#endif
+        im.pipe_read = ends[0];
+        im.out_file = fdopen(ends[1], "w");
+        if (!im.out_file) close(ends[1]);
+    }
     im.in_file = fdopen(fcntl(in_fd, F_DUPFD_CLOEXEC, 3), "r");
-    im.out_file = fdopen(fcntl(out_fd, F_DUPFD_CLOEXEC, 3), "w");
     im.screen = (im.in_file && im.out_file) ? newterm(nullptr, im.out_file, im.in_file) : nullptr;
     if (im.screen == nullptr) {
         im.CloseFiles();
@@ -114,10 +168,10 @@ void CursesScreen::Start(int in_fd, int out_fd, bool utf8) {
     // through it now, before anything is drawn, makes every refresh one
     // write.
     endwin();
-    cbreak();
-    noecho();
+    im.Pass();
+    im.SetModes();
+    // Curses keeps its own note of the modes, and cannot set them on a pipe.
     nonl();
-    intrflush(stdscr, FALSE);
     // Keys are read from the descriptor and decoded by the console, never
     // by curses; nor does curses cut an update short because keys are
     // waiting.
@@ -146,12 +200,13 @@ void CursesScreen::Stop() {
     if (impl_->screen == nullptr) return;
     curs_set(1);
     endwin();
-    if (impl_->out_file) std::fflush(impl_->out_file);
+    std::fflush(impl_->out_file);
+    impl_->Pass();
 }
 
 void CursesScreen::Resume() {
     if (impl_->screen == nullptr) return;
-    reset_prog_mode();
+    impl_->SetModes();
     impl_->Invalidate();
 }
 
@@ -209,6 +264,7 @@ void CursesScreen::Draw(const CellScreen& grid, bool cursor_visible) {
     if (!handed_any && !cursor_switched && cursor_row == im.presented_row && cursor_col == im.presented_col) return;
     move(cursor_row, cursor_col);
     refresh();
+    im.Pass();
     im.presented_row = cursor_row;
     im.presented_col = cursor_col;
 }
@@ -219,6 +275,7 @@ void CursesScreen::ShowMessage(const std::vector<std::string>& rows) {
     attrset(COLOR_PAIR(8));
     for (std::size_t i = 0; i < rows.size(); ++i) mvaddstr(static_cast<int>(i), 0, rows[i].c_str());
     refresh();
+    impl_->Pass();
     impl_->Invalidate();
     impl_->cursor_shown = 0;
 }

@@ -35,7 +35,7 @@ void FullScreen::Take(const StepHook& on_step) {
     if (taken_) return;
     try {
         if (tcgetattr(in_fd_, &saved_modes_) != 0) throw std::runtime_error("cannot read the terminal's modes");
-        Record({"modes", [this] { tcsetattr(in_fd_, TCSADRAIN, &saved_modes_); }, nullptr, nullptr}, on_step);
+        Record({"modes", [this] { tcsetattr(in_fd_, TCSANOW, &saved_modes_); }, nullptr, nullptr}, on_step);
 
         // Our handlers go in before curses starts, so curses leaves these
         // signals to us.
@@ -49,7 +49,7 @@ void FullScreen::Take(const StepHook& on_step) {
         const std::optional<bool> terminal_utf8 = ProbeUtf8();
         Record({"probe",
                 [this] {
-                    if (probe_screen_) WriteAll(out_fd_, strings_.plain + strings_.leave_alternate);
+                    if (probe_screen_) output_.Write(strings_.plain + strings_.leave_alternate);
                     probe_screen_ = false;
                 },
                 nullptr, nullptr},
@@ -70,13 +70,17 @@ void FullScreen::Take(const StepHook& on_step) {
         AskForFullWindow();
         Record({"size", [this] { GiveWindowBack(); }, [this] { AskForFullWindow(); }, nullptr}, on_step);
 
-        screen_.Start(in_fd_, out_fd_, utf8_);
-        // Curses has the alternate screen now, and leaves it itself.
+        screen_.Start(in_fd_, out_fd_, output_, utf8_, saved_modes_);
+        // Curses has the alternate screen now, and leaves it itself.  The
+        // cursor is drawn light grey, as on the PC, so that it shows on the
+        // black screen whatever the terminal's own colours.
         probe_screen_ = false;
+        output_.Write(strings_.cursor_colour);
         ArmCrashRestore();
         Record({"curses",
                 [this] {
                     signals::DisarmCrashRestore();
+                    output_.Write(strings_.cursor_colour_back);
                     screen_.Stop();
                     // Some terminals restore the cursor's visibility along
                     // with its position when they leave the alternate
@@ -86,10 +90,11 @@ void FullScreen::Take(const StepHook& on_step) {
                     // around a scroll region), which would paint the normal
                     // screen black.  Plain colours and the cursor shown once
                     // more settle both.
-                    WriteAll(out_fd_, strings_.plain + strings_.show_cursor);
+                    output_.Write(strings_.plain + strings_.show_cursor);
                 },
                 [this] {
                     screen_.Resume();
+                    output_.Write(strings_.cursor_colour);
                     ArmCrashRestore();
                     screen_.Resize(out_fd_);
                 },
@@ -160,13 +165,13 @@ std::optional<bool> FullScreen::ProbeUtf8() {
             if (ready.input) input_.Take();
         }
     };
-    if (!WriteAll(out_fd_, strings_.enter_alternate + Utf8FirstQuestion())) return std::nullopt;
+    if (!output_.Write(strings_.enter_alternate + Utf8FirstQuestion())) return std::nullopt;
     input_.AskedForCursor();
     const std::optional<Reply> before = answer();
-    if (!before || !WriteAll(out_fd_, Utf8SecondQuestion())) return std::nullopt;
+    if (!before || !output_.Write(Utf8SecondQuestion())) return std::nullopt;
     input_.AskedForCursor();
     const std::optional<Reply> after = answer();
-    WriteAll(out_fd_, Utf8QuestionBlanked());
+    output_.Write(Utf8QuestionBlanked());
     return after ? Utf8Answer(*before, *after) : std::nullopt;
 }
 
@@ -174,8 +179,9 @@ void FullScreen::ArmCrashRestore() {
     // What a crash writes: plain colours, out of the alternate screen, the
     // cursor shown, the window's own size; and the modes as found.
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
-    signals::ArmCrashRestore(out_fd_,
-                             strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor + size,
+    signals::ArmCrashRestore(output_.Fd(),
+                             strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor +
+                                 strings_.cursor_colour_back + size,
                              &saved_modes_);
 }
 
@@ -187,7 +193,7 @@ void FullScreen::AskForFullWindow() {
     found_size_.reset();
     const std::optional<WindowSize> size = ReadWindowSize(out_fd_);
     if (!size || LargeEnough(*size)) return;
-    if (!WriteAll(out_fd_, WindowSizeRequest({ScreenColumns, ScreenRows}))) return;
+    if (!output_.Write(WindowSizeRequest({ScreenColumns, ScreenRows}))) return;
     found_size_ = size;
     ArmCrashRestore();
     const Clock::time_point deadline = Clock::now() + WindowRequestTime;
@@ -204,7 +210,7 @@ void FullScreen::AskForFullWindow() {
 
 void FullScreen::GiveWindowBack() {
     if (!found_size_) return;
-    WriteAll(out_fd_, WindowSizeRequest(*found_size_));
+    output_.Write(WindowSizeRequest(*found_size_));
     found_size_.reset();
 }
 
@@ -213,11 +219,33 @@ void FullScreen::WriteLine(std::string_view cp437) const {
     if (utf8_) {
         text = Cp437ToUtf8(cp437);
     } else {
-        for (char c : cp437) text += AsciiStandIn(static_cast<unsigned char>(c));
+        // The box in the terminal's own line-drawing set, as curses draws
+        // the menu's; ASCII where the terminal has none.
+        bool drawing = false;
+        for (char c : cp437) {
+            const char name = LineDrawingChar(static_cast<unsigned char>(c));
+            const std::size_t at = name ? FindLineDrawing(name) : std::string::npos;
+            if ((at != std::string::npos) != drawing) {
+                text += drawing ? strings_.leave_acs : strings_.enter_acs;
+                drawing = !drawing;
+            }
+            text += at != std::string::npos ? strings_.line_drawing_map[at + 1] : AsciiStandIn(static_cast<unsigned char>(c));
+        }
+        if (drawing) text += strings_.leave_acs;
     }
-    WriteAll(out_fd_, text);
+    output_.Write(text);
 }
 
-void FullScreen::ClearNormalScreen() const { WriteAll(out_fd_, strings_.clear); }
+// Where the terminal's line-drawing set has the character of this name, as
+// an index into its map of name and character pairs.
+std::size_t FullScreen::FindLineDrawing(char name) const {
+    if (strings_.enter_acs.empty()) return std::string::npos;
+    const std::string& map = strings_.line_drawing_map;
+    for (std::size_t i = 0; i + 1 < map.size(); i += 2)
+        if (map[i] == name) return i;
+    return std::string::npos;
+}
+
+void FullScreen::ClearNormalScreen() const { output_.Write(strings_.clear); }
 
 }  // namespace sortdemo::terminal

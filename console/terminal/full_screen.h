@@ -16,6 +16,7 @@
 #include "console/terminal/curses_screen.h"
 #include "console/terminal/takeover.h"
 #include "console/terminal/terminal_input.h"
+#include "console/terminal/terminal_output.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/window_size.h"
 
@@ -28,7 +29,8 @@ public:
     // makes the start fail there.
     using StepHook = std::function<void(std::string_view step)>;
 
-    FullScreen(int in_fd, int out_fd, TerminalInput& input) : in_fd_(in_fd), out_fd_(out_fd), input_(input) {}
+    FullScreen(int in_fd, int out_fd, TerminalInput& input, TerminalOutput& output)
+        : in_fd_(in_fd), out_fd_(out_fd), input_(input), output_(output) {}
     ~FullScreen() { Leave(Clock::duration::zero()); }
     FullScreen(const FullScreen&) = delete;
     FullScreen& operator=(const FullScreen&) = delete;
@@ -58,10 +60,12 @@ private:
     void AskForFullWindow();
     void GiveWindowBack();
     void ArmCrashRestore();
+    std::size_t FindLineDrawing(char name) const;
 
     int in_fd_;
     int out_fd_;
     TerminalInput& input_;
+    TerminalOutput& output_;
     bool taken_ = false;
     bool utf8_ = false;
     Takeover steps_;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "console/host.h"
 #include "console/pacing.h"
@@ -17,6 +18,7 @@
 #include "console/terminal/full_screen.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal_input.h"
+#include "console/terminal/terminal_output.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/utf8_probe.h"
 #include "console/terminal/window_size.h"
@@ -47,6 +49,7 @@ struct TerminalConsole::Impl {
     bool waiting_for_key = false;
 
     TerminalInput input;
+    TerminalOutput output;
     FullScreen full;
     ToneGenerator speaker;
     // The tone the program has on (ToneOn without ToneOff yet), or 0.
@@ -57,9 +60,16 @@ struct TerminalConsole::Impl {
     PauseChain pauses;
     RandomSource random;
 
-    Impl(TerminalConsole& con, int in, int out) : owner(con), in_fd(in), out_fd(out), input(in), full(in, out, input) {}
+    Impl(TerminalConsole& con, int in, int out) : owner(con), in_fd(in), out_fd(out), input(in), output(out), full(in, out, input, output) {
+        // A write that has to wait for the terminal holds the program: no
+        // tone sounds through it, and no pause runs down.
+        output.OnWait([this] { Hold(); }, [this] { Release(); });
+    }
 
     KeyDecoder& Keys() { return input.Keys(); }
+    // The terminal has gone (it hung up): the program leaves as at the end
+    // of its input, at once.
+    bool HungUp() const { return input.Closed() || output.HungUp(); }
     CursesScreen& Screen() { return full.Screen(); }
     bool FullScreenOn() const { return full.Taken(); }
     void Leave(Clock::duration drain = AnswerDrainTime) { full.Leave(drain); }
@@ -128,7 +138,8 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
     if (!FullScreenOn() || Screen().LargeEnough()) return;
     Hold();
     while (FullScreenOn() && !Screen().LargeEnough()) {
-        Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}));
+        const char* tmux = std::getenv("TMUX");
+        Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}, tmux != nullptr && *tmux != '\0'));
         const Ready ready = WaitForInput(input.Fd(), signals::WakeFd(), ConsoleTime(-1));
         if (ready.input) input.TakeAndDropKeys();
         CheckSignals();
@@ -151,6 +162,10 @@ bool TerminalConsole::Impl::SleepUntil(Clock::time_point& deadline) {
     for (ConsoleTime held_before = holds.Total();; held_before = holds.Total()) {
         input.FlushLoneEscape();
         if (Keys().HasEscape()) return false;
+        if (HungUp()) {
+            speaker.Stop();
+            return false;
+        }
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return true;
         Clock::time_point wake = deadline;
@@ -231,7 +246,7 @@ void TerminalConsole::WriteNewLine() {
     if (impl_->FullScreenOn())
         GridConsole::WriteNewLine();
     else
-        WriteAll(impl_->out_fd, "\n");
+        impl_->output.Write("\n");
 }
 
 void TerminalConsole::Refresh() { impl_->Present(); }
@@ -240,7 +255,7 @@ Key TerminalConsole::ReadKey() {
     Impl& im = *impl_;
     for (;;) {
         if (auto key = im.Keys().Next()) return *key;
-        if (im.input.Closed() || !im.FullScreenOn()) return Key{Key::Closed, 0};
+        if (im.HungUp() || !im.FullScreenOn()) return Key{Key::Closed, 0};
         im.waiting_for_key = true;
         im.Present();
         im.waiting_for_key = false;
@@ -261,7 +276,9 @@ bool TerminalConsole::TakeEscape() {
     if (!im.FullScreenOn()) return false;
     im.input.Take();
     im.input.FlushLoneEscape();
-    return im.Keys().DropThroughEscape();
+    // A terminal that has gone stops a sort as Esc would; the menu after it
+    // finds the input closed.
+    return im.Keys().DropThroughEscape() || im.HungUp();
 }
 
 void TerminalConsole::PauseMs(int ms) {
@@ -274,12 +291,20 @@ void TerminalConsole::PauseMs(int ms) {
     im.pauses.Ended(whole ? deadline.time_since_epoch() : Now());
 }
 
-bool TerminalConsole::OpenToneDevice() { return impl_->speaker.Open(); }
+bool TerminalConsole::OpenToneDevice() {
+    Impl& im = *impl_;
+    // While the device opens, signals are acted on as ever: Ctrl-C ends the
+    // program, however long a sound server takes to answer.
+    return im.speaker.Open(ToneGenerator::DefaultOpenTime, [&im](std::chrono::milliseconds most) {
+        if (WaitForInput(-1, signals::WakeFd(), most).wake) im.CheckSignals();
+    });
+}
 
 void TerminalConsole::ToneOn(int hz) {
     impl_->tone_hz = hz;
-    // Held, the tone waits for the program to go on.
-    if (!impl_->holds.Held()) impl_->speaker.Start(hz);
+    // Held, the tone waits for the program to go on; for a terminal that
+    // has gone there is none.
+    if (!impl_->holds.Held() && !impl_->HungUp()) impl_->speaker.Start(hz);
 }
 
 void TerminalConsole::ToneOff() {

@@ -5,6 +5,7 @@
 #include <term.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace sortdemo::terminal {
 
@@ -88,6 +89,11 @@ std::optional<TerminalStrings> TerminalStrings::Load(int out_fd) {
     s.clear = Expand("clear");
     s.plain = Expand("sgr0") + Expand("op");
     s.show_cursor = Expand("cnorm");
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || std::strncmp(term, "linux", 5) != 0) {
+        s.cursor_colour = "\x1b]12;rgb:aa/aa/aa\x07";
+        s.cursor_colour_back = "\x1b]112\x07";
+    }
     if (Capability("smacs") != nullptr && Capability("acsc") != nullptr) {
         s.enter_acs = Expand("enacs") + Expand("smacs");
         s.leave_acs = Expand("rmacs");

@@ -18,8 +18,8 @@ std::string WindowSizeRequest(WindowSize size) {
     return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.cols) + "t";
 }
 
-std::vector<std::string> TooSmallMessage(WindowSize size) {
-    return {
+std::vector<std::string> TooSmallMessage(WindowSize size, bool in_tmux) {
+    std::vector<std::string> rows = {
         "This window is " + std::to_string(size.cols) + " columns by " + std::to_string(size.rows) + " rows.",
         "",
         "The sort demo needs at least " + std::to_string(ScreenColumns) + " columns by " +
@@ -27,6 +27,12 @@ std::vector<std::string> TooSmallMessage(WindowSize size) {
         "",
         "Make the window larger, or press Ctrl-C to leave.",
     };
+    if (in_tmux && size.cols >= ScreenColumns && size.rows == ScreenRows - 1) {
+        rows.push_back("");
+        rows.push_back("tmux's status line takes a row: turn it off with `tmux set status off`,");
+        rows.push_back("or make the window " + std::to_string(ScreenRows + 1) + " rows");
+    }
+    return rows;
 }
 
 }  // namespace sortdemo::terminal

@@ -25,7 +25,8 @@ bool LargeEnough(WindowSize size);
 std::string WindowSizeRequest(WindowSize size);
 
 // The rows of the message shown instead of the screen while the window is
-// too small.
-std::vector<std::string> TooSmallMessage(WindowSize size);
+// too small.  Inside tmux a window one row short is most likely tmux's
+// status line, and the message says so.
+std::vector<std::string> TooSmallMessage(WindowSize size, bool in_tmux = false);
 
 }  // namespace sortdemo::terminal

@@ -108,6 +108,13 @@ TEST(WindowSize, RequestsAndTheMessageOfAWindowTooSmall) {
                                              "",
                                              "Make the window larger, or press Ctrl-C to leave.",
                                          }));
+    // Inside tmux a window one row short is most likely its status line.
+    const std::vector<std::string> in_tmux = TooSmallMessage({80, 49}, true);
+    ASSERT_EQ(in_tmux.size(), 8u);
+    EXPECT_EQ(in_tmux[6] + " " + in_tmux[7],
+              "tmux's status line takes a row: turn it off with `tmux set status off`, or make the window 51 rows");
+    EXPECT_EQ(TooSmallMessage({80, 48}, true).size(), 5u) << "two rows short is not the status line";
+    EXPECT_EQ(TooSmallMessage({79, 49}, true).size(), 5u);
 }
 
 TEST(Utf8Probe, OneColumnIsUtf8TwoAreNotAnythingElseTellsNothing) {
