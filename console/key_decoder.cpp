@@ -20,6 +20,8 @@ constexpr unsigned char Apc = 0x9f;
 
 // Numbers in a sequence stop growing here; no real answer comes near it.
 constexpr int LargestNumber = 100000;
+// The longest control string kept to be read as a reply.
+constexpr std::size_t LongestReplyString = 64;
 
 bool StartsString(unsigned char byte) { return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X'; }
 
@@ -61,7 +63,7 @@ void KeyDecoder::Feed(unsigned char byte) {
                 return;
             }
             if (StartsString(byte)) {
-                state_ = State::String;
+                StartString(byte == ']');
                 return;
             }
             // Not a sequence: the ESC was a key of its own.
@@ -92,7 +94,7 @@ void KeyDecoder::Feed(unsigned char byte) {
             return;
         case State::String:
             if (byte == Bel || byte == St) {
-                state_ = State::Ground;
+                EndString();
                 return;
             }
             if (byte == Esc) {
@@ -101,12 +103,18 @@ void KeyDecoder::Feed(unsigned char byte) {
             }
             // No answer holds a line end or another control: a user who
             // typed the start of a string by chance keeps the rest.
-            if (byte >= 0x20 && byte != 0x7f) return;
+            if (byte >= 0x20 && byte != 0x7f) {
+                if (osc_ && string_.size() <= LongestReplyString) string_ += static_cast<char>(byte);
+                return;
+            }
             state_ = State::Ground;
             break;
         case State::StringEscape:
             state_ = State::Ground;
-            if (byte == '\\') return;
+            if (byte == '\\') {
+                EndString();
+                return;
+            }
             // The string ended without its terminator; the ESC starts anew.
             state_ = State::Escape;
             Feed(byte);
@@ -131,11 +139,11 @@ void KeyDecoder::Ground(unsigned char byte, bool after_cr) {
         case Esc: state_ = State::Escape; return;
         case Csi: StartCsi(); return;
         case Ss3: state_ = State::Ss3; return;
+        case Osc: StartString(true); return;
         case Dcs:
         case Sos:
-        case Osc:
         case Pm:
-        case Apc: state_ = State::String; return;
+        case Apc: StartString(false); return;
         case St: return;
         default: break;
     }
@@ -147,6 +155,20 @@ void KeyDecoder::Ground(unsigned char byte, bool after_cr) {
     if (byte == '\n' && after_cr) return;
     after_cr_ = byte == '\r';
     Emit(KeyForByte(byte));
+}
+
+void KeyDecoder::StartString(bool osc) {
+    state_ = State::String;
+    osc_ = osc;
+    string_.clear();
+}
+
+void KeyDecoder::EndString() {
+    state_ = State::Ground;
+    // ESC ] 12 ; colour: the answer to a question of the cursor's colour.
+    if (osc_ && string_.size() > 3 && string_.size() <= LongestReplyString && string_.compare(0, 3, "12;") == 0 &&
+        string_[3] != '?')
+        EmitReply(Reply{Reply::CursorColour, 0, 0, string_.substr(3)});
 }
 
 void KeyDecoder::StartCsi() {
@@ -221,7 +243,10 @@ void KeyDecoder::Flush() {
         Emit(Key{Key::Escape, 0});
         state_ = State::Ground;
     } else if (state_ == State::String || state_ == State::StringEscape) {
-        state_ = State::Ground;
+        // A string that may be the cursor's colour waits for the rest of
+        // the answer, as a control sequence does; any other is given up.
+        const std::string_view prefix = std::string_view("12;").substr(0, std::min<std::size_t>(3, string_.size()));
+        if (!osc_ || string_.compare(0, prefix.size(), prefix) != 0) state_ = State::Ground;
     }
 }
 

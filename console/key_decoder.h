@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sortdemo {
@@ -34,10 +35,16 @@ struct Reply {
         CursorPosition,    // ESC [ row ; column R
         WindowSize,        // ESC [ 8 ; rows ; columns t
         DeviceAttributes,  // ESC [ ? ... c, or ESC [ > ... c
+        CursorColour,      // ESC ] 12 ; colour BEL (or ESC \)
     };
+    Reply() = default;
+    explicit Reply(Kind k, int r = 0, int c = 0, std::string text = {})
+        : kind(k), rows(r), columns(c), colour(std::move(text)) {}
+
     Kind kind = DeviceAttributes;
     int rows = 0;     // the cursor's row, or the window's rows
     int columns = 0;  // the cursor's column, or the window's columns
+    std::string colour;  // the cursor's colour as the terminal names it
     bool operator==(const Reply&) const = default;
 };
 
@@ -52,7 +59,8 @@ Key KeyForByte(unsigned char byte);
 // forms, the Linux console's ESC [ [ and a letter, a mouse report ESC [ M
 // and three bytes) is one ignored key, unless it is a reply, which goes to
 // the replies; a UTF-8 character outside ASCII is one ignored key too.  A
-// control string (ESC ] ..., ESC P ..., up to BEL or ESC \) makes nothing.
+// control string (ESC ] ..., ESC P ..., up to BEL or ESC \) makes nothing,
+// unless it is the cursor's colour, a reply.
 // A lone ESC is held back, since it may start a sequence, until the next
 // byte shows it does not or Flush says no byte followed in time.  A sequence
 // that has begun waits for its end however long that takes.  CR LF is one
@@ -68,7 +76,8 @@ public:
     void Feed(unsigned char byte);
     // No byte came within the escape delay: an ESC held back is the Escape
     // key, and a control string is given up.  A control sequence under way
-    // stays so: the rest of a terminal's answer may come in a later read.
+    // stays so, and so does a string that may be the cursor's colour: the
+    // rest of a terminal's answer may come in a later read.
     void Flush();
     // The input has ended: an ESC held back is the Escape key, and whatever
     // else was under way is dropped.
@@ -116,6 +125,8 @@ private:
     void EndCsi(unsigned char final);
     void Emit(Key key);
     void EmitReply(Reply reply);
+    void StartString(bool osc);
+    void EndString();
 
     State state_ = State::Ground;
     int left_ = 0;           // continuation bytes (UTF-8) or report bytes (mouse) still to come
@@ -127,6 +138,10 @@ private:
     bool any_byte_ = false;
     int fields_ = 0;
     int numbers_[MaxFields] = {};
+    // The control string under way, if it may be a reply (OSC, kept up to a
+    // reply's length).
+    bool osc_ = false;
+    std::string string_;
     std::deque<Key> keys_;
     std::deque<Reply> replies_;
 };

@@ -113,6 +113,10 @@ void ToneGenerator::Impl::OpenOnThread(const std::shared_ptr<Device>& dev) {
     }
     dev->done = true;
     dev->opened_or_failed.notify_all();
+    hold.unlock();
+    // SDL keeps data of its own for every thread that calls it (its error
+    // text); this thread is not one of SDL's, which would let go of it.
+    SDL_TLSCleanup();
 }
 
 bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest,

@@ -1,6 +1,6 @@
 // Fuzzes the key decoder, the one reader of what a terminal sends: typed
 // bytes of any kind, with terminal replies (cursor position reports, window
-// sizes, device attributes, in 7-bit and 8-bit forms) put in between whole
+// sizes, device attributes, the cursor's colour, in 7-bit and 8-bit forms) put in between whole
 // keys, fed in pieces split at random points.  It checks that
 //   - the keys do not depend on how the bytes were split into reads;
 //   - a reply is never a typed key: the keys are those of the typing alone,
@@ -61,7 +61,13 @@ std::string MakeReply(FuzzedDataProvider& in, Reply& reply) {
     const std::string csi = eight_bit ? "\x9b" : "\x1b[";
     const int a = in.ConsumeIntegralInRange(0, 99999);
     const int b = in.ConsumeIntegralInRange(0, 99999);
-    switch (in.ConsumeIntegralInRange(0, 3)) {
+    switch (in.ConsumeIntegralInRange(0, 4)) {
+        case 4: {
+            std::string colour = "rgb:" + std::to_string(a) + "/" + std::to_string(b) + "/0";
+            reply = Reply{Reply::CursorColour, 0, 0, colour};
+            return (eight_bit ? std::string("\x9d") : std::string("\x1b]")) + "12;" + colour +
+                   (in.ConsumeBool() ? "\x07" : "\x1b\\");
+        }
         case 0:
             reply = Reply{Reply::CursorPosition, a, b};
             return csi + std::to_string(a) + ";" + std::to_string(b) + "R";

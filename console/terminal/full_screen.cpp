@@ -47,6 +47,10 @@ void FullScreen::Take(const StepHook& on_step) {
         if (auto loaded = TerminalStrings::Load(out_fd_)) strings_ = *loaded;
 
         const std::optional<bool> terminal_utf8 = ProbeUtf8();
+        // A terminal that cannot go back to its own cursor colour by itself
+        // (OSC 112) is given it back as it said it was.
+        if (const auto& colour = input_.CursorColour())
+            strings_.cursor_colour_back = "\x1b]12;" + *colour + "\x07" + strings_.cursor_colour_back;
         Record({"probe",
                 [this] {
                     if (probe_screen_) output_.Write(strings_.plain + strings_.leave_alternate);
@@ -165,7 +169,10 @@ std::optional<bool> FullScreen::ProbeUtf8() {
             if (ready.input) input_.Take();
         }
     };
-    if (!output_.Write(strings_.enter_alternate + Utf8FirstQuestion())) return std::nullopt;
+    // The cursor's colour is asked first: a terminal that answers both
+    // answers it before the cursor's position.
+    if (!output_.Write(strings_.enter_alternate + strings_.cursor_colour_query + Utf8FirstQuestion()))
+        return std::nullopt;
     input_.AskedForCursor();
     const std::optional<Reply> before = answer();
     if (!before || !output_.Write(Utf8SecondQuestion())) return std::nullopt;

@@ -10,10 +10,11 @@ void TerminalInput::Feed(const char* bytes, std::size_t size) {
     CountAnswers();
 }
 
-// Replies other than cursor reports answer nothing the program asks; they
-// are taken off and dropped.
+// Replies other than cursor reports and the cursor's colour answer nothing
+// the program asks; they are taken off and dropped.
 void TerminalInput::CountAnswers() {
     while (std::optional<Reply> reply = keys_.NextReply()) {
+        if (reply->kind == Reply::CursorColour) cursor_colour_ = reply->colour;
         if (reply->kind != Reply::CursorPosition) continue;
         if (unanswered_ > 0) --unanswered_;
         report_ = *reply;

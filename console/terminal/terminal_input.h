@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "console/key_decoder.h"
 
@@ -39,6 +40,8 @@ public:
     // The oldest cursor position report not yet taken.  Every report counts
     // as an answer, however late.
     std::optional<Reply> TakeCursorReport();
+    // The cursor's colour, if the terminal has said it.
+    const std::optional<std::string>& CursorColour() const { return cursor_colour_; }
     // Whether an answer is still to come.
     bool Unanswered() const { return unanswered_ > 0; }
     // Reads and swallows what comes until no answer is still to come, or
@@ -57,6 +60,7 @@ private:
     Clock::time_point last_byte_{};
     KeyDecoder keys_;
     std::optional<Reply> report_;
+    std::optional<std::string> cursor_colour_;
 };
 
 }  // namespace sortdemo::terminal

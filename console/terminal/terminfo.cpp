@@ -91,6 +91,7 @@ std::optional<TerminalStrings> TerminalStrings::Load(int out_fd) {
     s.show_cursor = Expand("cnorm");
     const char* term = std::getenv("TERM");
     if (term == nullptr || std::strncmp(term, "linux", 5) != 0) {
+        s.cursor_colour_query = "\x1b]12;?\x07";
         s.cursor_colour = "\x1b]12;rgb:aa/aa/aa\x07";
         s.cursor_colour_back = "\x1b]112\x07";
     }

@@ -23,9 +23,11 @@ struct TerminalStrings {
     std::string enter_acs;        // smacs, enacs before it: into the line-drawing set
     std::string leave_acs;        // rmacs
     std::string line_drawing_map; // acsc: pairs of a line-drawing name and the byte that draws it
-    // The cursor's colour set to the PC's light grey, and the terminal's own
-    // given back (OSC 12 and OSC 112, which terminals that do not know them
-    // ignore); empty on the Linux console, which would show them as text.
+    // The cursor's colour asked, set to the PC's light grey, and the
+    // terminal's own given back (OSC 12 and OSC 112, which terminals that do
+    // not know them ignore); empty on the Linux console, which would show
+    // them as text.
+    std::string cursor_colour_query;
     std::string cursor_colour;
     std::string cursor_colour_back;
 

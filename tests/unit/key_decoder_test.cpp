@@ -30,7 +30,7 @@ Decoded Decode(const std::vector<std::string>& pieces) {
 constexpr Key Enter{Key::Enter, 0}, Backspace{Key::Backspace, 0}, Escape{Key::Escape, 0}, Ignored{Key::Ignored, 0},
     EndOfLine{Key::EndOfLine, 0};
 constexpr Key Ch(char c) { return Key{Key::Char, c}; }
-constexpr Reply Cursor(int row, int col) { return Reply{Reply::CursorPosition, row, col}; }
+Reply Cursor(int row, int col) { return Reply{Reply::CursorPosition, row, col}; }
 
 TEST(KeyDecoder, BytesToKeysAndReplies) {
     struct Case {
@@ -75,6 +75,10 @@ TEST(KeyDecoder, BytesToKeysAndReplies) {
         {"window size report", {"\x1b[8;50;80t"}, {}, {Reply{Reply::WindowSize, 50, 80}}},
         {"other window report", {"\x1b[4;800;640t"}, {Ignored}},
         {"device attributes", {"\x1b[?62;22c\x1b[>1;10;0c"}, {}, {Reply{Reply::DeviceAttributes}, Reply{Reply::DeviceAttributes}}},
+        {"cursor colour", {"\x1b]12;rgb:0000/0000/0000\x07\x9d" "12;#ffffff\x9c"}, {},
+         {Reply{Reply::CursorColour, 0, 0, "rgb:0000/0000/0000"}, Reply{Reply::CursorColour, 0, 0, "#ffffff"}}},
+        {"cursor colour split, to ESC \\", {"\x1b]12;rg", "b:1/2/3\x1b\\"}, {}, {Reply{Reply::CursorColour, 0, 0, "rgb:1/2/3"}}},
+        {"a colour asked is no reply", {"\x1b]12;?\x07\x1b]11;rgb:0/0/0\x07"}, {}},
         {"keys around a report", {"1\x1b[24;1R2"}, {Ch('1'), Ch('2')}, {Cursor(24, 1)}},
         // However a report is split, and however late its rest comes.
         {"report split after the ESC [", {"\x1b[", "24;1R"}, {}, {Cursor(24, 1)}},
