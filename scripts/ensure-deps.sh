@@ -22,15 +22,17 @@ case "${1:-run}" in
     *) echo "usage: $0 run|test|bench|fuzz|deb|web" >&2; exit 2 ;;
 esac
 
-# The web page: emscripten builds it, Chromium runs its tests, Node.js and
-# npm bring xterm.js and puppeteer-core.  A node that did not come from
-# Debian's package (or an npm beside it) is used as it is.
+# The web page: emscripten builds it, Chromium and Firefox run its tests
+# (Chromium its benchmark), Node.js and npm bring xterm.js and
+# puppeteer-core.  A node that did not come from Debian's package (or an npm
+# beside it) is used as it is.
 web_npm=false
 case "${1:-run}" in
     test|bench|web)
         web_npm=true
         want+=(emscripten)
         [[ "${1:-run}" == web ]] || want+=(chromium)
+        [[ "${1:-run}" == test ]] && want+=(firefox-esr)
         command -v node >/dev/null 2>&1 || want+=(nodejs)
         command -v npm >/dev/null 2>&1 || want+=(npm)
         ;;
