@@ -20,38 +20,30 @@ if (browserName !== 'chromium' && browserName !== 'firefox') {
 const repo = path.resolve(__dirname, '..', '..');
 const siteDir = process.env.SORTDEMO_SITE || path.join(repo, 'build-web', 'site');
 
+// Rows 1 to 16 of the menu, from the one copy the C++ tests read too:
+// tests/menu_rows.txt, with the times, the sound setting and the delay
+// filled in.
+const menuTemplate = fs.readFileSync(path.join(repo, 'tests', 'menu_rows.txt'), 'utf8').replace(/\n$/, '').split('\n');
+function menuRows({bubble = '0.00000', brute = '0.00000', sound = 'FALSE', delay = 0} = {}) {
+  return menuTemplate.map((row) => row.replace('{bubble}', bubble).replace('{brute}', brute)
+      .replace('{sound}', sound).replace('{delay}', String(delay)));
+}
+
 // The screens the program draws, as rows of text with trailing blanks cut.
 const indent = ' '.repeat(7);
 const screens = {
-  top: indent + '╔' + '═'.repeat(61) + '╗',
-  title: indent + '║  ZELKOR Sort Demo Program' + ' '.repeat(35) + '║░',
-  subtitle: indent + '║   Shareware demo code to demonstrate Bubble sort routine.   ║░',
+  top: menuTemplate[0],
+  title: menuTemplate[1],
+  subtitle: menuTemplate[2],
   blankBox: indent + '║' + ' '.repeat(61) + '║░',
-  bottom: indent + '╚' + '═'.repeat(61) + '╝░',
-  shadow: indent + ' ' + '░'.repeat(63),
-  prompt: indent + 'Choose a sorting routine, Enter 0 to Quit:',
+  bottom: menuTemplate[3],
+  shadow: menuTemplate[4],
+  prompt: menuTemplate[15],
   done: 'Sort Completed. Press Enter to Continue.',
   farewell: indent + 'Program Ended. Have a nice day!',
   again: indent + 'Press Enter to start again.',
   barGlyph: '☻',
 };
-
-// Rows 1 to 16 of the menu.
-function menuRows({bubble = '0.00000', brute = '0.00000', sound = 'FALSE', delay = 0} = {}) {
-  return [
-    screens.top, screens.title, screens.subtitle, screens.bottom, screens.shadow, '',
-    indent + 'Sort Method:           Sort Time (Seconds):',
-    indent + '1) Bubble Sort         ' + bubble,
-    indent + '2) Brute Force Bubble  ' + brute,
-    '',
-    indent + 'Options:',
-    indent + '8) Enable Sound = ' + sound,
-    indent + '9) Reinitialize Sort Array',
-    indent + '10) Set Delay Value (Setting = ' + delay + ' ms)',
-    '',
-    screens.prompt,
-  ];
-}
 
 const types = {
   '.html': 'text/html; charset=utf-8',
