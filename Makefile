@@ -81,12 +81,12 @@ bench:
 	if [ -n "$$failed" ]; then echo "make bench: failed:$$failed" >&2; exit 1; fi
 
 # The demo as a web page: a static site in build-web/site, built with
-# emscripten; serve-web serves it on 127.0.0.1 (PORT, default 8000).
+# emscripten; serve-web serves it on 127.0.0.1 (PORT, default 8000), each
+# file as its precompressed gzip to a browser that takes that.
 web:
 	@scripts/ensure-deps.sh web
 	scripts/build-web.sh
 
 PORT ?= 8000
 serve-web: web
-	@echo "Serving the demo on http://127.0.0.1:$(PORT)/ (Ctrl-C stops)"
-	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build-web/site
+	scripts/serve-web.py --port $(PORT) --directory build-web/site

@@ -5,7 +5,7 @@
 
 #include "app/driver.h"
 #include "app/options.h"
-#include "console/terminal_console.h"
+#include "console/terminal/terminal_console.h"
 
 int main(int argc, char* argv[]) {
     if (const auto status = sortdemo::AnswerOptions(argc, argv, std::cout, std::cerr)) return *status;

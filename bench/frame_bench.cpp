@@ -32,7 +32,7 @@
 
 #include "console/cell_screen.h"
 #include "console/memory_console.h"
-#include "console/terminal_console.h"
+#include "console/terminal/terminal_console.h"
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
 #include "tests/support/threaded_terminal.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_console.h"
+#include "console/terminal/terminal_console.h"
 #include "demo/bars.h"
 #include "demo/demo_state.h"
 #include "tests/support/threaded_terminal.h"

@@ -1,7 +1,8 @@
-// The web page's figures: the size of the site, how soon the first menu is
-// on the screen after loading starts, how long a whole Bubble Sort takes at
-// delay 0 with sound off, and how close the per-row delay keeps to its
-// length, in headless Chromium on this machine.
+// The web page's figures: the size of the site and of what a browser that
+// takes gzip downloads, how soon the first menu is on the screen after
+// loading starts, how long fitting the screen to the window takes, how long
+// a whole Bubble Sort takes at delay 0 with sound off, and how close the
+// per-row delay keeps to its length, in headless Chromium on this machine.
 // Prints the figures and whether they meet their targets; exits 0 either way.
 'use strict';
 
@@ -63,6 +64,35 @@ async function firstMenuMs(browser, url) {
     return await page.evaluate(() => window.menuShownAt);
   } finally {
     await context.close();
+  }
+}
+
+// The fits of the screen to the window at load and at each of `views`, in
+// ms, and the tasks of over 50 ms from the first resize on.
+async function fitTimes(browser, url, views) {
+  const page = await browser.newPage();
+  try {
+    await page.setViewport({width: 1366, height: 768});
+    await page.evaluateOnNewDocument(() => {
+      window.longTasks = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.longTasks.push({start: e.startTime, ms: e.duration});
+      }).observe({type: 'longtask', buffered: true});
+    });
+    await openAtMenu(page, url);
+    const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await frames();
+    const begin = await page.evaluate(() => performance.now());
+    for (const [width, height] of views) {
+      await page.setViewport({width, height});
+      await frames();
+    }
+    return await page.evaluate((from) => ({
+      fits: performance.getEntriesByName('sortdemo fit').map((e) => e.duration),
+      longTasks: window.longTasks.filter((t) => t.start >= from).map((t) => t.ms),
+    }), begin);
+  } finally {
+    await page.close();
   }
 }
 
@@ -166,12 +196,17 @@ async function main() {
   }
   const size = siteBytes(siteDir);
   console.log('== web page: the site');
-  for (const [name, bytes] of size.files.sort((a, b) => b[1] - a[1])) {
-    console.log(`   ${name.padEnd(20)} ${String(bytes).padStart(9)} bytes`);
+  const gzipped = new Map(size.files.filter(([name]) => name.endsWith('.gz')));
+  let downloaded = 0;
+  for (const [name, bytes] of size.files.filter(([n]) => !n.endsWith('.gz')).sort((a, b) => b[1] - a[1])) {
+    const gz = gzipped.get(name + '.gz');
+    downloaded += gz === undefined ? bytes : gz;
+    console.log(`   ${name.padEnd(20)} ${String(bytes).padStart(9)} bytes, gzip ${String(gz).padStart(9)}`);
   }
   const limit = 2 * 1000 * 1000;
-  console.log(`   whole site: ${size.total} bytes (${(size.total / 1e6).toFixed(2)} MB); ` +
+  console.log(`   whole site with the gzips: ${size.total} bytes (${(size.total / 1e6).toFixed(2)} MB); ` +
               `target under 2 MB: ${size.total < limit ? 'met' : 'MISSED'}`);
+  console.log(`   a browser that takes gzip downloads ${downloaded} bytes (${(downloaded / 1e6).toFixed(2)} MB)`);
 
   const site = await serveSite();
   const browser = await launchBrowser();
@@ -182,6 +217,22 @@ async function main() {
     console.log(`   from the start of loading: median ${median(loads).toFixed(0)} ms, ` +
                 `largest ${Math.max(...loads).toFixed(0)} ms; ` +
                 `target within 2000 ms: ${Math.max(...loads) < 2000 ? 'met' : 'MISSED'}`);
+
+    const views = [[390, 844], [844, 390], [1920, 1080], [1280, 800], [390, 500], [1366, 768]];
+    console.log(`== web page: the screen fitted to the window, at load and at ${views.length} resizes, ${Loads} times`);
+    const atLoad = [];
+    const atResize = [];
+    const longTasks = [];
+    for (let i = 0; i < Loads; ++i) {
+      const {fits, longTasks: tasks} = await fitTimes(browser, site.url, views);
+      atLoad.push(fits[0]);
+      atResize.push(...fits.slice(1));
+      longTasks.push(...tasks);
+    }
+    console.log(`   a fit at load: median ${median(atLoad).toFixed(2)} ms, largest ${Math.max(...atLoad).toFixed(2)} ms; ` +
+                `at a resize: median ${median(atResize).toFixed(2)} ms, largest ${Math.max(...atResize).toFixed(2)} ms`);
+    console.log(`   tasks over 50 ms from the first resize on: ${longTasks.length ? longTasks.join(', ') + ' ms' : 'none'}; ` +
+                `target none, and no fit over 50 ms: ${!longTasks.length && Math.max(...atLoad, ...atResize) < 50 ? 'met' : 'MISSED'}`);
 
     console.log(`== web page: Bubble Sort at delay 0, sound off, ${Sets} sets of bars, ${SortsPerSet} sorts each`);
     const page = await browser.newPage();

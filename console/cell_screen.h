@@ -1,6 +1,6 @@
 // The text screen that every console writes into: an 80x50 grid of code
-// page 437 cells with a cursor and a current colour, the difference between
-// two frames of it, and how its glyphs and colours map onto a terminal.
+// page 437 cells with a cursor and a current colour, and the difference
+// between two frames of it.
 #pragma once
 
 #include <array>
@@ -12,6 +12,11 @@
 
 namespace sortdemo {
 
+// The PC's 80x50 text mode: the size of the screen the program draws, and
+// the least a terminal window must show of it.
+inline constexpr int ScreenColumns = 80;
+inline constexpr int ScreenRows = 50;
+
 struct Cell {
     unsigned char code = ' ';
     std::uint8_t colour = 7;  // foreground, 0 to 15 in PC order
@@ -19,15 +24,15 @@ struct Cell {
 };
 
 // Every cell of the screen, row by row.
-using Frame = std::array<Cell, 80 * 50>;
+using Frame = std::array<Cell, ScreenColumns * ScreenRows>;
 
 // The grid takes the console's writes with the console's meanings: Write
 // at the cursor, moving it on (and scrolling past the last cell); Set the
 // colour; Move the cursor.
 class CellScreen {
 public:
-    static constexpr int Columns = 80;
-    static constexpr int Rows = 50;
+    static constexpr int Columns = ScreenColumns;
+    static constexpr int Rows = ScreenRows;
 
     // Blanks every cell in the current colour; cursor to column 1, row 1.
     void Clear();
@@ -69,20 +74,5 @@ std::optional<RowSpan> ChangedSpan(const Frame& before, const Frame& now, int ro
 // Every changed row among rows 1 to `rows` (a window may show fewer than
 // the grid's 50), top to bottom.
 std::vector<RowSpan> ChangedSpans(const Frame& before, const Frame& now, int rows = CellScreen::Rows);
-
-// The Unicode character for a code page 437 byte.
-char32_t Cp437ToUnicode(unsigned char code);
-// UTF-8 for a run of code page 437 bytes.
-std::string Cp437ToUtf8(std::string_view cp437);
-// An ASCII stand-in for a code page 437 byte, for terminals without Unicode
-// or line drawing: "@" for the bar, "+", "=", "|" for the box, ":" for the
-// shade, "?" for any other byte outside printable ASCII.
-char AsciiStandIn(unsigned char code);
-
-// The ANSI colour (0 to 7: black, red, green, yellow, blue, magenta, cyan,
-// white) for a PC colour's low three bits (black, blue, green, cyan, red,
-// magenta, brown, light grey); bit 3, bright, stays as it is.
-inline constexpr std::array<int, 8> PcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-inline int PcToAnsiColour(int pc) { return PcToAnsi[static_cast<std::size_t>(pc & 7)] + (pc & 8); }
 
 }  // namespace sortdemo

@@ -9,11 +9,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "console/cell_screen.h"
+#include "console/key_decoder.h"
 
 namespace sortdemo {
 
@@ -39,65 +40,10 @@ struct EndOfInput : std::runtime_error {
     EndOfInput() : std::runtime_error("end of input") {}
 };
 
-// One key as the line editor sees it.
-struct Key {
-    enum Kind : std::uint8_t {
-        Char,       // a printable ASCII character, in ch
-        Enter,
-        Backspace,
-        Escape,
-        EndOfLine,  // Ctrl-D: ends the input when the line is empty
-        Closed,     // the input is closed; every later read is Closed too
-        Ignored,    // any other key (function keys, non-ASCII, controls)
-    };
-    Kind kind = Ignored;
-    char ch = 0;
-    bool operator==(const Key&) const = default;
-};
-
-// The key one byte stands for on its own: CR and LF are Enter, BS and DEL
-// Backspace, ESC Escape, Ctrl-D the end of a line, Tab a blank, printable
-// ASCII itself; any other byte is a key the editor ignores.
-Key KeyForByte(unsigned char byte);
-
-// Turns the bytes a keyboard sends into keys, the same way for every
-// console.  A control sequence (ESC [ ... final byte, or ESC O and one byte:
-// the arrows, function keys and terminal reports) is one ignored key, and so
-// is a UTF-8 character outside ASCII.  A lone ESC is held back, since it may
-// start a sequence, until the next byte shows it does not or Flush says no
-// byte followed in time.  CR LF is one Enter.
-class KeyDecoder {
-public:
-    void Feed(std::string_view bytes);
-    void Feed(unsigned char byte);
-    // No byte came within the escape delay: an ESC held back is the Escape
-    // key, and the start of a sequence cut short is dropped.
-    void Flush();
-    // Whether bytes are held back until the rest of a sequence comes.
-    bool Waiting() const { return state_ != State::Ground; }
-    // The next whole key, oldest first.
-    std::optional<Key> Next();
-    bool HasKey() const { return !keys_.empty(); }
-    // Whether an Escape is among the whole keys.
-    bool HasEscape() const;
-    // If an Escape is among the whole keys, drops it and every key before
-    // it, and returns true.
-    bool DropThroughEscape();
-
-private:
-    enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, Utf8 };
-    void Emit(Key key) { keys_.push_back(key); }
-
-    State state_ = State::Ground;
-    int utf8_left_ = 0;      // continuation bytes still to come
-    bool after_cr_ = false;  // the last byte was CR, so a LF is part of it
-    std::deque<Key> keys_;
-};
-
 class Console {
 public:
-    static constexpr int Columns = 80;
-    static constexpr int Rows = 50;
+    static constexpr int Columns = ScreenColumns;
+    static constexpr int Rows = ScreenRows;
     // Longest line ReadTextLine takes; further keys are ignored.
     static constexpr int MaxLineLength = 126;
 
@@ -168,6 +114,29 @@ public:
     static char ToUpperAscii(char ch) {
         return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
     }
+};
+
+// A console whose screen is a cell grid: the screen operations write into
+// it, and the console shows it as it sees fit (Refresh, pauses and key
+// waits).
+class GridConsole : public Console {
+public:
+    void ClearScreen() override { grid_.Clear(); }
+    void MoveCursor(int col, int row) override { grid_.MoveCursor(col, row); }
+    void SetForeground(int colour) override { grid_.SetForeground(colour); }
+    void WriteText(std::string_view cp437) override { grid_.WriteText(cp437); }
+    void WriteCell(unsigned char code) override { grid_.WriteCell(code); }
+    void WriteNewLine() override { grid_.WriteNewLine(); }
+    int CursorColumn() const override { return grid_.Column(); }
+    int CursorRow() const override { return grid_.Row(); }
+
+    const CellScreen& Screen() const { return grid_; }
+
+protected:
+    CellScreen& ScreenGrid() { return grid_; }
+
+private:
+    CellScreen grid_;
 };
 
 }  // namespace sortdemo

@@ -74,7 +74,7 @@ int MemoryConsole::RandomBelow(int n) {
         scripted_random_.pop_front();
         return v;
     }
-    return std::uniform_int_distribution<int>(0, n - 1)(random_);
+    return random_.Below(n);
 }
 
 }  // namespace sortdemo

@@ -6,16 +6,16 @@
 #include <climits>
 #include <cstdint>
 #include <deque>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "console/cell_screen.h"
 #include "console/console.h"
+#include "console/cp437.h"
+#include "console/host.h"
 
 namespace sortdemo {
 
-class MemoryConsole : public Console {
+class MemoryConsole : public GridConsole {
 public:
     // One tone as the program sounded it, in fake-clock milliseconds.
     struct Tone {
@@ -30,14 +30,6 @@ public:
     // --- Console ---
     ScreenMode CurrentScreenMode() override { return mode_; }
     void SetScreenMode(ScreenMode mode) override;
-    void ClearScreen() override { screen_.Clear(); }
-    void MoveCursor(int col, int row) override { screen_.MoveCursor(col, row); }
-    void SetForeground(int colour) override { screen_.SetForeground(colour); }
-    void WriteText(std::string_view cp437) override { screen_.WriteText(cp437); }
-    void WriteCell(unsigned char code) override { screen_.WriteCell(code); }
-    void WriteNewLine() override { screen_.WriteNewLine(); }
-    int CursorColumn() const override { return screen_.Column(); }
-    int CursorRow() const override { return screen_.Row(); }
     void Refresh() override { ++refreshes_; }
     Key ReadKey() override;
     bool TakeEscape() override;
@@ -64,10 +56,9 @@ public:
     std::size_t KeysLeft() const { return keys_.size(); }
 
     // --- Screen ---
-    const CellScreen& Screen() const { return screen_; }
     // A row as UTF-8 text, trailing blanks removed.
-    std::string Row(int row) const { return Cp437ToUtf8(screen_.RowBytes(row)); }
-    int ColourAt(int col, int row) const { return screen_.At(col, row).colour; }
+    std::string Row(int row) const { return Cp437ToUtf8(Screen().RowBytes(row)); }
+    int ColourAt(int col, int row) const { return Screen().At(col, row).colour; }
     const std::vector<ScreenMode>& ModesSet() const { return modes_set_; }
 
     // --- Clock ---
@@ -92,7 +83,6 @@ public:
     void ScriptRandom(std::vector<int> values) { scripted_random_.assign(values.begin(), values.end()); }
 
 private:
-    CellScreen screen_;
     ScreenMode mode_ = NormalTextMode;
     std::vector<ScreenMode> modes_set_;
     struct TypedKey {
@@ -111,7 +101,7 @@ private:
     int tone_device_opens_ = 0;
     int seeds_ = 0;
     int refreshes_ = 0;
-    std::mt19937 random_;
+    RandomSource random_;
     std::vector<int> random_requests_;
     std::deque<int> scripted_random_;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace sortdemo {
@@ -13,9 +14,17 @@ public:
     ToneGenerator(const ToneGenerator&) = delete;
     ToneGenerator& operator=(const ToneGenerator&) = delete;
 
+    // How long a device may take to open before it counts as none.
+    static constexpr std::chrono::milliseconds DefaultOpenTime{2000};
+
     // Opens the audio device, once; later calls return the first answer.
     // Without a usable device it returns false and every tone is silent.
-    bool Open();
+    // A device that has not opened within `longest` (a sound server that
+    // takes the connection and never answers) counts as none; meanwhile
+    // `wait` is called again and again with the longest it may take, to
+    // act on what comes (it may end the program).
+    bool Open(std::chrono::milliseconds longest = DefaultOpenTime,
+              const std::function<void(std::chrono::milliseconds)>& wait = {});
     // Starts a steady tone of hz hertz (opening the device if need be).
     void Start(int hz);
     // Stops the tone; it lasts exactly as long as it was on.  Time in which

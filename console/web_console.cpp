@@ -3,9 +3,11 @@
 // may put the program's stack aside.
 #include "console/web_console.h"
 
+#include <chrono>
 #include <cstdint>
-#include <iterator>
 #include <vector>
+
+#include "console/cp437.h"
 
 extern "C" {
 // Hands the terminal UTF-8 text and escape sequences.
@@ -37,9 +39,9 @@ namespace {
 
 // A browser draws about 60 frames a second.
 constexpr double FrameMs = 1000.0 / 60.0;
-// A pause that comes this soon after the last one's deadline runs on from
-// that deadline, as on the terminal.
-constexpr double CatchUpMs = 20.0;
+// The page's clock, in milliseconds, on the consoles' scale.
+ConsoleTime FromMs(double ms) { return ConsoleTime(static_cast<ConsoleTime::rep>(ms * 1e6)); }
+double ToMs(ConsoleTime t) { return static_cast<double>(t.count()) / 1e6; }
 
 // The terminal's cursor to a 1-based column and row.
 void AppendMove(std::string& out, int col, int row) {
@@ -68,8 +70,8 @@ void WebConsole::SetScreenMode(ScreenMode mode) {
     mode_ = mode;
     // Both modes show the same 80x50 terminal; the normal one stands for the
     // screen as the page first showed it, light grey on black.
-    grid_.SetForeground(7);
-    if (mode == ColourText80x50) grid_.Clear();
+    ScreenGrid().SetForeground(7);
+    if (mode == ColourText80x50) ScreenGrid().Clear();
     else sortdemo_web_tone_off();
 }
 
@@ -77,11 +79,11 @@ void WebConsole::Present(bool cursor_visible) {
     out_.clear();
     // xterm.js parses a write whole before it draws, so nothing needs hiding
     // while the rows change.
-    const std::vector<RowSpan> spans = ChangedSpans(shown_, grid_.Cells());
+    const std::vector<RowSpan> spans = ChangedSpans(shown_, ScreenGrid().Cells());
     for (const RowSpan& span : spans) {
         AppendMove(out_, span.first, span.row);
         for (int col = span.first; col <= span.last; ++col) {
-            const Cell& cell = grid_.At(col, span.row);
+            const Cell& cell = ScreenGrid().At(col, span.row);
             if (cell.colour != shown_colour_) {
                 // The terminal's palette holds the PC colours in PC order.
                 out_ += "\x1b[38;5;";
@@ -92,12 +94,12 @@ void WebConsole::Present(bool cursor_visible) {
             out_ += glyphs_[cell.code];
         }
     }
-    shown_ = grid_.Cells();
+    shown_ = ScreenGrid().Cells();
     const bool wrote = !spans.empty();
-    if (wrote || grid_.Column() != shown_col_ || grid_.Row() != shown_row_) {
-        AppendMove(out_, grid_.Column(), grid_.Row());
-        shown_col_ = grid_.Column();
-        shown_row_ = grid_.Row();
+    if (wrote || ScreenGrid().Column() != shown_col_ || ScreenGrid().Row() != shown_row_) {
+        AppendMove(out_, ScreenGrid().Column(), ScreenGrid().Row());
+        shown_col_ = ScreenGrid().Column();
+        shown_row_ = ScreenGrid().Row();
     }
     const int want_cursor = cursor_visible ? 1 : 0;
     if (want_cursor != shown_cursor_) {
@@ -125,7 +127,7 @@ void WebConsole::TakeTyped() {
         keys_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
     // The terminal hands over each key's bytes at once, so an ESC with
     // nothing after it is the Escape key itself.
-    if (keys_.Waiting()) keys_.Flush();
+    if (keys_.HoldingEscape()) keys_.Flush();
 }
 
 void WebConsole::Refresh() {
@@ -159,18 +161,17 @@ void WebConsole::PauseMs(int ms) {
     }
     TakeTyped();
     if (keys_.HasEscape()) {
-        last_deadline_ms_ = now;
+        pauses_.Ended(FromMs(now));
         return;
     }
     // The browser's timers wake late, at least 4 ms after a chain of short
-    // ones; a pause that follows soon after the last one's deadline runs
-    // from that deadline, so the lateness does not add up over a chart.
-    const bool follows = last_deadline_ms_ >= 0.0 && now - last_deadline_ms_ <= ms + CatchUpMs;
-    const double deadline = (follows ? last_deadline_ms_ : now) + ms;
+    // ones; pauses chained to their deadlines keep the lateness from adding
+    // up over a chart.
+    const double deadline = ToMs(pauses_.Deadline(FromMs(now), std::chrono::milliseconds(ms)));
     bool whole = true;
     if (deadline > now || now - last_turn_ms_ >= FrameMs) whole = SleepUntil(deadline);
     // Esc cuts the pause short; the next pause then runs from when it did.
-    last_deadline_ms_ = whole ? deadline : sortdemo_web_now_ms();
+    pauses_.Ended(FromMs(whole ? deadline : sortdemo_web_now_ms()));
 }
 
 bool WebConsole::OpenToneDevice() { return sortdemo_web_has_audio() != 0; }
@@ -189,12 +190,11 @@ TimeStamp WebConsole::ReadClock() {
 void WebConsole::SeedRandom() {
     std::uint32_t words[8] = {};
     sortdemo_web_random_words(words, 8);
-    std::seed_seq seed(std::begin(words), std::end(words));
-    random_.seed(seed);
+    random_.Seed(words);
 }
 
 void WebConsole::ShowEnded(bool ended) { sortdemo_web_ended(ended ? 1 : 0); }
 
-int WebConsole::RandomBelow(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+int WebConsole::RandomBelow(int n) { return random_.Below(n); }
 
 }  // namespace sortdemo

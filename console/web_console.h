@@ -11,15 +11,15 @@
 #pragma once
 
 #include <array>
-#include <random>
 #include <string>
 
-#include "console/cell_screen.h"
 #include "console/console.h"
+#include "console/host.h"
+#include "console/pacing.h"
 
 namespace sortdemo {
 
-class WebConsole : public Console {
+class WebConsole : public GridConsole {
 public:
     WebConsole();
     ~WebConsole() override;
@@ -28,14 +28,6 @@ public:
 
     ScreenMode CurrentScreenMode() override { return mode_; }
     void SetScreenMode(ScreenMode mode) override;
-    void ClearScreen() override { grid_.Clear(); }
-    void MoveCursor(int col, int row) override { grid_.MoveCursor(col, row); }
-    void SetForeground(int colour) override { grid_.SetForeground(colour); }
-    void WriteText(std::string_view cp437) override { grid_.WriteText(cp437); }
-    void WriteCell(unsigned char code) override { grid_.WriteCell(code); }
-    void WriteNewLine() override { grid_.WriteNewLine(); }
-    int CursorColumn() const override { return grid_.Column(); }
-    int CursorRow() const override { return grid_.Row(); }
     // Shows what was written once a frame's time has passed since the
     // browser last had a turn, and gives it one; otherwise it waits for the
     // next pause, key wait or frame.
@@ -68,7 +60,6 @@ private:
     void TakeTyped();
 
     ScreenMode mode_ = NormalTextMode;
-    CellScreen grid_;
     Frame shown_;             // what the terminal shows
     int shown_colour_ = -1;   // the colour the terminal is set to; -1 unknown
     int shown_cursor_ = -1;   // 1 shown, 0 hidden, -1 unknown
@@ -79,8 +70,8 @@ private:
 
     KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
-    double last_deadline_ms_ = -1.0; // where the last pause was to end
-    std::mt19937 random_{1};
+    PauseChain pauses_;
+    RandomSource random_;
 };
 
 }  // namespace sortdemo

@@ -5,7 +5,10 @@
 //
 // Two imports wait, sortdemo_web_wait_input and sortdemo_web_sleep_until:
 // through Asyncify they put the program's stack aside, return to the
-// browser, and carry on from the same place when the wait is over.
+// browser, and carry on from the same place when the wait is over.  Each
+// wait is told to Module.onWait, if the page set it: ('key') when the
+// program waits for a key, ('pause', deadline) when it pauses until
+// `deadline` on the page's clock, as it does only while a sort runs.
 
 mergeInto(LibraryManager.library, {
   $WebHost: {
@@ -13,7 +16,7 @@ mergeInto(LibraryManager.library, {
     input: [],          // bytes typed and not yet taken, UTF-8
     wake: null,         // ends the wait in progress when a key is typed
     encoder: null,
-    audio: null,        // the AudioContext, made at the first key
+    audio: null,        // the AudioContext, made when sound is turned on
     tone: null,         // the sounding tone: oscillator, gain and start time
     tonesStarted: 0,    // every tone started, for tests
 
@@ -30,9 +33,9 @@ mergeInto(LibraryManager.library, {
     },
 
     typed: function(text) {
-      // Browsers let a page make sound only after the user has done
-      // something with it; a key is the first such thing here.
-      WebHost.startAudio();
+      // A browser may hold a context made outside a key's handling until
+      // the next one.
+      if (WebHost.audio && WebHost.audio.state === 'suspended') WebHost.audio.resume();
       var bytes = WebHost.encoder.encode(text);
       for (var i = 0; i < bytes.length; ++i) WebHost.input.push(bytes[i]);
       if (WebHost.wake) {
@@ -43,11 +46,10 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // Browsers let a page make sound only once the user has done something
+    // with it; sound is turned on by keys, so that is so by then.
     startAudio: function() {
-      if (WebHost.audio) {
-        if (WebHost.audio.state === 'suspended') WebHost.audio.resume();
-        return;
-      }
+      if (WebHost.audio) return;
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
       try {
@@ -61,6 +63,11 @@ mergeInto(LibraryManager.library, {
     // Each tone ramps up and down over 2 ms, to a quarter of full scale.
     rampSeconds: 0.002,
     level: 0.25,
+
+    // Called as a wait begins (not again as the program resumes).
+    waiting: function(kind, deadline) {
+      if (Module['onWait']) Module['onWait'](kind, deadline);
+    },
 
     toneOn: function(hz) {
       WebHost.toneOff();
@@ -116,6 +123,7 @@ mergeInto(LibraryManager.library, {
   sortdemo_web_wait_input: function() {
     WebHost.attach();
     return Asyncify.handleSleep(function(wakeUp) {
+      WebHost.waiting('key');
       if (WebHost.input.length > 0) wakeUp();
       else WebHost.wake = wakeUp;
     });
@@ -126,6 +134,7 @@ mergeInto(LibraryManager.library, {
   sortdemo_web_sleep_until: function(deadline) {
     WebHost.attach();
     return Asyncify.handleSleep(function(wakeUp) {
+      WebHost.waiting('pause', deadline);
       var timer;
       var done = false;
       var finish = function() {
@@ -160,8 +169,8 @@ mergeInto(LibraryManager.library, {
     HEAPU32.set(values, words >> 2);
   },
 
-  // Whether the page can sound tones: the AudioContext, made at the first
-  // key (a page may make one only after the user has acted), or now.
+  // Whether the page can sound tones: the program asks when sound is turned
+  // on, and the AudioContext is made then.
   sortdemo_web_has_audio__deps: ['$WebHost'],
   sortdemo_web_has_audio: function() {
     WebHost.startAudio();

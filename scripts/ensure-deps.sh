@@ -45,9 +45,10 @@ web_tests_on() {
     return 0
 }
 
-# The web page: emscripten builds it, Chromium runs its tests and the web
-# benchmark, Node.js and npm bring xterm.js and puppeteer-core.  A node that
-# did not come from Debian's package (or an npm beside it) is used as it is.
+# The web page: emscripten builds it, Chromium and Firefox run its tests
+# (Chromium its benchmark), Node.js and npm bring xterm.js and
+# puppeteer-core.  A node that did not come from Debian's package (or an npm
+# beside it) is used as it is.
 web_npm=false
 case "$target" in
     test|bench|web)
@@ -55,6 +56,7 @@ case "$target" in
             web_npm=true
             want+=(emscripten)
             [[ "$target" == web ]] || want+=(chromium)
+            [[ "$target" == test ]] && want+=(firefox-esr)
             command -v node >/dev/null 2>&1 || want+=(nodejs)
             command -v npm >/dev/null 2>&1 || want+=(npm)
         fi

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/menu_rows.h"
 #include "tests/support/pty_terminal.h"
 
 namespace sortdemo::e2e {
@@ -50,12 +51,17 @@ inline std::string Repeat(const std::string& s, int n) {
 
 inline const std::string Indent(7, ' ');
 inline const std::string BarGlyph = "☻";
-inline const std::string Top = Indent + "╔" + Repeat("═", 61) + "╗";
-inline const std::string Title = Indent + "║  ZELKOR Sort Demo Program" + std::string(35, ' ') + "║░";
-inline const std::string Subtitle = Indent + "║   Shareware demo code to demonstrate Bubble sort routine.   ║░";
+// Rows 1..16 of the menu, from the copy every test reads; rows 1..5 are the
+// title box.
+inline std::vector<std::string> MenuRows(const std::string& sound = "FALSE", int delay = 0) {
+    return golden::ExpectedMenuRows({.sound = sound, .delay = delay});
+}
+inline const std::string Top = MenuRows()[0];
+inline const std::string Title = MenuRows()[1];
+inline const std::string Subtitle = MenuRows()[2];
 inline const std::string BlankBoxRow = Indent + "║" + std::string(61, ' ') + "║░";
-inline const std::string Bottom = Indent + "╚" + Repeat("═", 61) + "╝░";
-inline const std::string Shadow = Indent + " " + Repeat("░", 63);
+inline const std::string Bottom = MenuRows()[3];
+inline const std::string Shadow = MenuRows()[4];
 inline const std::string MenuPrompt = Indent + "Choose a sorting routine, Enter 0 to Quit:";
 inline const std::string SoundPrompt = Indent + "Enable Sound Effects? (Y/N):";
 inline const std::string DelayPrompt = Indent + "Enter Delay (milliseconds):";
@@ -67,28 +73,6 @@ inline const std::string NoToneDevice =
     Indent + "No audio device: the tones are silent, each exchange still takes 60 ms.";
 // Row 8 of the menu once a Bubble Sort has run; the time is the first group.
 inline const std::string BubbleTimed = Indent + R"(1\) Bubble Sort         (\d+\.\d{5}))";
-
-// Rows 1..16 of the menu before any sort has run.
-inline std::vector<std::string> MenuRows(const std::string& sound = "FALSE", int delay = 0) {
-    return {
-        Top,
-        Title,
-        Subtitle,
-        Bottom,
-        Shadow,
-        "",
-        Indent + "Sort Method:           Sort Time (Seconds):",
-        Indent + "1) Bubble Sort         0.00000",
-        Indent + "2) Brute Force Bubble  0.00000",
-        "",
-        Indent + "Options:",
-        Indent + "8) Enable Sound = " + sound,
-        Indent + "9) Reinitialize Sort Array",
-        Indent + "10) Set Delay Value (Setting = " + std::to_string(delay) + " ms)",
-        "",
-        MenuPrompt,
-    };
-}
 
 inline std::string DelayRow(int delay) { return MenuRows("FALSE", delay)[13]; }
 

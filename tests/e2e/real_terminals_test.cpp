@@ -4,7 +4,9 @@
 // decimal comma.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <signal.h>
 #include <string>
 #include <vector>
 
@@ -43,27 +45,24 @@ TEST(RealTerminals, TheFullScreenIsBlackOnALightTerminalAndTheExitScreenIsNot) {
     EXPECT_TRUE(EveryCellOn(demo.term, DefaultColour));
 }
 
-// The title box in the terminal's line-drawing set, and the same box in
-// ASCII for the exit screen, which is written after curses has gone.
+// The title box in the terminal's line-drawing set, on the menu (drawn by
+// curses) and on the exit screen (written after curses has gone) alike.
 std::vector<std::string> LineDrawnMenuTop() {
     return {Indent + "┌" + Repeat("─", 61) + "┐", Indent + "│  ZELKOR Sort Demo Program" + std::string(35, ' ') + "│▒",
             Indent + "│   Shareware demo code to demonstrate Bubble sort routine.   │▒",
             Indent + "└" + Repeat("─", 61) + "┘▒", Indent + " " + Repeat("▒", 63)};
 }
-std::vector<std::string> AsciiExitRows() {
-    return {Indent + "+" + std::string(61, '=') + "+",
-            Indent + "|  ZELKOR Sort Demo Program" + std::string(35, ' ') + "|:",
-            Indent + "|   Shareware demo code to demonstrate Bubble sort routine.   |:",
-            Indent + "|" + std::string(61, ' ') + "|:",
-            Indent + "+" + std::string(61, '=') + "+:",
-            Indent + " " + std::string(63, ':'),
-            "",
-            Ended};
+std::vector<std::string> LineDrawnExitRows() {
+    std::vector<std::string> rows = LineDrawnMenuTop();
+    rows.insert(rows.begin() + 3, Indent + "│" + std::string(61, ' ') + "│▒");
+    rows.push_back("");
+    rows.push_back(Ended);
+    return rows;
 }
 
-// The probe the program starts with: where is the cursor, one two-byte
-// character, where is it now.
-const std::string Probe = "\x1b[6n\xc3\xa9\x1b[6n";
+// The probe's character, which the program writes once the terminal has
+// said where the cursor is, and its question where the cursor is now.
+const std::string Probe = "\xc3\xa9\x1b[6n";
 
 // Bytes of 0x80 and above outside the probe, with where the first one is.
 AssertionResult NoHighBytesBeyondTheProbe(const std::string& log) {
@@ -113,7 +112,7 @@ TEST(RealTerminals, GlyphsFollowWhatTheTerminalTakes) {
         EXPECT_EQ(demo.term.RowText(ChartRows).substr(0, bar.size()), bar);
         demo.term.Send("\r0\r");
         EXPECT_EQ(DescribeWaitStatus(demo.term.WaitForExit()), "exited with 0");
-        EXPECT_TRUE(RowsRead(demo.term, 1, c.unicode ? ExitRows() : AsciiExitRows()));
+        EXPECT_TRUE(RowsRead(demo.term, 1, c.unicode ? ExitRows() : LineDrawnExitRows()));
         if (!c.unicode) {
             EXPECT_TRUE(NoHighBytesBeyondTheProbe(demo.term.RawLog()));
         }
@@ -153,6 +152,104 @@ TEST(RealTerminals, TimesKeepTheirDecimalPointInACommaLocale) {
     EXPECT_TRUE(std::regex_match(demo.term.RowText(8), std::regex(BubbleTimed))) << demo.term.RowText(8);
     demo.term.Send("0\r");
     EXPECT_EQ(DescribeWaitStatus(demo.term.WaitForExit()), "exited with 0");
+}
+
+}  // namespace
+}  // namespace sortdemo::e2e
+
+namespace sortdemo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the last of these bytes is in the log; -1 if nowhere.
+long LastOf(const std::string& log, const std::string& bytes) {
+    const std::size_t at = log.rfind(bytes);
+    return at == std::string::npos ? -1 : static_cast<long>(at);
+}
+
+const std::string CursorLightGrey = "\x1b]12;rgb:aa/aa/aa\x07";
+const std::string CursorOwnColour = "\x1b]112\x07";
+
+// On a black screen a terminal whose cursor is its own dark foreground
+// shows no cursor; the program's is light grey while it runs, and the
+// terminal's own colour comes back on every way out and around a suspend.
+TEST(RealTerminals, TheCursorIsLightGreyWhileTheProgramRunsAndTheTerminalsOwnAfter) {
+    struct Case {
+        std::string name;
+        std::function<void(Demo&)> leave;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"0 at the menu", [](Demo& s) { s.term.Send("0\r"); }, "exited with 0"},
+        {"Ctrl-C", [](Demo& s) { s.term.Send("\x03"); }, "killed by SIGINT"},
+        {"SIGTERM mid-sort",
+         [](Demo& s) {
+             ASSERT_TRUE(StartSort(s.term, 1));
+             s.term.Signal(SIGTERM);
+         },
+         "killed by SIGTERM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchOptions options = DemoOptions();
+        options.keepRawLog = true;
+        Demo s(options);
+        ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+        EXPECT_GE(LastOf(s.term.RawLog(), CursorLightGrey), 0);
+        c.leave(s);
+        EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), c.status);
+        EXPECT_GT(LastOf(s.term.RawLog(), CursorOwnColour), LastOf(s.term.RawLog(), CursorLightGrey));
+    }
+
+    LaunchOptions options = DemoOptions();
+    options.keepRawLog = true;
+    options.jobControl = true;
+    Demo s(options);
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("\x1a");
+    ASSERT_TRUE(s.term.WaitForStop());
+    EXPECT_GT(LastOf(s.term.RawLog(), CursorOwnColour), LastOf(s.term.RawLog(), CursorLightGrey)) << "stopped";
+    s.term.Continue();
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_GT(LastOf(s.term.RawLog(), CursorLightGrey), LastOf(s.term.RawLog(), CursorOwnColour)) << "continued";
+    s.term.Send("0\r");
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
+
+    // The Linux console would show the sequence as text: it gets none.
+    options = DemoOptions();
+    options.env[0] = {"TERM", "linux"};
+    options.keepRawLog = true;
+    Demo linux_console(options);
+    ASSERT_TRUE(RowReads(linux_console.term, 16, MenuPrompt));
+    linux_console.term.Send("0\r");
+    EXPECT_EQ(DescribeWaitStatus(linux_console.term.WaitForExit()), "exited with 0");
+    EXPECT_EQ(linux_console.term.RawLog().find("\x1b]1"), std::string::npos);
+}
+
+// tmux's status line makes an 80x50 window 80x49, and no request to grow it
+// helps: inside tmux the message of a window one row short says so.
+TEST(RealTerminals, InsideTmuxAWindowOneRowShortIsExplained) {
+    const std::vector<std::string> tmux_rows = {
+        "tmux's status line takes a row: turn it off with `tmux set status off`,",
+        "or make the window 51 rows",
+    };
+    for (const bool in_tmux : {true, false}) {
+        SCOPED_TRACE(in_tmux ? "inside tmux" : "outside tmux");
+        PtyTerminal term(80, 49);
+        LaunchOptions options = DemoOptions();
+        options.env.push_back({"TMUX", in_tmux ? std::optional<std::string>("/tmp/tmux-0/default,1,0") : std::nullopt});
+        term.Start(SORTDEMO_BINARY, options);
+        std::vector<std::string> rows = TooSmallRows(80, 49);
+        if (in_tmux) {
+            rows.push_back("");
+            rows.insert(rows.end(), tmux_rows.begin(), tmux_rows.end());
+        }
+        EXPECT_TRUE(term.WaitFor([&] { return RowsRead(term, 1, rows) && term.RowText(9).empty(); }))
+            << term.ScreenText();
+        term.Send("\x03");
+        EXPECT_EQ(DescribeWaitStatus(term.WaitForExit()), "killed by SIGINT");
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The built program's tones while it is held mid-sort, as a private sound
 // server's sink played them: stopped by Ctrl-Z, stopped from
-// outside (SIGSTOP), or shown the message of a window too small; on
-// PulseAudio and on PipeWire.  Held,
+// outside (SIGSTOP), shown the message of a window too small, or with its
+// output stopped (Ctrl-S) and the window resized; on PulseAudio and on
+// PipeWire.  Held,
 // the tone stops at once and nothing sounds; the time held is part of no
 // tone; afterwards the tones have their normal lengths and spacing.
 #include <gtest/gtest.h>
@@ -29,12 +30,19 @@ using audio::Clock;
 // A tone is 60 ms, its 2 ms ramps included; on a busy machine it can be
 // longer or shorter by a late wake-up.
 using audio::LateWakeMs;
+constexpr double LongestToneMs = 60.0 + LateWakeMs;
 
 struct HoldCase {
     std::string name;
     bool job_control = false;
     std::function<void(Demo&)> hold;
     std::function<void(Demo&)> release;
+    // How long after the hold a tone may still sound, and how long the one
+    // on at the hold may be: a write that waits holds the program only once
+    // it has waited longer than a slow terminal makes it (20 ms), so the
+    // tone on then may run over by that much, and it may be the next one.
+    double settles_ms = 60.0;
+    double longest_at_hold_ms = LongestToneMs;
 };
 
 void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
@@ -60,6 +68,16 @@ const std::vector<HoldCase> Cases = {
          s.term.Send("\x1b");
      },
      [](Demo& s) { s.term.Resize(80, 50); }},
+    {"OutputStopped", false,
+     [](Demo& s) {
+         s.term.Send("\x13");
+         s.term.Resize(90, 50);  // a repaint that cannot go out
+     },
+     [](Demo& s) {
+         s.term.Send("\x11");
+         s.term.Resize(80, 50);
+     },
+     110.0, LongestToneMs + 20.0},
 };
 
 using audio::ServerKind;
@@ -139,10 +157,10 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
     int after = 0;
     for (std::size_t i = 0; i < played.size(); ++i) {
         const Played& p = played[i];
-        EXPECT_LE(p.ms, 60.0 + LateWakeMs) << "tone " << i + 1;
+        EXPECT_LE(p.ms, near_hold(p) ? c.longest_at_hold_ms : LongestToneMs) << "tone " << i + 1;
         // The hold acts within a few ms, and the sound server plays some
         // 25 ms behind: nothing sounds from then until the program goes on.
-        EXPECT_FALSE(p.end > 60.0 && p.begin < held_ms) << "tone " << i + 1 << " sounds while held";
+        EXPECT_FALSE(p.end > c.settles_ms && p.begin < held_ms) << "tone " << i + 1 << " sounds while held";
         // Apart from the first and last around the hold and the one cut by
         // Esc, every tone is whole, and starts a tone's length after the
         // one before: none comes late, none runs into the next.

@@ -55,8 +55,7 @@ struct ChildSetup {
     int stdinFd;   // the slave or /dev/null
     int stderrFd;  // the slave or the pipe
     int execSync;  // closed on exec: the parent's sign that the program runs
-    const int* ignored;  // signals to start ignored
-    std::size_t ignoredCount;
+    const std::vector<int>* ignored;
 };
 
 [[noreturn]] void ExecProgram(const ChildSetup& s) {
@@ -69,9 +68,7 @@ struct ChildSetup {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    struct sigaction ign {};
-    ign.sa_handler = SIG_IGN;
-    for (std::size_t i = 0; i < s.ignoredCount; ++i) sigaction(s.ignored[i], &ign, nullptr);
+    for (int sig : *s.ignored) signal(sig, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -225,7 +222,7 @@ void PtyTerminal::Start(const std::string& program, const LaunchOptions& options
     int execSync[2];
     if (pipe2(execSync, O_CLOEXEC) < 0) Fail("pipe2");
     ChildSetup setup{program.c_str(), argv.data(), envp.data(), slave_, slave_, slave_, execSync[1],
-                     options.ignoredSignals.data(), options.ignoredSignals.size()};
+                     &options.ignoredSignals};
     if (options.stdinFromDevNull) {
         setup.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (setup.stdinFd < 0) Fail("open /dev/null");
@@ -416,6 +413,14 @@ std::optional<int> PtyTerminal::WaitForExit(Millis timeout) {
         Pump(Millis(left));
     }
     DrainMaster();
+    return status_;
+}
+
+std::optional<int> PtyTerminal::WaitForExitUnread(Millis timeout) {
+    if (jobControl_ || pidFd_ < 0) throw std::logic_error("PtyTerminal::WaitForExitUnread: not started, or job control");
+    pollfd p{pidFd_, POLLIN, 0};
+    if (!Finished() && poll(&p, 1, static_cast<int>(timeout.count())) > 0) NoteChildEvent();
+    if (!Finished()) return std::nullopt;
     return status_;
 }
 

@@ -42,8 +42,7 @@ struct LaunchOptions {
     // the program is when it leads the session itself.  See WaitForStop().
     bool jobControl = false;
     bool keepRawLog = false;  // keep every byte received, for RawLog()
-    // Signals the program starts with ignored, as nohup leaves SIGHUP; all
-    // others start with their default action.
+    // Signals the program starts with ignored, as nohup leaves SIGHUP.
     std::vector<int> ignoredSignals;
 };
 
@@ -90,6 +89,9 @@ public:
     // std::nullopt if it still runs after the timeout.  The output it wrote
     // before it ended is on the screen afterwards.
     std::optional<int> WaitForExit(Millis timeout = Millis(5000));
+    // The same without reading what the program writes, as a terminal that
+    // has stopped reading (a stalled link) would.  Not in job-control mode.
+    std::optional<int> WaitForExitUnread(Millis timeout);
     // Job-control mode only: until the program is stopped, with the output
     // it wrote before on the screen; the shell then has the terminal back
     // and leaves its modes alone, so SlaveModes() shows what the program

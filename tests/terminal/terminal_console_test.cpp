@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -19,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "console/terminal_console.h"
+#include "console/terminal/terminal_console.h"
 
 namespace sortdemo {
 namespace {
@@ -84,6 +86,153 @@ public:
     std::thread reader;
 };
 
+// A terminal played by the test on the master side of an 80x50 pty: it
+// keeps what the console writes, and answers each cursor position request
+// as the script for that request says, with pieces of the answer at their
+// times after the request (or not at all).
+class ScriptedTerminal {
+public:
+    struct Piece {
+        int after_ms;
+        std::string bytes;
+    };
+    using Answer = std::vector<Piece>;
+
+    explicit ScriptedTerminal(std::vector<Answer> answers) : answers_(std::move(answers)) {
+        struct winsize size {};
+        size.ws_col = 80;
+        size.ws_row = 50;
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+        reader_ = std::thread([this] { Run(); });
+    }
+    ~ScriptedTerminal() {
+        done_ = true;
+        if (reader_.joinable()) reader_.join();
+        close(master);
+        close(slave);
+    }
+    void Type(const std::string& keys) const { [[maybe_unused]] ssize_t n = write(master, keys.data(), keys.size()); }
+    std::string Output() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return output_;
+    }
+    // What is left in the terminal's input for whoever reads it next (the
+    // shell), read in raw mode.
+    std::string LeftForTheShell() const {
+        struct termios modes {};
+        tcgetattr(slave, &modes);
+        struct termios raw = modes;
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        std::string left = ReadUntil(slave, "\x01never", 300);
+        tcsetattr(slave, TCSANOW, &modes);
+        return left;
+    }
+
+    int master = -1, slave = -1;
+
+private:
+    void Run() {
+        using Clock = std::chrono::steady_clock;
+        std::vector<std::pair<Clock::time_point, std::string>> due;
+        std::size_t asked = 0;
+        std::size_t searched = 0;
+        while (!done_) {
+            const Clock::time_point now = Clock::now();
+            for (auto it = due.begin(); it != due.end();) {
+                if (it->first <= now) {
+                    Type(it->second);
+                    it = due.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            struct pollfd fd {master, POLLIN, 0};
+            if (poll(&fd, 1, 5) <= 0) continue;
+            char bytes[4096];
+            const ssize_t n = read(master, bytes, sizeof bytes);
+            if (n <= 0) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            output_.append(bytes, static_cast<std::size_t>(n));
+            for (std::size_t at; (at = output_.find("\x1b[6n", searched)) != std::string::npos; searched = at + 4) {
+                if (asked < answers_.size())
+                    for (const Piece& piece : answers_[asked])
+                        due.emplace_back(Clock::now() + std::chrono::milliseconds(piece.after_ms), piece.bytes);
+                ++asked;
+            }
+        }
+    }
+
+    std::vector<Answer> answers_;
+    std::atomic<bool> done_{false};
+    std::thread reader_;
+    std::mutex mutex_;
+    std::string output_;
+};
+
+// Answers the UTF-8 probe's two questions may get from a slow or odd
+// terminal, and what the console must make of them: none of their bytes is
+// ever a typed key, an answer that comes after the console left is taken
+// off the shell's input, and the probe's character is blanked whenever it
+// was written.
+TEST(TerminalConsoleProbe, LateOrSplitAnswersAreNeverTypedAndTheCharacterIsBlanked) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    using Answer = ScriptedTerminal::Answer;
+    struct Case {
+        const char* name;
+        std::vector<Answer> answers;
+        bool character_written;
+    };
+    const Case cases[] = {
+        {"both answers at once", {{{1, "\x1b[1;1R"}}, {{1, "\x1b[1;2R"}}}, true},
+        {"the first answer split across the deadline", {{{20, "\x1b[1"}, {300, ";1R"}}}, false},
+        {"the first answer after the deadline", {{{260, "\x1b[1;1R"}}}, false},
+        {"the second answer after the deadline", {{{1, "\x1b[1;1R"}}, {{350, "\x1b[1;2R"}}}, true},
+        {"the second answer never", {{{1, "\x1b[1;1R"}}, {}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTerminal term(c.answers);
+        ASSERT_GE(term.master, 0);
+        {
+            TerminalConsole con(term.slave, term.slave);
+            con.SetScreenMode(ColourText80x50);
+            // The late answers come in during a pause; keys typed after them
+            // are read at the prompt, and nothing else.  (A terminal sends
+            // its answer before any key typed after it, however the bytes
+            // are split on the way.)
+            con.PauseMs(400);
+            term.Type("7\r");
+            EXPECT_EQ(con.ReadKey(), (Key{Key::Char, '7'})) << "an answer's bytes were typed";
+            EXPECT_EQ(con.ReadKey(), (Key{Key::Enter, 0}));
+            EXPECT_FALSE(con.TakeEscape());
+            con.SetScreenMode(NormalTextMode);
+        }
+        EXPECT_EQ(term.LeftForTheShell(), "");
+        const std::string out = term.Output();
+        const std::size_t character = out.find("\xc3\xa9");
+        EXPECT_EQ(character != std::string::npos, c.character_written);
+        if (character != std::string::npos) {
+            EXPECT_NE(out.find("\x1b[H  \x1b[H", character), std::string::npos) << "the character was not blanked";
+        }
+    }
+}
+
+// An answer still to come when the console leaves is waited for a moment,
+// so that it does not land in the shell.
+TEST(TerminalConsoleProbe, AnAnswerThatComesAfterLeavingStaysOutOfTheShell) {
+    setenv("TERM", "xterm-256color", 1);
+    ScriptedTerminal term({{{280, "\x1b[24;1R"}}});
+    ASSERT_GE(term.master, 0);
+    {
+        TerminalConsole con(term.slave, term.slave);
+        con.SetScreenMode(ColourText80x50);
+        con.SetScreenMode(NormalTextMode);
+    }
+    EXPECT_EQ(term.LeftForTheShell(), "");
+}
+
 // While the window is too small the program is held: a pause does not run
 // down, so it lasts its length plus the time the message was up, and keys
 // typed at the message are dropped; keys typed before it are kept.
@@ -119,11 +268,25 @@ TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDro
     con.SetScreenMode(NormalTextMode);
 }
 
+// A console whose start fails once it has made the step named.
+class FailingConsole : public TerminalConsole {
+public:
+    FailingConsole(int fd, std::string failing) : TerminalConsole(fd, fd), failing_(std::move(failing)) {}
+
+protected:
+    void StepTaken(std::string_view step) override {
+        if (step == failing_) throw std::runtime_error("injected failure after " + std::string(step));
+    }
+
+private:
+    std::string failing_;
+};
+
 // Whatever step fails, everything made before it is given back, standard
 // error first of all, so the reason can be printed and read.
 TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
     setenv("TERM", "xterm-256color", 1);
-    for (const char* failing : {"modes", "signals", "stderr", "locale", "size", "curses"}) {
+    for (const char* failing : {"modes", "signals", "stderr", "probe", "locale", "size", "curses"}) {
         SCOPED_TRACE(failing);
         int master = -1, slave = -1;
         struct winsize size {};
@@ -140,9 +303,7 @@ TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
         dup2(slave, STDERR_FILENO);
         std::string message;
         {
-            TerminalConsole con(slave, slave, [failing](std::string_view step) {
-                if (step == failing) throw std::runtime_error("injected failure after " + std::string(step));
-            });
+            FailingConsole con(slave, failing);
             try {
                 con.SetScreenMode(ColourText80x50);
                 ADD_FAILURE() << "the screen was taken";

@@ -4,87 +4,10 @@
 #include <vector>
 
 #include "console/cell_screen.h"
-#include "console/console.h"
+#include "console/cp437.h"
 
 namespace sortdemo {
 namespace {
-
-std::vector<Key> Decode(std::string_view bytes, bool flush = true) {
-    KeyDecoder decoder;
-    decoder.Feed(bytes);
-    if (flush) decoder.Flush();
-    std::vector<Key> keys;
-    while (auto key = decoder.Next()) keys.push_back(*key);
-    return keys;
-}
-
-constexpr Key Enter{Key::Enter, 0}, Backspace{Key::Backspace, 0}, Escape{Key::Escape, 0}, Ignored{Key::Ignored, 0},
-    EndOfLine{Key::EndOfLine, 0};
-constexpr Key Ch(char c) { return Key{Key::Char, c}; }
-
-TEST(KeyDecoder, BytesToKeys) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::vector<Key> keys;
-    };
-    const Case cases[] = {
-        {"printable", "a1 ~", {Ch('a'), Ch('1'), Ch(' '), Ch('~')}},
-        {"enter as CR, LF and CR LF", "\r\n\n\r", {Enter, Enter, Enter}},
-        {"backspace and delete", "\b\x7f", {Backspace, Backspace}},
-        {"ctrl-d", "\x04", {EndOfLine}},
-        {"tab is a blank", "1\t0", {Ch('1'), Ch(' '), Ch('0')}},
-        {"other controls", "\x01\x03\x1a", {Ignored, Ignored, Ignored}},
-        {"lone escape", "\x1b", {Escape}},
-        {"escape then a letter", "\x1bx", {Escape, Ch('x')}},
-        {"two escapes", "\x1b\x1b", {Escape, Escape}},
-        {"arrow", "\x1b[A", {Ignored}},
-        {"application arrow", "\x1bOB", {Ignored}},
-        {"function key with parameters", "\x1b[15;2~5", {Ignored, Ch('5')}},
-        {"cursor position report", "\x1b[50;80R", {Ignored}},
-        {"sequence cut by a control", "\x1b[1\r", {Ignored, Enter}},
-        {"sequence cut short at the end", "\x1b[12", {Ignored}},
-        {"UTF-8 characters", "\xc3\xa9\xe2\x98\xbb\xf0\x9f\x98\x80z", {Ignored, Ignored, Ignored, Ch('z')}},
-        {"stray continuation byte", "\x80z", {Ignored, Ch('z')}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
-}
-
-TEST(KeyDecoder, HoldsALoneEscapeUntilFlushed) {
-    KeyDecoder decoder;
-    decoder.Feed("a\x1b");
-    EXPECT_TRUE(decoder.Waiting());
-    EXPECT_EQ(decoder.Next(), Ch('a'));
-    EXPECT_EQ(decoder.Next(), std::nullopt);
-    // The rest of a sequence may come in a later read.
-    decoder.Feed("[");
-    EXPECT_EQ(decoder.Next(), std::nullopt);
-    decoder.Feed("B");
-    EXPECT_FALSE(decoder.Waiting());
-    EXPECT_EQ(decoder.Next(), Ignored);
-    decoder.Feed("\x1b");
-    decoder.Flush();
-    EXPECT_EQ(decoder.Next(), Escape);
-}
-
-// How a sort takes an Esc out of the type-ahead: the Esc and what came
-// before it go, what came after stays; an arrow is no Esc.
-TEST(KeyDecoder, DropsThroughTheFirstEscape) {
-    KeyDecoder decoder;
-    decoder.Feed("ab\x1b[A");
-    EXPECT_FALSE(decoder.HasEscape());
-    EXPECT_FALSE(decoder.DropThroughEscape());
-    decoder.Feed("\x1b");
-    EXPECT_FALSE(decoder.HasEscape()) << "a lone ESC is held back until the escape delay";
-    decoder.Flush();
-    decoder.Feed("1\x1bx");
-    EXPECT_TRUE(decoder.HasEscape());
-    EXPECT_TRUE(decoder.DropThroughEscape());
-    EXPECT_EQ(decoder.Next(), Ch('1'));
-    EXPECT_TRUE(decoder.DropThroughEscape());
-    EXPECT_EQ(decoder.Next(), Ch('x'));
-    EXPECT_EQ(decoder.Next(), std::nullopt);
-}
 
 Frame Filled() {
     Frame frame;

@@ -3,17 +3,18 @@
 #include "app/driver.h"
 #include "app/menu.h"
 #include "test_support.h"
+#include "tests/support/menu_rows.h"
 
 namespace sortdemo {
 namespace {
 
-using testing::Repeat;
+using golden::ExpectedMenuRows;
 
-const std::string Top = "       ╔" + Repeat("═", 61) + "╗";
-const std::string Title = "       ║  ZELKOR Sort Demo Program" + std::string(35, ' ') + "║░";
-const std::string Subtitle = "       ║   Shareware demo code to demonstrate Bubble sort routine.   ║░";
-const std::string Bottom = "       ╚" + Repeat("═", 61) + "╝░";
-const std::string Shadow = "        " + Repeat("░", 63);
+// The title box, rows 1 to 5 of the menu and of the exit screen.
+const std::vector<std::string> Box = [] {
+    std::vector<std::string> rows = ExpectedMenuRows();
+    return std::vector<std::string>(rows.begin(), rows.begin() + 5);
+}();
 
 TEST(Menu, DrawsEveryRowFromTheStateInWhite) {
     MemoryConsole con;
@@ -27,24 +28,9 @@ TEST(Menu, DrawsEveryRowFromTheStateInWhite) {
 
     EXPECT_EQ(ShowMenu(demo), 1);
 
-    const std::vector<std::string> expected = {
-        Top,
-        Title,
-        Subtitle,
-        Bottom,
-        Shadow,
-        "",
-        "       Sort Method:           Sort Time (Seconds):",
-        "       1) Bubble Sort         3.29000",
-        "       2) Brute Force Bubble  12.34568",
-        "",
-        "       Options:",
-        "       8) Enable Sound = TRUE",
-        "       9) Reinitialize Sort Array",
-        "       10) Set Delay Value (Setting = -5 ms)",
-        "",
-        "       Choose a sorting routine, Enter 0 to Quit: 1",
-    };
+    std::vector<std::string> expected =
+        ExpectedMenuRows({.bubble = "3.29000", .brute = "12.34568", .sound = "TRUE", .delay = -5});
+    expected[15] += " 1";  // the answer, echoed after the prompt
     for (int row = 1; row <= 16; ++row) EXPECT_EQ(con.Row(row), expected[row - 1]) << "row " << row;
     for (int row = 17; row <= 50; ++row) EXPECT_EQ(con.Row(row), "") << "row " << row;
     for (int row = 1; row <= 50; ++row)
@@ -137,7 +123,7 @@ TEST(ExitScreen, GivesTheScreenBackThenSaysGoodbye) {
 
     EXPECT_EQ(con.ModesSet().back(), NormalTextMode);
     const std::vector<std::string> expected = {
-        Top, Title, Subtitle, "       ║" + std::string(61, ' ') + "║░", Bottom, Shadow, "",
+        Box[0], Box[1], Box[2], "       ║" + std::string(61, ' ') + "║░", Box[3], Box[4], "",
         "       Program Ended. Have a nice day!",
     };
     for (int row = 1; row <= 8; ++row) EXPECT_EQ(con.Row(row), expected[row - 1]) << "row " << row;

@@ -1,6 +1,8 @@
 // The web page under test: the built site served on the loopback interface,
-// opened in headless Chromium through puppeteer-core, and read back from
-// xterm.js's buffer.  Shared by the page tests and the web benchmark.
+// opened in headless Chromium or Firefox through puppeteer-core, and read
+// back from xterm.js's buffer.  Shared by the page tests and the web
+// benchmark.  SORTDEMO_BROWSER chooses the browser: chromium (the default)
+// or firefox.
 'use strict';
 
 const {before, after} = require('node:test');
@@ -10,41 +12,38 @@ const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
+const browserName = process.env.SORTDEMO_BROWSER || 'chromium';
+if (browserName !== 'chromium' && browserName !== 'firefox') {
+  throw new Error(`SORTDEMO_BROWSER is chromium or firefox, not ${browserName}`);
+}
+
 const repo = path.resolve(__dirname, '..', '..');
 const siteDir = process.env.SORTDEMO_SITE || path.join(repo, 'build-web', 'site');
+
+// Rows 1 to 16 of the menu, from the one copy the C++ tests read too:
+// tests/menu_rows.txt, with the times, the sound setting and the delay
+// filled in.
+const menuTemplate = fs.readFileSync(path.join(repo, 'tests', 'menu_rows.txt'), 'utf8').replace(/\n$/, '').split('\n');
+function menuRows({bubble = '0.00000', brute = '0.00000', sound = 'FALSE', delay = 0} = {}) {
+  return menuTemplate.map((row) => row.replace('{bubble}', bubble).replace('{brute}', brute)
+      .replace('{sound}', sound).replace('{delay}', String(delay)));
+}
 
 // The screens the program draws, as rows of text with trailing blanks cut.
 const indent = ' '.repeat(7);
 const screens = {
-  top: indent + '╔' + '═'.repeat(61) + '╗',
-  title: indent + '║  ZELKOR Sort Demo Program' + ' '.repeat(35) + '║░',
-  subtitle: indent + '║   Shareware demo code to demonstrate Bubble sort routine.   ║░',
+  top: menuTemplate[0],
+  title: menuTemplate[1],
+  subtitle: menuTemplate[2],
   blankBox: indent + '║' + ' '.repeat(61) + '║░',
-  bottom: indent + '╚' + '═'.repeat(61) + '╝░',
-  shadow: indent + ' ' + '░'.repeat(63),
-  prompt: indent + 'Choose a sorting routine, Enter 0 to Quit:',
+  bottom: menuTemplate[3],
+  shadow: menuTemplate[4],
+  prompt: menuTemplate[15],
   done: 'Sort Completed. Press Enter to Continue.',
   farewell: indent + 'Program Ended. Have a nice day!',
   again: indent + 'Press Enter to start again.',
   barGlyph: '☻',
 };
-
-// Rows 1 to 16 of the menu.
-function menuRows({bubble = '0.00000', brute = '0.00000', sound = 'FALSE', delay = 0} = {}) {
-  return [
-    screens.top, screens.title, screens.subtitle, screens.bottom, screens.shadow, '',
-    indent + 'Sort Method:           Sort Time (Seconds):',
-    indent + '1) Bubble Sort         ' + bubble,
-    indent + '2) Brute Force Bubble  ' + brute,
-    '',
-    indent + 'Options:',
-    indent + '8) Enable Sound = ' + sound,
-    indent + '9) Reinitialize Sort Array',
-    indent + '10) Set Delay Value (Setting = ' + delay + ' ms)',
-    '',
-    screens.prompt,
-  ];
-}
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -54,7 +53,9 @@ const types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// A static file server for the site on 127.0.0.1, on a port the system picks.
+// A static file server for the site on 127.0.0.1, on a port the system
+// picks.  As make serve-web's does, it sends a file's precompressed .gz
+// beside it to a browser that takes gzip.
 async function serveSite(dir = siteDir) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
@@ -64,12 +65,15 @@ async function serveSite(dir = siteDir) {
       res.writeHead(403).end();
       return;
     }
-    fs.readFile(file, (err, data) => {
+    const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream'};
+    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
+    if (gzip) Object.assign(headers, {'Content-Encoding': 'gzip', 'Vary': 'Accept-Encoding'});
+    fs.readFile(gzip ? file + '.gz' : file, (err, data) => {
       if (err) {
         res.writeHead(404).end();
         return;
       }
-      res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+      res.writeHead(200, headers);
       res.end(data);
     });
   });
@@ -78,12 +82,18 @@ async function serveSite(dir = siteDir) {
   return {url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r))};
 }
 
-// The system's Chromium: SORTDEMO_CHROMIUM, or chromium on PATH.
-function findChromium() {
-  if (process.env.SORTDEMO_CHROMIUM) return process.env.SORTDEMO_CHROMIUM;
+// The system's browser: SORTDEMO_CHROMIUM or SORTDEMO_FIREFOX, or the first
+// of its names on PATH.
+const browserPrograms = {
+  chromium: {variable: 'SORTDEMO_CHROMIUM', names: ['chromium', 'chromium-browser']},
+  firefox: {variable: 'SORTDEMO_FIREFOX', names: ['firefox-esr', 'firefox']},
+};
+function findBrowser(name = browserName) {
+  const {variable, names} = browserPrograms[name];
+  if (process.env[variable]) return process.env[variable];
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
+    for (const program of names) {
+      const candidate = path.join(dir, program);
       try {
         fs.accessSync(candidate, fs.constants.X_OK);
         return candidate;
@@ -92,26 +102,45 @@ function findChromium() {
       }
     }
   }
-  throw new Error('Chromium not found: install it (scripts/ensure-deps.sh test) or set SORTDEMO_CHROMIUM');
+  throw new Error(`${names[0]} not found: install it (scripts/ensure-deps.sh test) or set ${variable}`);
 }
 
-// Headless Chromium with a profile of its own that is removed on close.  It
-// is kept off the network: nothing it needs is outside this machine.
+// The headless browser with a profile of its own that is removed on close.
+// It is kept off the network: nothing it needs is outside this machine.
+// Both let a page sound only after the user has pressed a key or tapped.
 async function launchBrowser() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sortdemo-chromium-'));
-  const args = [
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--no-first-run', '--disable-quic', '--autoplay-policy=user-gesture-required',
-  ];
-  // Chromium's sandbox cannot start as root; for anyone else it stays on.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(),
-    headless: true,
-    pipe: true,
-    userDataDir: profile,
-    args,
-  });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `sortdemo-${browserName}-`));
+  let browser;
+  if (browserName === 'firefox') {
+    // Firefox through WebDriver BiDi; puppeteer-core's profile settings keep
+    // it from updating and from reaching out.  Without a sound server its
+    // audio contexts never start, unless on its stand-in for a device.
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: findBrowser(),
+      headless: true,
+      userDataDir: profile,
+      extraPrefsFirefox: {
+        'media.autoplay.default': 1,
+        'media.autoplay.blocking_policy': 0,
+        'media.cubeb.force_mock_context': true,
+      },
+    });
+  } else {
+    const args = [
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--no-first-run', '--disable-quic', '--autoplay-policy=user-gesture-required',
+    ];
+    // Chromium's sandbox cannot start as root; for anyone else it stays on.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({
+      executablePath: findBrowser(),
+      headless: true,
+      pipe: true,
+      userDataDir: profile,
+      args,
+    });
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -121,7 +150,8 @@ async function launchBrowser() {
 }
 
 // The demo in a fresh page; the returned object reads its screen and types.
-async function openDemo(browser, url, {width = 1280, height = 900} = {}) {
+// `view` is puppeteer's viewport (deviceScaleFactor, isMobile, hasTouch too).
+async function openDemo(browser, url, view = {}) {
   const page = await browser.newPage();
   const problems = [];
   const requests = [];
@@ -130,7 +160,7 @@ async function openDemo(browser, url, {width = 1280, height = 900} = {}) {
   page.on('console', (msg) => {
     if (msg.type() === 'error' || msg.type() === 'warning') problems.push(msg.text());
   });
-  await page.setViewport({width, height});
+  await page.setViewport({width: 1280, height: 900, ...view});
   const started = Date.now();
   await page.goto(url, {waitUntil: 'load'});
   return new Demo(page, problems, requests, started);
@@ -212,6 +242,54 @@ class Demo {
     }
   }
 
+  // Taps the on-screen key that types `key` ("\r" Enter, "\x1b" Esc,
+  // "\x7f" Backspace), or each of several in turn, as a finger would.
+  async tap(keys) {
+    for (const key of keys) {
+      const button = await this.page.evaluateHandle((k) => [...document.querySelectorAll('#keys button')]
+        .find((b) => b.getAttribute('data-key') === k), key);
+      const element = button.asElement();
+      if (!element) throw new Error(`no on-screen key types ${JSON.stringify(key)}`);
+      await element.tap();
+      await element.dispose();
+    }
+  }
+
+  // What the page around the terminal says: the state it shows, the hint,
+  // the Esc key's label and name, and the on-screen keys a user can see.
+  around() {
+    return this.page.evaluate(() => {
+      const escape = document.getElementById('escape');
+      return {
+        state: document.getElementById('demo').getAttribute('data-state'),
+        hint: document.getElementById('hint').textContent,
+        escape: [escape.textContent, escape.getAttribute('aria-label')],
+        keys: [...document.querySelectorAll('#keys button')]
+          .filter((b) => getComputedStyle(b).visibility === 'visible').map((b) => b.textContent),
+        reader: [...document.getElementById('reader').children].map((p) => p.textContent),
+      };
+    });
+  }
+
+  // Waits until the page around the terminal shows `state`, and returns it.
+  async waitForState(state, timeoutMs = 10000) {
+    await this.page.waitForFunction((s) => document.getElementById('demo').getAttribute('data-state') === s,
+      {timeout: timeoutMs}, state);
+    return this.around();
+  }
+
+  // The screen's box on the page, and the view's size.
+  screenBox() {
+    return this.page.evaluate(() => {
+      const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+      const view = window.visualViewport;
+      return {
+        left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+        view: view ? [view.width, view.height] : [innerWidth, innerHeight],
+      };
+    });
+  }
+
   // What the audio side has counted.
   tonesStarted() {
     return this.page.evaluate(() => Module.webHost.tonesStarted);
@@ -244,4 +322,6 @@ function useSiteAndBrowser() {
   return env;
 }
 
-module.exports = {screens, menuRows, serveSite, launchBrowser, openDemo, outputPath, siteDir, useSiteAndBrowser};
+module.exports = {
+  screens, menuRows, serveSite, launchBrowser, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName,
+};

@@ -1,10 +1,13 @@
 // The page and its screens: the first menu row for row, the page around the
-// terminal, the editing keys, and the exit screen with the way back in.
+// terminal, the editing keys, the exit screen with the way back in, what a
+// screen reader is given to read, and the page opened as a file.
 'use strict';
 
 const assert = require('node:assert/strict');
+const path = require('node:path');
 const {describe, it} = require('node:test');
-const {screens, menuRows, openDemo, outputPath, useSiteAndBrowser} = require('./web_page.js');
+const {pathToFileURL} = require('node:url');
+const {screens, menuRows, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
 
 const pcColours = [
   '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
@@ -35,6 +38,7 @@ describe('the web page', () => {
     // A 1366x768 laptop screen less the browser's own bars.
     const demo = await openDemo(env.browser, env.site.url, {width: 1366, height: 660});
     await demo.waitForRow(16, screens.prompt);
+    await demo.waitForState('menu');
     const page = await demo.page.evaluate(() => {
       const box = (el) => {
         const r = el.getBoundingClientRect();
@@ -50,8 +54,9 @@ describe('the web page', () => {
         titleBox: box(document.querySelector('h1')),
         hint: document.getElementById('hint').textContent,
         hintBox: box(document.getElementById('hint')),
+        keysBox: box(document.getElementById('keys')),
         view: [innerWidth, innerHeight],
-        fontSize: Module.terminal.options.fontSize,
+        rowHeight: screen.getBoundingClientRect().height / 50,
       };
     });
     assert.deepEqual(page.size, [80, 50]);
@@ -63,12 +68,13 @@ describe('the web page', () => {
     assert.deepEqual(palette, pcColours);
     assert.match(page.title, /sort/i);
     assert.match(page.hint, /Enter/);
-    // Title, screen and hint in that order, all inside the window.
+    // Title, screen, keys and hint in that order, all inside the window.
     assert.ok(page.titleBox.bottom <= page.screen.top, 'title above the screen');
-    assert.ok(page.screen.bottom <= page.hintBox.top, 'hint below the screen');
+    assert.ok(page.screen.bottom <= page.keysBox.top, 'keys below the screen');
+    assert.ok(page.keysBox.bottom <= page.hintBox.top, 'hint below the keys');
     assert.ok(page.hintBox.bottom <= page.view[1], `hint inside the window: ${JSON.stringify(page)}`);
     assert.ok(page.screen.left >= 0 && page.screen.right <= page.view[0], 'screen inside the window');
-    assert.ok(page.fontSize >= 9, `a readable font: ${page.fontSize}px`);
+    assert.ok(page.rowHeight >= 9, `readable rows: ${page.rowHeight}px`);
     // Everything came from the site itself.
     const outside = demo.requests.filter((url) => !url.startsWith(env.site.url) && !url.startsWith('data:'));
     assert.deepEqual(outside, []);
@@ -168,8 +174,7 @@ describe('the web page', () => {
     // The screen as the page first showed it: light grey.
     assert.equal(await demo.colour(8, 1), 7);
     assert.equal(await demo.colour(8, 8), 7);
-    const hint = await demo.page.evaluate(() => document.getElementById('hint').textContent);
-    assert.match(hint, /start it again/);
+    assert.match((await demo.waitForState('ended')).hint, /start it again/);
     await demo.screenshot(outputPath('web-exit.png'));
 
     // Other keys leave it as it is; Enter starts afresh.
@@ -180,7 +185,7 @@ describe('the web page', () => {
     await demo.type('\r');
     const menu = await demo.waitForRow(16, screens.prompt);
     assert.deepEqual(menu.slice(0, 16), menuRows());
-    assert.doesNotMatch(await demo.page.evaluate(() => document.getElementById('hint').textContent), /again/);
+    assert.doesNotMatch((await demo.waitForState('menu')).hint, /again/);
     assert.deepEqual(demo.problems, []);
   });
 
@@ -195,5 +200,65 @@ describe('the web page', () => {
     await demo.type('\r');
     await demo.waitForRow(16, screens.prompt);
     assert.deepEqual(demo.problems, []);
+  });
+
+  it('gives screen readers the words of each screen: the menu, the running sort, the prompt and the time', async () => {
+    const demo = await openDemo(env.browser, env.site.url);
+    await demo.waitForRow(16, screens.prompt);
+    // The menu's rows as words, without the title box's frame.
+    const menuWords = (bubble, delay) => [
+      'ZELKOR Sort Demo Program', 'Shareware demo code to demonstrate Bubble sort routine.',
+      'Sort Method: Sort Time (Seconds):', `1) Bubble Sort ${bubble}`, '2) Brute Force Bubble 0.00000',
+      'Options:', '8) Enable Sound = FALSE', '9) Reinitialize Sort Array', `10) Set Delay Value (Setting = ${delay} ms)`,
+      'Choose a sorting routine, Enter 0 to Quit:',
+    ];
+    await demo.type('10\r2\r');
+    await demo.waitForRow(14, '       10) Set Delay Value (Setting = 2 ms)');
+    assert.deepEqual((await demo.waitForState('menu')).reader, menuWords('0.00000', 2));
+    if (browserName === 'chromium') {
+      // What the browser gives assistive technology: the same words, and
+      // the keys by their names.
+      const names = [];
+      const walk = (node) => {
+        if (node.name) names.push(node.name);
+        (node.children || []).forEach(walk);
+      };
+      walk(await demo.page.accessibility.snapshot());
+      for (const words of menuWords('0.00000', 2)) assert.ok(names.includes(words), `"${words}" in ${names.join(' | ')}`);
+      for (const key of ['1', '0', 'Backspace', 'Esc: clear the line', 'Enter']) assert.ok(names.includes(key), key);
+    }
+
+    await demo.type('1\r');
+    assert.deepEqual((await demo.waitForState('running')).reader, ['The sort is running. Esc stops it.']);
+    await demo.page.keyboard.press('Escape');
+    assert.deepEqual((await demo.waitForState('menu')).reader, menuWords('0.00000', 2));
+
+    await demo.type('10\r0\r');
+    await demo.waitForRow(14, '       10) Set Delay Value (Setting = 0 ms)');
+    await demo.type('1\r');
+    assert.deepEqual((await demo.waitForState('done')).reader, [screens.done]);
+    await demo.type('\r');
+    const rows = await demo.waitForRow(16, screens.prompt);
+    const time = rows[7].slice(30);
+    assert.match(time, /^\d\.\d{5}$/);
+    assert.deepEqual((await demo.waitForState('menu')).reader, menuWords(time, 0));
+    assert.deepEqual(demo.problems, []);
+  });
+
+  it('opened as a file, runs or says in whole words on the screen that it must be served', async () => {
+    const demo = await openDemo(env.browser, pathToFileURL(path.join(siteDir, 'index.html')).href);
+    const message = 'The demo runs only from a web server: serve this folder (make serve-web does) and open it there.';
+    if (browserName === 'firefox') {
+      // Firefox loads the program from the file beside the page.
+      await demo.waitForRow(16, screens.prompt);
+      assert.doesNotMatch((await demo.waitForState('menu')).hint, /web server/);
+      return;
+    }
+    // Chromium does not.
+    await demo.page.waitForFunction((text) => document.getElementById('hint').textContent === text, {}, message);
+    const rows = (await demo.rows()).map((row) => row.trim()).filter(Boolean);
+    assert.ok(rows.length > 1, 'more than one row');
+    assert.equal(rows.join(' '), message, 'every row ends at the end of a word');
+    assert.deepEqual((await demo.around()).reader, [message]);
   });
 });

@@ -1,5 +1,6 @@
-// The tones: the audio context waits for the first key, a sort with sound
-// off starts no tone, and with sound on it starts one tone per exchange.
+// The tones: the audio context waits until sound is turned on, a sort with
+// sound off starts no tone, and with sound on it starts one tone per
+// exchange.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -27,22 +28,24 @@ describe('tones in the web page', () => {
   it('starts one tone per exchange with sound on, and none with sound off', async () => {
     const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
-    // Browsers let a page sound only after the user has done something.
-    assert.equal(await demo.page.evaluate(() => Module.webHost.audio), null);
-
+    const audio = () => demo.page.evaluate(() => Module.webHost.audio && Module.webHost.audio.state);
     await demo.type('1\r');
-    assert.ok(await demo.page.evaluate(() => Module.webHost.audio !== null), 'an audio context after a key');
     await demo.waitForRow(47, screens.done);
     assert.equal(await demo.tonesStarted(), 0, 'no tone with sound off');
-    await demo.type('\r8\ry\r');
+    await demo.type('\r8\rn\r');
+    await demo.waitForRow(12, '       8) Enable Sound = FALSE');
+    assert.equal(await audio(), null, 'no audio context until sound is turned on');
+    await demo.type('8\ry\r');
     await demo.waitForRow(12, '       8) Enable Sound = TRUE');
+    // A context starts a moment after it is made.
+    await demo.page.waitForFunction(() => Module.webHost.audio.state === 'running', {timeout: 5000});
 
-    await demo.type('1\r');
-    // Each tone lasts 60 ms, and the first one sounds over the chart the
-    // sort starts from: read it then.
-    const start = await demo.page.evaluate(async (glyph) => {
-      const buffer = Module.terminal.buffer.active;
+    // The first tone sounds over the chart the sort starts from: it is read
+    // as the pause of that tone begins, once the terminal has taken in what
+    // was written before it.
+    await demo.page.evaluate((glyph) => {
       const readChart = () => {
+        const buffer = Module.terminal.buffer.active;
         const bars = [];
         for (let y = 0; y < 45; ++y) {
           const line = buffer.getLine(y);
@@ -53,18 +56,19 @@ describe('tones in the web page', () => {
         }
         return bars;
       };
-      const until = performance.now() + 10000;
-      while (performance.now() < until) {
-        if (Module.webHost.tonesStarted === 1) {
-          const bars = readChart();
-          if (bars && Module.webHost.tonesStarted === 1) return {bars, state: Module.webHost.audio.state};
-        }
-        if (Module.webHost.tonesStarted > 1) return null;
-        await new Promise((r) => setTimeout(r, 1));
-      }
-      return null;
+      window.firstTone = new Promise((resolve) => {
+        const onWait = Module.onWait;
+        Module.onWait = (kind, deadline) => {
+          onWait(kind, deadline);
+          if (kind !== 'pause' || Module.webHost.tonesStarted !== 1) return;
+          Module.onWait = onWait;
+          Module.terminal.write('', () => resolve({bars: readChart(), state: Module.webHost.audio.state}));
+        };
+      });
     }, screens.barGlyph);
-    assert.ok(start, 'the starting chart, read while the first tone sounds');
+    await demo.type('1\r');
+    const start = await demo.page.evaluate(() => window.firstTone);
+    assert.ok(start.bars, 'the starting chart, read while the first tone sounds');
     assert.equal(start.state, 'running');
     const expected = inversions(start.bars);
     assert.ok(expected > 0, 'a random set of 45 bars is out of order');

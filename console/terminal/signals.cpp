@@ -1,4 +1,4 @@
-#include "console/terminal_signals.h"
+#include "console/terminal/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,9 +12,32 @@ namespace sortdemo::terminal_signals {
 
 namespace {
 
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process, but those that only a
+// fault of the program's own raises, which end it at once (below), and
+// SIGKILL, which nothing can catch.
+constexpr int EndingSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr int WindowSignals[] = {SIGWINCH, SIGCONT};
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// The real-time signals end the process by default too.
+template <typename F>
+void ForEachEndingSignal(F f) {
+    for (int sig : EndingSignals) f(sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+#endif
+}
 
 volatile sig_atomic_t pending_end = 0;
 volatile sig_atomic_t pending_stop = 0;
@@ -51,11 +74,18 @@ extern "C" void OnWindow(int) {
     Wake();
 }
 // Curses cannot be called here; the bytes and modes were worked out when the
-// screen was taken.
+// screen was taken.  The descriptor does not block: a terminal that takes
+// nothing has its output started again (after Ctrl-S) and what it still
+// holds thrown away, and a sequence cut short by that ended by CAN.
 extern "C" void OnCrash(int sig) {
     const int fd = crash_fd;
     if (fd >= 0) {
-        [[maybe_unused]] ssize_t n = write(fd, crash_bytes, crash_length);
+        if (write(fd, crash_bytes, crash_length) < 0 && errno == EAGAIN) {
+            RestartOutput(fd);
+            tcflush(fd, TCOFLUSH);
+            [[maybe_unused]] ssize_t n = write(fd, "\x18", 1);
+            n = write(fd, crash_bytes, crash_length);
+        }
         if (crash_has_modes) tcsetattr(fd, TCSANOW, &crash_modes);
     }
     signal(sig, SIG_DFL);
@@ -83,7 +113,7 @@ struct sigaction Current(int sig) {
 sigset_t ProgramSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : EndingSignals) sigaddset(&set, sig);
+    ForEachEndingSignal([&set](int sig) { sigaddset(&set, sig); });
     for (int sig : WindowSignals) sigaddset(&set, sig);
     sigaddset(&set, SIGTSTP);
     return set;
@@ -97,8 +127,10 @@ bool Install() {
             fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    for (int sig : EndingSignals)
+    // A signal the user had ignored (SIGHUP under nohup) stays ignored.
+    ForEachEndingSignal([](int sig) {
         if (Current(sig).sa_handler != SIG_IGN) Take(sig, OnEnd);
+    });
     Take(SIGTSTP, OnStop);
     // SIGCONT: continued after a stop that could not be caught; the shell
     // may have changed the modes and the screen meanwhile.
@@ -170,6 +202,17 @@ void StopSelf() {
     sigaction(SIGTSTP, &before, nullptr);
     // The stop itself is the reason the window is looked at again.
     pending_stop = 0;
+}
+
+void RestartOutput(int fd) {
+    tcflow(fd, TCOON);
+    // Output stopped by Ctrl-S goes again once the terminal stops taking
+    // Ctrl-S and Ctrl-Q; the modes given back afterwards take them again.
+    struct termios modes {};
+    if (tcgetattr(fd, &modes) == 0 && (modes.c_iflag & IXON)) {
+        modes.c_iflag &= static_cast<tcflag_t>(~IXON);
+        tcsetattr(fd, TCSANOW, &modes);
+    }
 }
 
 void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes) {

@@ -11,7 +11,6 @@
 // signal; Ctrl-Z gives it back while stopped.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,39 +19,28 @@
 
 namespace sortdemo {
 
-class TerminalConsole : public Console {
+class TerminalConsole : public GridConsole {
 public:
-    // The screen needs 80 columns and 50 rows of the terminal.
-    static constexpr int NeededColumns = 80;
-    static constexpr int NeededRows = 50;
-
     // Whether the program can run on these descriptors; if not, `problem`
     // says what is needed.  Writes nothing.
     static bool CanRun(std::string& problem, int in_fd = 0, int out_fd = 1);
 
-    // Called with the name of each change taking the screen makes ("modes",
-    // "signals", "stderr", "locale", "size", "curses") once it is made.  Tests throw
-    // from it to see a start that fails halfway give everything back.
-    using StepHook = std::function<void(std::string_view step)>;
-
     // Nothing is changed until SetScreenMode takes the screen.  Taking it
     // throws std::runtime_error, with every change made so far undone, if
     // the terminal cannot be set up.
-    explicit TerminalConsole(int in_fd = 0, int out_fd = 1, StepHook on_step = {});
+    explicit TerminalConsole(int in_fd = 0, int out_fd = 1);
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
 
     ScreenMode CurrentScreenMode() override;
     void SetScreenMode(ScreenMode mode) override;
+    // Outside the full screen these write straight to the terminal, as
+    // lines of text in its own colours.
     void ClearScreen() override;
-    void MoveCursor(int col, int row) override;
-    void SetForeground(int colour) override;
     void WriteText(std::string_view cp437) override;
     void WriteCell(unsigned char code) override;
     void WriteNewLine() override;
-    int CursorColumn() const override;
-    int CursorRow() const override;
     void Refresh() override;
     Key ReadKey() override;
     bool TakeEscape() override;
@@ -63,6 +51,12 @@ public:
     TimeStamp ReadClock() override;
     void SeedRandom() override;
     int RandomBelow(int n) override;
+
+protected:
+    // Called with the name of each change that taking the screen makes
+    // ("modes", "signals", "stderr", "probe", "locale", "size", "curses")
+    // once it is made; what it throws makes the start fail there.
+    virtual void StepTaken(std::string_view /*step*/) {}
 
 private:
     struct Impl;

@@ -14,9 +14,12 @@
 
 namespace sortdemo::terminal_signals {
 
-// The signals the program acts on in its main path: Ctrl-C, SIGTERM,
-// SIGHUP and SIGQUIT end it; SIGTSTP suspends it; SIGWINCH and SIGCONT make
-// it look at the window again.  Threads other than the main one block them.
+// The signals the program acts on in its main path: every one whose default
+// action ends the process (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1
+// and the rest) ends it once the terminal is given back; SIGTSTP suspends
+// it; SIGWINCH and SIGCONT make it look at the window again.  Threads other
+// than the main one block them.  Faults (SIGSEGV, SIGABRT and the like) give
+// the terminal back from the handler and end the program at once.
 sigset_t ProgramSignals();
 
 // Installs the handlers, keeping any of the ending signals ignored that the
@@ -48,6 +51,10 @@ bool TakeResize();
 // Stops the process as Ctrl-Z would by default, and returns once it has
 // been continued.  The handlers must have been restored first.
 void StopSelf();
+
+// Makes output stopped by Ctrl-S (or tcflow) go again.  Safe in a signal
+// handler.
+void RestartOutput(int fd);
 
 // What the crash handler writes to `fd` and the modes it sets there before
 // the process dies; bytes are cut to the buffer's 256.  Disarm() turns it off.

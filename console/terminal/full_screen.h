@@ -1,0 +1,83 @@
+// Taking the terminal's full screen and giving it back: the terminal's modes,
+// the signal handlers, standard error, the question of UTF-8, the character
+// type, the window's size and curses, each a step recorded as it is made.
+// Leaving, a failed start and an ending signal give them back the same way;
+// a suspend gives them back and makes them again.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/terminal/curses_screen.h"
+#include "console/terminal/takeover.h"
+#include "console/terminal/terminal_input.h"
+#include "console/terminal/terminal_output.h"
+#include "console/terminal/terminfo.h"
+#include "console/terminal/window_size.h"
+
+namespace sortdemo::terminal {
+
+class FullScreen {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Called with the name of each step once it is made; what it throws
+    // makes the start fail there.
+    using StepHook = std::function<void(std::string_view step)>;
+
+    FullScreen(int in_fd, int out_fd, TerminalInput& input, TerminalOutput& output)
+        : in_fd_(in_fd), out_fd_(out_fd), input_(input), output_(output) {}
+    ~FullScreen() { Leave(Clock::duration::zero()); }
+    FullScreen(const FullScreen&) = delete;
+    FullScreen& operator=(const FullScreen&) = delete;
+
+    // Takes the screen.  Throws std::runtime_error, with every change made
+    // so far undone, if the terminal cannot be set up; ends the program,
+    // with everything given back, if an ending signal comes meanwhile.
+    void Take(const StepHook& on_step);
+    bool Taken() const { return taken_; }
+    // Gives everything back for good.  An answer the terminal still owes is
+    // waited for as long as `drain`, while its input is still the program's.
+    void Leave(Clock::duration drain);
+    // Around a suspend.
+    void GiveBack() { steps_.GiveBack(); }
+    void TakeBack() { steps_.TakeBack(); }
+
+    CursesScreen& Screen() { return screen_; }
+    // Text on the terminal's own screen, outside the full screen: code page
+    // 437 as UTF-8, or as ASCII stand-ins on a terminal without it.
+    void WriteLine(std::string_view cp437) const;
+    void ClearNormalScreen() const;
+
+private:
+    void Record(Takeover::Step step, const StepHook& on_step);
+    void MuteStderr(const StepHook& on_step);
+    std::optional<bool> ProbeUtf8();
+    void AskForFullWindow();
+    void GiveWindowBack();
+    void ArmCrashRestore();
+    std::size_t FindLineDrawing(char name) const;
+
+    int in_fd_;
+    int out_fd_;
+    TerminalInput& input_;
+    TerminalOutput& output_;
+    bool taken_ = false;
+    bool utf8_ = false;
+    Takeover steps_;
+    struct termios saved_modes_ {};
+    int saved_stderr_ = -1;
+    std::string saved_ctype_;
+    TerminalStrings strings_;
+    // The probe's alternate screen, until curses takes it over.
+    bool probe_screen_ = false;
+    // The window's size when it was found too small and asked to grow.
+    std::optional<WindowSize> found_size_;
+    CursesScreen screen_;
+};
+
+}  // namespace sortdemo::terminal

@@ -1,0 +1,114 @@
+#include "console/terminal/terminal_output.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "console/terminal/signals.h"
+
+namespace sortdemo::terminal {
+
+namespace signals = terminal_signals;
+
+namespace {
+
+// How long a write waits for a slow terminal before it holds the program.
+constexpr int WaitBeforeHolding = 20;
+
+// Opens the terminal on `fd` once more, as a description of its own whose
+// writes never block (the shell's stays as it is); -1 if it cannot.
+int OpenNonBlocking(int fd) {
+    char name[PATH_MAX];
+    if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+    const int own = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) return -1;
+    struct stat a {}, b {};
+    if (fstat(fd, &a) != 0 || fstat(own, &b) != 0 || a.st_rdev != b.st_rdev) {
+        close(own);
+        return -1;
+    }
+    return own;
+}
+
+}  // namespace
+
+TerminalOutput::TerminalOutput(int fd) : fd_(fd) {
+    if (const int own = OpenNonBlocking(fd); own >= 0) {
+        fd_ = own;
+        own_ = true;
+    }
+}
+
+TerminalOutput::~TerminalOutput() {
+    if (own_) close(fd_);
+}
+
+bool TerminalOutput::Write(std::string_view bytes) {
+    bool waited = false;
+    bool done = true;
+    while (!bytes.empty()) {
+        if (hung_up_) {
+            done = false;
+            break;
+        }
+        const ssize_t n = write(fd_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EIO) {
+            hung_up_ = true;
+            continue;
+        }
+        const bool would_block = n == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+        if (n < 0 && errno != EINTR && !would_block) {
+            done = false;
+            break;
+        }
+        if (signals::PendingEnd()) {
+            // Giving the terminal back: no waiting.  Once, the output still
+            // queued is thrown away so that the give-back fits.
+            if (!made_room_ && would_block) {
+                MakeRoom();
+                continue;
+            }
+            done = false;
+            break;
+        }
+        if (!would_block) continue;  // a signal that ends nothing
+        // A terminal that is only slow takes the bytes within a moment; one
+        // that takes longer holds the program until it does.
+        if (!waited && WaitUntilWritable(WaitBeforeHolding)) continue;
+        if (!waited && before_wait_) before_wait_();
+        waited = true;
+        WaitUntilWritable(-1);  // or woken by a signal: look again
+    }
+    if (waited && after_wait_) after_wait_();
+    return done;
+}
+
+bool TerminalOutput::WaitUntilWritable(int timeout_ms) {
+    struct pollfd fds[2] = {{fd_, POLLOUT, 0}, {signals::WakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, own_ ? timeout_ms : 0);
+    // The console acts on the signal later; only an ending one ends this.
+    if (ready > 0 && (fds[1].revents & POLLIN)) signals::Drain();
+    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) hung_up_ = true;
+    return ready > 0 && (fds[0].revents & POLLOUT);
+}
+
+// Output stopped by Ctrl-S goes again, and what the terminal has not yet
+// taken is dropped; a sequence cut short by that is ended by CAN, which
+// every ANSI terminal takes as cancelling one.
+void TerminalOutput::MakeRoom() {
+    made_room_ = true;
+    signals::RestartOutput(fd_);
+    tcflush(fd_, TCOFLUSH);
+    [[maybe_unused]] const ssize_t n = write(fd_, "\x18", 1);
+}
+
+}  // namespace sortdemo::terminal
