@@ -217,6 +217,16 @@ TEST_P(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
     std::vector<int> burst_at;  // in pieces
     for (int at = 60, i = 0; i < 12; ++i, at += (250 + 37 * (i % 3)) / PieceMs) burst_at.push_back(at);
     std::vector<Clock::time_point> written;
+    // A stream of silence as well, for the whole test and with the same
+    // latency: between runs the sink keeps writing, and PipeWire's cycle
+    // keeps its length when the bursts' stream comes and goes.
+    const std::vector<std::string> stream = {"pacat", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
+                                             "--latency-msec=50"};
+    std::vector<std::string> silent_stream = stream;
+    silent_stream.push_back("/dev/zero");
+    Client silence(*server_, silent_stream);
+    ASSERT_TRUE(silence.Started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     SinkRecording r;
     std::vector<Span> found;
     std::vector<double> late;  // ms from each burst's writing to its playing
@@ -230,10 +240,14 @@ TEST_P(SinkReader, PlaysBurstsAfterTheyAreWrittenAndAsFarApart) {
     };
     for (int attempt = 1; attempt <= SinkAttempts && (attempt == 1 || !server_kept_up()); ++attempt) {
         if (attempt > 1 && !r.Steady()) ReportUnsteady(GetParam(), r, "the bursts play again");
-        if (attempt > 1 && r.Steady())
-            std::printf("%s: the server broke a burst or moved its queue; the bursts play again\n", Name(GetParam()));
-        Client pacat(*server_,
-                     {"pacat", "--raw", "--format=s16le", "--rate=48000", "--channels=1", "--latency-msec=50"}, true);
+        if (attempt > 1 && r.Steady() && found.size() != written.size())
+            std::printf("%s: the server broke a burst (%zu tones for %zu); the bursts play again\n", Name(GetParam()),
+                        found.size(), written.size());
+        else if (attempt > 1 && r.Steady())
+            std::printf("%s: the server moved its queue (bursts played %.2f to %.2f ms late); the bursts play again\n",
+                        Name(GetParam()), *std::min_element(late.begin(), late.end()),
+                        *std::max_element(late.begin(), late.end()));
+        Client pacat(*server_, stream, true);
         ASSERT_TRUE(pacat.Started());
         written.clear();
         const Clock::time_point from = Clock::now();

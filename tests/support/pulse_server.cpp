@@ -147,8 +147,18 @@ void SinkStream::Run() {
 
 bool SinkStream::FitLocked(Clock::time_point from, Clock::time_point to, SinkRecording& out) const {
     // A second either side, in stretches of 200 ms; in each, the read that
-    // came soonest after its samples were due.
-    const Clock::time_point low = from - std::chrono::seconds(1), high = to + std::chrono::seconds(1);
+    // came soonest after its samples were due.  Not across a pause in the
+    // reads outside [from, to], though: PipeWire's sink writes only while a
+    // stream plays, and starts afresh with the next one, which for the line
+    // is a step.
+    Clock::time_point low = from - std::chrono::seconds(1), high = to + std::chrono::seconds(1);
+    constexpr auto Idle = std::chrono::milliseconds(100);
+    for (std::size_t i = 1; i < reads_.size(); ++i) {
+        const Clock::time_point before = reads_[i - 1].at, at = reads_[i].at;
+        if (at - before < Idle) continue;
+        if (at <= from && at > low) low = at;
+        if (before >= to && before < high) high = before;
+    }
     constexpr auto Stretch = std::chrono::milliseconds(200);
     const double ns_per_sample = 1e9 / rate_;
     struct Point {
