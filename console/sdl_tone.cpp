@@ -229,22 +229,51 @@ bool ToneGenerator::Open(std::chrono::milliseconds longest,
     return impl_->Open(longest, wait);
 }
 
+namespace {
+
+// The device's lock, held at the callback's real-time priority where the
+// thread may have one: SDL's lock does not lend its waiter's priority, and a
+// thread put off by a busy machine with the lock held would keep the
+// callback waiting however high the callback's own.
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID id) : id_(id) {
+        sched_param raised{};
+        raised.sched_priority = RealTimePriority;
+        raised_ = pthread_getschedparam(pthread_self(), &policy_, &saved_) == 0 && policy_ == SCHED_OTHER &&
+                  pthread_setschedparam(pthread_self(), SCHED_RR, &raised) == 0;
+        SDL_LockAudioDevice(id_);
+    }
+    ~DeviceLock() {
+        SDL_UnlockAudioDevice(id_);
+        if (raised_) pthread_setschedparam(pthread_self(), policy_, &saved_);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID id_;
+    int policy_ = SCHED_OTHER;
+    sched_param saved_{};
+    bool raised_ = false;
+};
+
+}  // namespace
+
 void ToneGenerator::Start(int hz) {
     const std::int64_t now_ns = NowNs();
     Impl& impl = *impl_;
     if (!impl.Open(DefaultOpenTime, {})) return;
-    SDL_LockAudioDevice(impl.Id());
+    const DeviceLock lock(impl.Id());
     impl.device->schedule.Start(hz, now_ns);
-    SDL_UnlockAudioDevice(impl.Id());
 }
 
 void ToneGenerator::Stop() {
     const std::int64_t now_ns = NowNs();
     Impl& impl = *impl_;
     if (impl.Id() == 0) return;
-    SDL_LockAudioDevice(impl.Id());
+    const DeviceLock lock(impl.Id());
     impl.device->schedule.Stop(now_ns);
-    SDL_UnlockAudioDevice(impl.Id());
 }
 
 void ToneGenerator::WaitUntilQuiet(std::chrono::milliseconds longest) {
@@ -252,9 +281,11 @@ void ToneGenerator::WaitUntilQuiet(std::chrono::milliseconds longest) {
     if (impl.Id() == 0) return;
     const std::int64_t give_up = NowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(longest).count();
     for (;;) {
-        SDL_LockAudioDevice(impl.Id());
-        const bool quiet = impl.device->schedule.Quiet();
-        SDL_UnlockAudioDevice(impl.Id());
+        bool quiet = false;
+        {
+            const DeviceLock lock(impl.Id());
+            quiet = impl.device->schedule.Quiet();
+        }
         if (quiet || NowNs() >= give_up) return;
         SDL_Delay(1);
     }
