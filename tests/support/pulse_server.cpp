@@ -39,6 +39,9 @@ constexpr int PipeBytes = 1 << 20;
 constexpr int ReaderPriority = 20;
 constexpr int ServerPriority = 10;
 
+// How far before and after the stretch asked for the reads are fitted.
+constexpr auto LookBack = std::chrono::seconds(1);
+
 // Reads this soon after the previous one carry the rest of the same block.
 constexpr auto BlockGap = std::chrono::microseconds(500);
 
@@ -68,6 +71,9 @@ void ReportUnsteady(ServerKind kind, const SinkRecording& r, const char* next) {
         std::printf("%s: the sink's times stray %.2f ms from an even pace (the server dropped samples); %s\n",
                     Name(kind), r.spread_ms, next);
     std::fflush(stdout);
+    // A recording's line looks a second back before its stretch: the next
+    // one starts once the step is out of its sight.
+    std::this_thread::sleep_for(LookBack + std::chrono::milliseconds(200));
 }
 
 Clock::time_point SinkRecording::TimeOf(double index) const {
@@ -151,7 +157,7 @@ bool SinkStream::FitLocked(Clock::time_point from, Clock::time_point to, SinkRec
     // reads outside [from, to], though: PipeWire's sink writes only while a
     // stream plays, and starts afresh with the next one, which for the line
     // is a step.
-    Clock::time_point low = from - std::chrono::seconds(1), high = to + std::chrono::seconds(1);
+    Clock::time_point low = from - LookBack, high = to + LookBack;
     constexpr auto Idle = std::chrono::milliseconds(100);
     for (std::size_t i = 1; i < reads_.size(); ++i) {
         const Clock::time_point before = reads_[i - 1].at, at = reads_[i].at;

@@ -72,7 +72,8 @@ inline constexpr double SteadySpreadMs = 1.0;
 // that steps every time.
 inline constexpr int SinkAttempts = 3;
 // Says on standard output that a recording was not steady, and what the
-// test does about it.
+// test does about it, then waits until the next recording's fit no longer
+// sees the step.
 void ReportUnsteady(ServerKind kind, const SinkRecording& r, const char* next);
 
 // Reads the sink's FIFO on a thread of its own, keeping every sample.
