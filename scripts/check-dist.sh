@@ -31,13 +31,21 @@ else
     echo "Note: no network namespace here; the tarball builds with the network as it is." >&2
 fi
 
-(cd "$src" && PATH="$work/no-git:$PATH" "${offline[@]}" make build >/dev/null)
+# Quiet unless it fails.
+quietly() {
+    if ! "$@" >"$work/log" 2>&1; then
+        cat "$work/log" >&2
+        return 1
+    fi
+}
+
+(cd "$src" && PATH="$work/no-git:$PATH" quietly "${offline[@]}" make build)
 built=$("$src/build/sortdemo" --version)
 [[ "$built" == "sortdemo $version" ]] || { echo "built from the tarball: '$built', not $version" >&2; exit 1; }
 echo "From the tarball: $built"
 
 # The Debian package from the tarball against the one from the tree.
-(cd "$src" && PATH="$work/no-git:$PATH" "${offline[@]}" scripts/build-deb.sh >/dev/null)
+(cd "$src" && PATH="$work/no-git:$PATH" quietly "${offline[@]}" scripts/build-deb.sh)
 program_of() {
     local deb=$1 dir
     dir=$(mktemp -d -p "$work")
