@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # No "Entering directory" lines, here or in the makes that cmake --build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench fuzz sanitize tsan install deb clean deps-run deps-test web serve-web
+.PHONY: all build run test bench fuzz sanitize tsan install deb dist clean deps-run deps-test web serve-web
 
 all: build
 
@@ -50,13 +50,18 @@ tsan:
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
+# The source tarball of the last commit, with its SHA-256 sum, into
+# build-dist/.
+dist:
+	scripts/dist.sh
+
 # The Debian package, built from a copy of the tree, into build-deb/.
 deb:
 	@scripts/ensure-deps.sh deb
 	scripts/build-deb.sh
 
 clean:
-	rm -rf build build-dev build-ci build-sanitize build-tsan build-fuzz build-deb build-web
+	rm -rf build build-dev build-ci build-sanitize build-tsan build-fuzz build-deb build-dist build-web
 
 # libFuzzer targets, built with clang in build-fuzz; FUZZ_SECONDS per target.
 fuzz:

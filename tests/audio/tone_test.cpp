@@ -197,6 +197,8 @@ TEST(Tone, AStopFromOutsideIsNoPartOfTheTone) {
         kill(self, SIGCONT);
         _exit(0);
     }
+    // On a busy machine the sleep runs over: the tone was on this long.
+    const double before_stop = MsBetween(on, Clock::now());
     kill(self, SIGSTOP);  // until the waker continues this process
     waitpid(waker, nullptr, 0);
     const double until_continued = MsBetween(on, Clock::now());
@@ -209,10 +211,11 @@ TEST(Tone, AStopFromOutsideIsNoPartOfTheTone) {
     const std::vector<Span> tones = FindTones(s);
     ASSERT_EQ(tones.size(), 1u);
     const double ms = Ms(tones[0].Length());
-    std::printf("stopped %.0f ms after the tone began; it sounded %.2f ms\n", until_continued, ms);
+    std::printf("stopped %.0f ms after the tone began, continued %.0f ms after; it sounded %.2f ms\n", before_stop,
+                until_continued, ms);
     EXPECT_GT(until_continued, 400.0);
-    EXPECT_GT(ms, 40.0 - 8.0);  // it ends as of the last buffer made before the stop
-    EXPECT_LT(ms, 40.0 + 12.0) << "the tone went on after the stop";
+    EXPECT_GT(ms, before_stop - 8.0);  // it ends as of the last buffer made before the stop
+    EXPECT_LT(ms, before_stop + 12.0) << "the tone went on after the stop";
     ExpectNoClick(s, tones[0]);
 }
 

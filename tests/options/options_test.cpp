@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -179,9 +180,9 @@ std::string FirstLine(const std::string& path) {
     return line;
 }
 
-// The version lives in CMakeLists.txt; the manual page and the Debian
-// package name it too, and must move with it.
-TEST(OptionsVersion, ManualPageAndPackageNameTheSameVersion) {
+// The version lives in CMakeLists.txt; the manual page, the Debian package
+// and the web page's npm package name it too, and must move with it.
+TEST(OptionsVersion, ManualPageAndPackagesNameTheSameVersion) {
     const std::string source = SORTDEMO_SOURCE_DIR;
     EXPECT_NE(FirstLine(source + "/doc/sortdemo.6").find(std::string("\"sortdemo ") + SORTDEMO_VERSION + "\""),
               std::string::npos);
@@ -189,6 +190,14 @@ TEST(OptionsVersion, ManualPageAndPackageNameTheSameVersion) {
     EXPECT_TRUE(std::regex_match(FirstLine(source + "/debian/changelog"),
                                  std::regex(std::string("sortdemo \\(") + SORTDEMO_VERSION + "(-[^)]+)?\\) .*")))
         << FirstLine(source + "/debian/changelog");
+    for (const char* npm_file : {"/web/package.json", "/web/package-lock.json"}) {
+        std::ifstream file(source + npm_file);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::smatch version;
+        EXPECT_TRUE(std::regex_search(text, version, std::regex("\"version\": \"([^\"]+)\"")) &&
+                    version[1] == SORTDEMO_VERSION)
+            << npm_file << " says " << (version.empty() ? "no version" : version[1].str());
+    }
 }
 
 }  // namespace
