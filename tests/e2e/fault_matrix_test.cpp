@@ -40,6 +40,7 @@ struct FaultCase {
     bool hangs_up = false;
     std::vector<int> ignored_signals = {};  // as the program finds them at its start
     bool no_sound_device = false;  // in an environment where no driver finds one
+    std::vector<std::pair<std::string, std::optional<std::string>>> env = {};  // more of the program's environment
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -82,6 +83,19 @@ void CtrlCMidSort(Demo& s) {
 void CtrlBackslashMidSort(Demo& s) {
     ASSERT_TRUE(StartSort(s.term, 20));
     s.term.Send("\x1c");
+}
+
+// A build with the sanitizers takes SIGSEGV and SIGBUS for their reports,
+// and the program then leaves them to them; told to leave them alone, they
+// let the program's own handler give the terminal back.
+std::vector<std::pair<std::string, std::optional<std::string>>> CrashSignalsToTheProgram() {
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* options = std::getenv(name);
+        env.emplace_back(name, std::string(options && *options ? std::string(options) + ":" : "") +
+                                   "handle_segv=0:handle_sigbus=0");
+    }
+    return env;
 }
 
 // A signal from outside: an ending one, or one of those a crash raises.
@@ -566,8 +580,14 @@ const std::vector<FaultCase> Cases = {
     {"CtrlBackslashMidSort", CtrlBackslashMidSort, "killed by SIGQUIT"},
     {"SigquitMidSort", SignalMidSort(SIGQUIT), "killed by SIGQUIT"},
     {"SigabrtMidSort", SignalMidSort(SIGABRT), "killed by SIGABRT"},
-    {"SigsegvMidSort", SignalMidSort(SIGSEGV), "killed by SIGSEGV"},
-    {"SigbusMidSort", SignalMidSort(SIGBUS), "killed by SIGBUS"},
+    {.name = "SigsegvMidSort",
+     .script = SignalMidSort(SIGSEGV),
+     .expected_status = "killed by SIGSEGV",
+     .env = CrashSignalsToTheProgram()},
+    {.name = "SigbusMidSort",
+     .script = SignalMidSort(SIGBUS),
+     .expected_status = "killed by SIGBUS",
+     .env = CrashSignalsToTheProgram()},
     {.name = "SighupIgnoredMidSort",
      .script = SighupIgnoredMidSort,
      .expected_status = "exited with 0",
@@ -602,6 +622,7 @@ TEST_P(FaultMatrix, GivesTheTerminalBack) {
     LaunchOptions options = DemoOptions(c.audio_driver);
     options.jobControl = c.job_control;
     options.ignoredSignals = c.ignored_signals;
+    for (const auto& entry : c.env) options.env.push_back(entry);
     std::optional<EmptyFolder> quiet;
     if (c.no_sound_device) {
         quiet.emplace();
