@@ -145,8 +145,9 @@ bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest,
     const sigset_t program_signals = terminal_signals::ProgramSignals();
     sigset_t saved;
     pthread_sigmask(SIG_BLOCK, &program_signals, &saved);
+    std::thread opener;
     try {
-        std::thread([dev] { OpenOnThread(dev); }).detach();
+        opener = std::thread([dev] { OpenOnThread(dev); });
     } catch (const std::system_error&) {
         pthread_sigmask(SIG_SETMASK, &saved, nullptr);
         return false;
@@ -158,8 +159,10 @@ bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest,
     while (!dev->done) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
         if (left.count() <= 0) {
+            // It finishes on its own, whenever that is.
             dev->abandoned = true;
             stuck = dev;
+            opener.detach();
             return false;
         }
         if (wait) {
@@ -171,6 +174,9 @@ bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest,
             dev->opened_or_failed.wait_for(hold, left);
         }
     }
+    // Done: the thread has only to end.
+    hold.unlock();
+    opener.join();
     if (dev->id == 0) return false;
     device = dev;
     return true;

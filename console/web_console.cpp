@@ -4,6 +4,7 @@
 #include "console/web_console.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -40,7 +41,9 @@ namespace {
 // A browser draws about 60 frames a second.
 constexpr double FrameMs = 1000.0 / 60.0;
 // The page's clock, in milliseconds, on the consoles' scale.
-ConsoleTime FromMs(double ms) { return ConsoleTime(static_cast<ConsoleTime::rep>(ms * 1e6)); }
+// Rounded, so that a time taken to milliseconds and back is the same time:
+// a chain of deadlines does not drift by a nanosecond a pause.
+ConsoleTime FromMs(double ms) { return ConsoleTime(std::llround(ms * 1e6)); }
 double ToMs(ConsoleTime t) { return static_cast<double>(t.count()) / 1e6; }
 
 // The terminal's cursor to a 1-based column and row.
