@@ -28,6 +28,17 @@ double MsSince(Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
+// Types Ctrl-C and checks that the program is killed by SIGINT within
+// limitMs, measured while nobody reads its output.
+void ExpectCtrlCEndsItWithin(Demo& s, double limitMs) {
+    const Clock::time_point sent = Clock::now();
+    s.term.Send("\x03");
+    const std::optional<int> status = s.term.WaitForExitUnread(2000ms);
+    EXPECT_LT(MsSince(sent), limitMs);
+    EXPECT_EQ(DescribeWaitStatus(status), "killed by SIGINT");
+    s.term.WaitForExit();
+}
+
 // --- Output that stops ------------------------------------------------------------
 
 struct BlockedCase {
@@ -138,12 +149,7 @@ TEST(SilentSoundServer, IsNoDeviceAfterTwoSecondsAndCtrlCActsMeanwhile) {
             ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
             s.term.Send("y\r");
             s.term.WaitFor([] { return false; }, 500ms);
-            const Clock::time_point sent = Clock::now();
-            s.term.Send("\x03");
-            const std::optional<int> status = s.term.WaitForExitUnread(2000ms);
-            EXPECT_LT(MsSince(sent), 100.0);
-            EXPECT_EQ(DescribeWaitStatus(status), "killed by SIGINT");
-            s.term.WaitForExit();
+            ExpectCtrlCEndsItWithin(s, 100.0);
             EXPECT_TRUE(TerminalGivenBack(s));
         }
     }
@@ -223,12 +229,7 @@ TEST(Probe, CtrlCDuringTheProbeEndsTheProgramAtOnce) {
     options.keepRawLog = true;
     Demo s(options, Emulation{.answers = false});
     s.term.WaitFor([] { return false; }, 30ms);
-    const Clock::time_point sent = Clock::now();
-    s.term.Send("\x03");
-    const std::optional<int> status = s.term.WaitForExitUnread(2000ms);
-    EXPECT_LT(MsSince(sent), 50.0);
-    EXPECT_EQ(DescribeWaitStatus(status), "killed by SIGINT");
-    s.term.WaitForExit();
+    ExpectCtrlCEndsItWithin(s, 50.0);
     EXPECT_EQ(s.term.RawLog().find("Sort Method"), std::string::npos) << "the menu was drawn";
     EXPECT_TRUE(TerminalGivenBack(s));
 }
