@@ -8,18 +8,6 @@
 
 namespace sortdemo::terminal {
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 ReadResult ReadNow(int fd, char* buffer, std::size_t size) {
     struct pollfd p {fd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return {};

@@ -1,17 +1,11 @@
-// Reading and writing the terminal's descriptors directly, where curses is
-// not the one writing: before it starts, after it stops, for questions to
-// the terminal.
+// Reading the terminal's descriptor directly, and waiting for it or for a
+// signal; every write goes through TerminalOutput.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <string_view>
 
 namespace sortdemo::terminal {
-
-// Writes every byte, going on after a signal.  False if the descriptor
-// fails.
-bool WriteAll(int fd, std::string_view bytes);
 
 // What one read without waiting brought.
 struct ReadResult {

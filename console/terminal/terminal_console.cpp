@@ -44,7 +44,6 @@ Clock::time_point AtTime(ConsoleTime t) { return Clock::time_point(std::chrono::
 
 struct TerminalConsole::Impl {
     TerminalConsole& owner;
-    int in_fd;
     int out_fd;
     bool waiting_for_key = false;
 
@@ -60,7 +59,8 @@ struct TerminalConsole::Impl {
     PauseChain pauses;
     RandomSource random;
 
-    Impl(TerminalConsole& con, int in, int out) : owner(con), in_fd(in), out_fd(out), input(in), output(out), full(in, out, input, output) {
+    Impl(TerminalConsole& con, int in, int out)
+        : owner(con), out_fd(out), input(in), output(out), full(in, out, input, output) {
         // A write that has to wait for the terminal holds the program: no
         // tone sounds through it, and no pause runs down.
         output.OnWait([this] { Hold(); }, [this] { Release(); });

@@ -6,9 +6,11 @@
 // curses sends the terminal only what differs from what it shows.  A window
 // smaller than the screen needs shows a plain message instead until it is
 // large enough; a window smaller than that at the start is first asked to
-// become 80x50, and asked for its own size again on the way out.  Ctrl-C,
-// SIGTERM and SIGHUP give the terminal back before the program ends by that
-// signal; Ctrl-Z gives it back while stopped.
+// become 80x50, and asked for its own size again on the way out.  Every
+// signal that ends the process by default (Ctrl-C, SIGTERM, SIGHUP and the
+// rest) gives the terminal back before the program ends by that signal;
+// Ctrl-Z gives it back while stopped.  No write to the terminal waits
+// without end.
 #pragma once
 
 #include <memory>

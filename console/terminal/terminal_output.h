@@ -2,10 +2,10 @@
 // output included, so that no write waits without end.  A terminal whose
 // output is stopped (Ctrl-S) or whose link has stalled makes a write wait:
 // once the wait is longer than a slow terminal's, the console is told (it
-// stops the tone), and an ending signal ends the wait.  Once an ending signal has come, nothing waits at all: what
-// the terminal cannot take at once of the give-back is dropped, after the
-// output still queued for it is thrown away to make room.  A terminal that
-// has hung up takes nothing more.
+// stops the tone), and an ending signal ends the wait.  Once an ending
+// signal has come, nothing waits at all: what the terminal cannot take at
+// once of the give-back is dropped, after the output still queued for it is
+// thrown away to make room.  A terminal that has hung up takes nothing more.
 #pragma once
 
 #include <functional>
