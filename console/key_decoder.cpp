@@ -27,6 +27,16 @@ bool StartsString(unsigned char byte) { return byte == ']' || byte == 'P' || byt
 
 }  // namespace
 
+bool IsControlKey(Key key) {
+    switch (key.kind) {
+        case Key::Escape:
+        case Key::Left:
+        case Key::Right: return true;
+        case Key::Char: return std::string_view(" pnb+-c").find(key.ch) != std::string_view::npos;
+        default: return false;
+    }
+}
+
 Key KeyForByte(unsigned char byte) {
     switch (byte) {
         case '\r':
@@ -81,6 +91,12 @@ void KeyDecoder::Feed(unsigned char byte) {
         case State::LinuxFunction:
         case State::Ss3:
             if (state_ == State::Ss3 && byte >= 0x30 && byte <= 0x3f) return;  // a modifier, as some terminals send
+            // The arrows in the keypad's application mode.
+            if (state_ == State::Ss3 && (byte == 'C' || byte == 'D')) {
+                state_ = State::Ground;
+                Emit(Key{byte == 'C' ? Key::Right : Key::Left, 0});
+                return;
+            }
             state_ = State::Ground;
             Emit(Key{Key::Ignored, 0});
             if (byte >= 0x20 && byte <= 0x7e) return;
@@ -220,6 +236,9 @@ void KeyDecoder::EndCsi(unsigned char final) {
         EmitReply(Reply{Reply::WindowSize, numbers_[1], numbers_[2]});
     } else if (plain && final == 'c' && (marker_ == '?' || marker_ == '>')) {
         EmitReply(Reply{Reply::DeviceAttributes, 0, 0});
+    } else if (plain && (final == 'C' || final == 'D') && marker_ == 0) {
+        // An arrow, with a modifier or without.
+        Emit(Key{final == 'C' ? Key::Right : Key::Left, 0});
     } else {
         Emit(Key{Key::Ignored, 0});
     }
@@ -264,6 +283,16 @@ bool KeyDecoder::DropThroughEscape() {
     if (escape == keys_.end()) return false;
     keys_.erase(keys_.begin(), escape + 1);
     return true;
+}
+
+bool KeyDecoder::HasControlKey() const { return std::any_of(keys_.begin(), keys_.end(), IsControlKey); }
+
+std::optional<Key> KeyDecoder::TakeControlKey() {
+    const auto control = std::find_if(keys_.begin(), keys_.end(), IsControlKey);
+    if (control == keys_.end()) return std::nullopt;
+    const Key key = *control;
+    keys_.erase(key.kind == Key::Escape ? keys_.begin() : control, control + 1);
+    return key;
 }
 
 std::optional<Key> KeyDecoder::Next() {

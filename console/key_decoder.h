@@ -23,6 +23,8 @@ struct Key {
         EndOfLine,  // Ctrl-D: ends the input when the line is empty
         Closed,     // the input is closed; every later read is Closed too
         Ignored,    // any other key (function keys, non-ASCII, controls)
+        Left,       // the arrow keys Left and Right
+        Right,
     };
     Kind kind = Ignored;
     char ch = 0;
@@ -48,6 +50,11 @@ struct Reply {
     bool operator==(const Reply&) const = default;
 };
 
+// Whether a key controls a sort while it runs: Esc stops it; Space and p
+// pause it and go on; Right and n step on, Left and b back; + and - make it
+// faster and slower; c shows or hides its counts.
+bool IsControlKey(Key key);
+
 // The key one byte stands for on its own: CR and LF are Enter, BS and DEL
 // Backspace, ESC Escape, Ctrl-D the end of a line, Tab a blank, printable
 // ASCII itself; any other byte is a key the editor ignores.
@@ -58,7 +65,8 @@ Key KeyForByte(unsigned char byte);
 // A control sequence (ESC [ ... final byte, ESC O and a byte, their 8-bit
 // forms, the Linux console's ESC [ [ and a letter, a mouse report ESC [ M
 // and three bytes) is one ignored key, unless it is a reply, which goes to
-// the replies; a UTF-8 character outside ASCII is one ignored key too.  A
+// the replies, or the Left or Right arrow (CSI D or C, SS3 D or C), which is
+// a key of its own; a UTF-8 character outside ASCII is one ignored key too.  A
 // control string (ESC ] ..., ESC P ..., up to BEL or ESC \) makes nothing,
 // unless it is the cursor's colour, a reply.
 // A lone ESC is held back, since it may start a sequence, until the next
@@ -95,6 +103,11 @@ public:
     // If an Escape is among the whole keys, drops it and every key before
     // it, and returns true.
     bool DropThroughEscape();
+    // Whether a control key (IsControlKey) is among the whole keys.
+    bool HasControlKey() const;
+    // The first control key among the whole keys, taken out of them: an
+    // Escape with every key before it, any other alone.
+    std::optional<Key> TakeControlKey();
     // How many whole keys are waiting, and dropping all but the `count`
     // oldest.
     std::size_t KeyCount() const { return keys_.size(); }

@@ -3,6 +3,7 @@
 // may put the program's stack aside.
 #include "console/web_console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,15 +16,18 @@ extern "C" {
 void sortdemo_web_write(const char* data, int size);
 // Copies up to `capacity` typed bytes into `buffer`; returns how many.
 int sortdemo_web_take_input(char* buffer, int capacity);
-// Returns once a typed byte is waiting (at once if one is).
-void sortdemo_web_wait_input();
+// Returns once a typed byte is waiting (at once if one is); `paused` says
+// that a sort waits paused for its keys, not a prompt for a line.
+void sortdemo_web_wait_input(int paused);
+// Hands the page's screen reader region words to say.
+void sortdemo_web_announce(const char* data, int size);
 // Returns at `deadline_ms` on the page's clock, or sooner when a key is
 // typed, having let the browser run.
 void sortdemo_web_sleep_until(double deadline_ms);
 // The page's clock in milliseconds: performance.now().
 double sortdemo_web_now_ms();
-// The time of day: hour, minute, second and hundredths.
-void sortdemo_web_time_of_day(int* fields);
+// The time of day `earlier_ms` ago: hour, minute, second and hundredths.
+void sortdemo_web_time_of_day(int* fields, double earlier_ms);
 // Fills `words` with values from the browser's cryptographic source.
 void sortdemo_web_random_words(std::uint32_t* words, int count);
 // Whether the page has an AudioContext for the tones (1) or not (0).
@@ -118,7 +122,7 @@ bool WebConsole::SleepUntil(double deadline_ms) {
         const double now = sortdemo_web_now_ms();
         last_turn_ms_ = now;
         TakeTyped();
-        if (keys_.HasEscape()) return false;
+        if (keys_.HasControlKey()) return false;
         if (now >= deadline_ms) return true;
     }
 }
@@ -145,36 +149,66 @@ Key WebConsole::ReadKey() {
         TakeTyped();
         if (auto key = keys_.Next()) return *key;
         Present(true);
-        sortdemo_web_wait_input();
+        sortdemo_web_wait_input(0);
         last_turn_ms_ = sortdemo_web_now_ms();
     }
 }
 
-bool WebConsole::TakeEscape() {
+std::optional<Key> WebConsole::TakeControlKey() {
     TakeTyped();
-    return keys_.DropThroughEscape();
+    return keys_.TakeControlKey();
 }
 
-void WebConsole::PauseMs(int ms) {
+Key WebConsole::ReadControlKey() {
+    for (;;) {
+        TakeTyped();
+        if (auto key = keys_.TakeControlKey()) return *key;
+        Present(false);
+        sortdemo_web_wait_input(1);
+        last_turn_ms_ = sortdemo_web_now_ms();
+    }
+}
+
+int WebConsole::PauseMs(int ms) {
     Present(false);
     const double now = sortdemo_web_now_ms();
     if (ms <= 0) {
         if (now - last_turn_ms_ >= FrameMs) SleepUntil(now);
-        return;
+        return 0;
     }
     TakeTyped();
-    if (keys_.HasEscape()) {
+    if (keys_.HasControlKey()) {
         pauses_.Ended(FromMs(now));
-        return;
+        return ms;
     }
     // The browser's timers wake late, at least 4 ms after a chain of short
     // ones; pauses chained to their deadlines keep the lateness from adding
     // up over a chart.
     const double deadline = ToMs(pauses_.Deadline(FromMs(now), std::chrono::milliseconds(ms)));
-    bool whole = true;
-    if (deadline > now || now - last_turn_ms_ >= FrameMs) whole = SleepUntil(deadline);
-    // Esc cuts the pause short; the next pause then runs from when it did.
-    pauses_.Ended(FromMs(whole ? deadline : sortdemo_web_now_ms()));
+    if (deadline <= now && now - last_turn_ms_ < FrameMs) {
+        pauses_.Ended(FromMs(deadline));
+        return 0;
+    }
+    if (SleepUntil(deadline)) {
+        pauses_.Ended(FromMs(deadline));
+        return 0;
+    }
+    // A control key cuts the pause short; the next pause then runs from
+    // when it did.
+    const double cut = sortdemo_web_now_ms();
+    pauses_.Ended(FromMs(cut));
+    return static_cast<int>(std::clamp(std::lround(deadline - cut), 0L, static_cast<long>(ms)));
+}
+
+void WebConsole::SetClockHeld(bool held) {
+    if (held == clock_holds_.Held()) return;
+    const ConsoleTime now = FromMs(sortdemo_web_now_ms());
+    if (held) clock_holds_.Hold(now);
+    else clock_holds_.Release(now);
+}
+
+void WebConsole::Announce(std::string_view words) {
+    sortdemo_web_announce(words.data(), static_cast<int>(words.size()));
 }
 
 bool WebConsole::OpenToneDevice() { return sortdemo_web_has_audio() != 0; }
@@ -185,7 +219,8 @@ void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 
 TimeStamp WebConsole::ReadClock() {
     int fields[4] = {};
-    sortdemo_web_time_of_day(fields);
+    // It is read only while it is not held.
+    sortdemo_web_time_of_day(fields, ToMs(clock_holds_.Total()));
     return TimeStamp{static_cast<std::uint16_t>(fields[0]), static_cast<std::uint16_t>(fields[1]),
                      static_cast<std::uint16_t>(fields[2]), static_cast<std::uint16_t>(fields[3])};
 }

@@ -33,9 +33,13 @@ public:
     // next pause, key wait or frame.
     void Refresh() override;
     Key ReadKey() override;
-    bool TakeEscape() override;
-    // Esc pressed on its own ends the pause early.
-    void PauseMs(int ms) override;
+    std::optional<Key> TakeControlKey() override;
+    Key ReadControlKey() override;
+    // A control key typed ends the pause early.
+    int PauseMs(int ms) override;
+    void SetClockHeld(bool held) override;
+    // The page's screen reader region says them.
+    void Announce(std::string_view words) override;
     bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;
@@ -53,7 +57,7 @@ private:
     void Present(bool cursor_visible);
     // Gives the browser a turn, and waits on until `deadline_ms` on the
     // page's clock, taking in the keys typed meanwhile.  Returns false as
-    // soon as Esc is pressed on its own, true at the deadline.  A deadline
+    // soon as a control key is typed, true at the deadline.  A deadline
     // already past still lets the browser draw and take keys.
     bool SleepUntil(double deadline_ms);
     // Takes the bytes typed so far into the key decoder.
@@ -71,6 +75,8 @@ private:
     KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
     PauseChain pauses_;
+    // The time a sort was paused by its user, which the clock leaves out.
+    HoldClock clock_holds_;
     RandomSource random_;
 };
 

@@ -7,8 +7,10 @@
 // through Asyncify they put the program's stack aside, return to the
 // browser, and carry on from the same place when the wait is over.  Each
 // wait is told to Module.onWait, if the page set it: ('key') when the
-// program waits for a key, ('pause', deadline) when it pauses until
+// program waits for a key, ('paused') when a sort paused by its user waits
+// for the keys that control it, ('pause', deadline) when it pauses until
 // `deadline` on the page's clock, as it does only while a sort runs.
+// Module.onAnnounce, if set, is handed words for the screen readers.
 
 mergeInto(LibraryManager.library, {
   $WebHost: {
@@ -120,10 +122,10 @@ mergeInto(LibraryManager.library, {
   },
 
   sortdemo_web_wait_input__deps: ['$WebHost'],
-  sortdemo_web_wait_input: function() {
+  sortdemo_web_wait_input: function(paused) {
     WebHost.attach();
     return Asyncify.handleSleep(function(wakeUp) {
-      WebHost.waiting('key');
+      WebHost.waiting(paused ? 'paused' : 'key');
       if (WebHost.input.length > 0) wakeUp();
       else WebHost.wake = wakeUp;
     });
@@ -153,10 +155,10 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
-  sortdemo_web_time_of_day: function(fields) {
+  sortdemo_web_time_of_day: function(fields, earlierMs) {
     // Universal time: only differences of stamps are used, and local time
     // jumps when the clocks change.
-    var date = new Date(performance.timeOrigin + performance.now());
+    var date = new Date(performance.timeOrigin + performance.now() - earlierMs);
     HEAP32[fields >> 2] = date.getUTCHours();
     HEAP32[(fields >> 2) + 1] = date.getUTCMinutes();
     HEAP32[(fields >> 2) + 2] = date.getUTCSeconds();
@@ -185,6 +187,10 @@ mergeInto(LibraryManager.library, {
   sortdemo_web_tone_off__deps: ['$WebHost'],
   sortdemo_web_tone_off: function() {
     WebHost.toneOff();
+  },
+
+  sortdemo_web_announce: function(data, size) {
+    if (Module['onAnnounce']) Module['onAnnounce'](UTF8ToString(data, size));
   },
 
   sortdemo_web_ended: function(ended) {

@@ -1,5 +1,7 @@
 #include "demo/bars.h"
 
+#include "demo/sort_controls.h"
+
 #include <string>
 #include <utility>
 
@@ -22,12 +24,13 @@ bool SwapBars(Demo& demo, int a, int b) {
     DemoState& s = demo.State;
     std::swap(s.Bars[a], s.Bars[b]);
     if (s.SoundOn) {
-        demo.Con.ToneOn(8000 - 110 * s.Bars[a].Len);
-        demo.Con.PauseMs(ToneMs);
+        const int hz = 8000 - 110 * s.Bars[a].Len;
+        demo.Con.ToneOn(hz);
+        const bool on = WaitOutPause(demo, ToneMs, hz);
         demo.Con.ToneOff();
-        return !demo.Con.TakeEscape();
+        return on;
     }
-    // Without a tone the drawing that follows looks for Esc.
+    // Without a tone the drawing that follows takes the keys.
     return true;
 }
 
@@ -42,13 +45,10 @@ bool DrawBars(Demo& demo) {
         con.WriteNewLine();
         con.MoveCursor(1, i);
         for (int cell = 0; cell < s.Bars[i].Len; ++cell) con.WriteCell(BarCell);
-        if (s.DelayMs > 0) {
-            con.PauseMs(s.DelayMs);
-            if (con.TakeEscape()) return false;
-        }
+        if (s.DelayMs > 0 && !WaitOutPause(demo, s.DelayMs)) return false;
     }
     con.Refresh();
-    return !con.TakeEscape();
+    return WaitOutPause(demo, 0);
 }
 
 }  // namespace sortdemo

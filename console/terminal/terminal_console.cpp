@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "console/host.h"
 #include "console/pacing.h"
@@ -56,6 +57,8 @@ struct TerminalConsole::Impl {
     // While the program is held its tone is silent and its pause does not
     // run down.
     HoldClock holds;
+    // The time a sort was paused by its user, which the clock leaves out.
+    HoldClock clock_holds;
     PauseChain pauses;
     RandomSource random;
 
@@ -81,6 +84,7 @@ struct TerminalConsole::Impl {
     void WaitUntilLargeEnough();
     void Present();
     bool SleepUntil(Clock::time_point& deadline);
+    void WaitForKey();
 };
 
 // The one place an ending signal is acted on: the screen is given back,
@@ -155,13 +159,13 @@ void TerminalConsole::Impl::Present() {
 }
 
 // Sleeps until `deadline`, acting on signals as they come and taking in
-// the keys typed meanwhile.  Returns false as soon as Esc is pressed on its
-// own, true at the deadline.  Time the program is held does not count: the
-// deadline moves on by it.
+// the keys typed meanwhile.  Returns false as soon as a control key is
+// typed, true at the deadline.  Time the program is held does not count:
+// the deadline moves on by it.
 bool TerminalConsole::Impl::SleepUntil(Clock::time_point& deadline) {
     for (ConsoleTime held_before = holds.Total();; held_before = holds.Total()) {
         input.FlushLoneEscape();
-        if (Keys().HasEscape()) return false;
+        if (Keys().HasControlKey()) return false;
         if (HungUp()) {
             speaker.Stop();
             return false;
@@ -251,6 +255,17 @@ void TerminalConsole::WriteNewLine() {
 
 void TerminalConsole::Refresh() { impl_->Present(); }
 
+// Sleeps until a key or a signal arrives; a lone ESC waits only a moment
+// for the rest of a sequence.
+void TerminalConsole::Impl::WaitForKey() {
+    ConsoleTime timeout(-1);
+    if (const auto escape = input.EscapeDeadline())
+        timeout = std::max(ConsoleTime{}, std::chrono::duration_cast<ConsoleTime>(*escape - Clock::now()));
+    const Ready ready = WaitForInput(input.Fd(), signals::WakeFd(), timeout);
+    if (!ready.input && !ready.wake) Keys().Flush();
+    if (ready.input) input.Take();
+}
+
 Key TerminalConsole::ReadKey() {
     Impl& im = *impl_;
     for (;;) {
@@ -259,36 +274,55 @@ Key TerminalConsole::ReadKey() {
         im.waiting_for_key = true;
         im.Present();
         im.waiting_for_key = false;
-        if (!im.FullScreenOn()) continue;
-        // Sleep until a key or a signal arrives; a lone ESC waits only a
-        // moment for the rest of a sequence.
-        ConsoleTime timeout(-1);
-        if (const auto escape = im.input.EscapeDeadline())
-            timeout = std::max(ConsoleTime{}, std::chrono::duration_cast<ConsoleTime>(*escape - Clock::now()));
-        const Ready ready = WaitForInput(im.input.Fd(), signals::WakeFd(), timeout);
-        if (!ready.input && !ready.wake) im.Keys().Flush();
-        if (ready.input) im.input.Take();
+        if (im.FullScreenOn()) im.WaitForKey();
     }
 }
 
-bool TerminalConsole::TakeEscape() {
+std::optional<Key> TerminalConsole::TakeControlKey() {
     Impl& im = *impl_;
-    if (!im.FullScreenOn()) return false;
+    if (!im.FullScreenOn()) return std::nullopt;
     im.input.Take();
     im.input.FlushLoneEscape();
+    if (auto key = im.Keys().TakeControlKey()) return key;
     // A terminal that has gone stops a sort as Esc would; the menu after it
     // finds the input closed.
-    return im.Keys().DropThroughEscape() || im.HungUp();
+    if (im.HungUp()) return Key{Key::Closed, 0};
+    return std::nullopt;
 }
 
-void TerminalConsole::PauseMs(int ms) {
+Key TerminalConsole::ReadControlKey() {
+    Impl& im = *impl_;
+    for (;;) {
+        if (auto key = im.Keys().TakeControlKey()) return *key;
+        if (im.HungUp() || !im.FullScreenOn()) return Key{Key::Closed, 0};
+        // The cursor stays hidden: this is no prompt.
+        im.Present();
+        if (im.FullScreenOn()) im.WaitForKey();
+    }
+}
+
+int TerminalConsole::PauseMs(int ms) {
     Impl& im = *impl_;
     im.Present();
-    if (ms <= 0) return;
+    if (ms <= 0) return 0;
     Clock::time_point deadline = AtTime(im.pauses.Deadline(Now(), std::chrono::milliseconds(ms)));
-    // Esc cuts the pause short; the next pause then runs from when it did.
-    const bool whole = im.SleepUntil(deadline);
-    im.pauses.Ended(whole ? deadline.time_since_epoch() : Now());
+    // A control key cuts the pause short; the next pause then runs from
+    // when it did.
+    if (im.SleepUntil(deadline)) {
+        im.pauses.Ended(deadline.time_since_epoch());
+        return 0;
+    }
+    im.pauses.Ended(Now());
+    const auto left = std::chrono::round<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, ms));
+}
+
+void TerminalConsole::SetClockHeld(bool held) {
+    Impl& im = *impl_;
+    if (held != im.clock_holds.Held()) {
+        if (held) im.clock_holds.Hold(Now());
+        else im.clock_holds.Release(Now());
+    }
 }
 
 bool TerminalConsole::OpenToneDevice() {
@@ -312,7 +346,16 @@ void TerminalConsole::ToneOff() {
     impl_->speaker.Stop();
 }
 
-TimeStamp TerminalConsole::ReadClock() { return ReadUtcClock(); }
+TimeStamp TerminalConsole::ReadClock() {
+    // The time of day less the time the clock was held; it is read only
+    // while it is not held.
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto since_epoch = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) -
+                             impl_->clock_holds.Total();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
+    return UtcStamp(static_cast<std::time_t>(seconds.count()), static_cast<long>((since_epoch - seconds).count()));
+}
 
 void TerminalConsole::SeedRandom() { impl_->random.SeedFromHost(); }
 

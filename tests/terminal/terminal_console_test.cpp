@@ -206,7 +206,7 @@ TEST(TerminalConsoleProbe, LateOrSplitAnswersAreNeverTypedAndTheCharacterIsBlank
             term.Type("7\r");
             EXPECT_EQ(con.ReadKey(), (Key{Key::Char, '7'})) << "an answer's bytes were typed";
             EXPECT_EQ(con.ReadKey(), (Key{Key::Enter, 0}));
-            EXPECT_FALSE(con.TakeEscape());
+            EXPECT_EQ(con.TakeControlKey(), std::nullopt);
             con.SetScreenMode(NormalTextMode);
         }
         EXPECT_EQ(term.LeftForTheShell(), "");
@@ -259,7 +259,7 @@ TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDro
     user.join();
     EXPECT_GE(ms, 300.0 + static_cast<double>(Message.count()) - 20.0);
     EXPECT_LE(ms, 300.0 + static_cast<double>(Message.count()) + 150.0);
-    EXPECT_FALSE(con.TakeEscape()) << "the Esc typed at the message was kept";
+    EXPECT_EQ(con.TakeControlKey(), std::nullopt) << "the Esc typed at the message was kept";
     pty.Type("b");
     const Key first = con.ReadKey(), second = con.ReadKey();
     EXPECT_EQ(first.kind, Key::Char);

@@ -28,7 +28,7 @@ Decoded Decode(const std::vector<std::string>& pieces) {
 }
 
 constexpr Key Enter{Key::Enter, 0}, Backspace{Key::Backspace, 0}, Escape{Key::Escape, 0}, Ignored{Key::Ignored, 0},
-    EndOfLine{Key::EndOfLine, 0};
+    EndOfLine{Key::EndOfLine, 0}, Left{Key::Left, 0}, Right{Key::Right, 0};
 constexpr Key Ch(char c) { return Key{Key::Char, c}; }
 Reply Cursor(int row, int col) { return Reply{Reply::CursorPosition, row, col}; }
 
@@ -51,6 +51,13 @@ TEST(KeyDecoder, BytesToKeysAndReplies) {
         {"two escapes", {"\x1b\x1b"}, {Escape, Escape}},
         {"arrow", {"\x1b[A"}, {Ignored}},
         {"application arrow", {"\x1bOB"}, {Ignored}},
+        // Left and Right are keys of their own, in every form a terminal sends.
+        {"left and right", {"\x1b[D\x1b[C"}, {Left, Right}},
+        {"application left and right", {"\x1bOD\x1bOC"}, {Left, Right}},
+        {"8-bit left and right", {"\x9b" "D\x8f" "C"}, {Left, Right}},
+        {"ctrl-left and shift-right", {"\x1b[1;5D\x1b[1;2C"}, {Left, Right}},
+        {"left and right split", {"\x1b[", "D\x1bO", "C"}, {Left, Right}},
+        {"a private sequence ending in C is no arrow", {"\x1b[?1C\x1b[1$C"}, {Ignored, Ignored}},
         {"function key with a modifier in SS3", {"\x1bO2P9"}, {Ignored, Ch('9')}},
         {"function key with parameters", {"\x1b[15;2~5"}, {Ignored, Ch('5')}},
         {"sequence cut by a control", {"\x1b[1\r"}, {Ignored, Enter}},
