@@ -23,6 +23,7 @@ void RestoreBars(Demo& demo) {
 bool SwapBars(Demo& demo, int a, int b) {
     DemoState& s = demo.State;
     std::swap(s.Bars[a], s.Bars[b]);
+    s.Run.ChartShown = false;
     if (s.SoundOn) {
         const int hz = 8000 - 110 * s.Bars[a].Len;
         demo.Con.ToneOn(hz);
@@ -38,6 +39,7 @@ bool DrawBars(Demo& demo) {
     static const std::string blanks(ChartEraseWidth, ' ');
     DemoState& s = demo.State;
     Console& con = demo.Con;
+    s.Run.ChartShown = false;
     for (int i = 1; i <= BarCount; ++i) {
         con.SetForeground(s.Bars[i].Color);
         con.MoveCursor(1, i);
@@ -47,6 +49,7 @@ bool DrawBars(Demo& demo) {
         for (int cell = 0; cell < s.Bars[i].Len; ++cell) con.WriteCell(BarCell);
         if (s.DelayMs > 0 && !WaitOutPause(demo, s.DelayMs)) return false;
     }
+    s.Run.ChartShown = true;
     con.Refresh();
     return WaitOutPause(demo, 0);
 }

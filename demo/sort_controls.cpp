@@ -77,8 +77,8 @@ std::string PausedWords(const DemoState& s) {
     const std::string pass = "Paused in pass " + std::to_string(at.Counts.Pass);
     if (at.LastCompared == 0) return pass + ", before the first comparison.";
     const int a = at.LastCompared;
-    return pass + ". Last compared: bar " + std::to_string(a) + ", " + std::to_string(s.Bars[a].Len) +
-           " long, and bar " + std::to_string(a + 1) + ", " + std::to_string(s.Bars[a + 1].Len) + " long.";
+    return pass + ". Bars " + std::to_string(a) + " and " + std::to_string(a + 1) + " were compared last: " +
+           std::to_string(s.Bars[a].Len) + " and " + std::to_string(s.Bars[a + 1].Len) + " cells long.";
 }
 
 // What a paused sort shows besides its chart, drawn afresh after every key.
@@ -145,6 +145,9 @@ bool Pause(Demo& demo, Key key, int* left) {
     SortRun& run = demo.State.Run;
     con.SetClockHeld(true);
     run.Paused = true;
+    // Paused between an exchange and the end of its chart, the chart is
+    // finished at once: what is marked and stepped from is what is shown.
+    if (!run.ChartShown) DrawBars(demo);
     bool stepped = false;
     // Space or p only pauses; an arrow, n or b pauses and steps at once.
     if (ControlOf(key) == Control::Pause) {

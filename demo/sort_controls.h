@@ -34,7 +34,8 @@ int LongerDelay(int ms);
 // row; 0 only takes the control keys typed so far.  Acts on the control
 // keys as they come, the pause going on afterwards for the time it had left
 // (a new delay makes a row's pause as long as the new delay).  Paused, the
-// tone stops and sounds again for its rest on going on.
+// tone stops and sounds again for its rest on going on, and a chart under
+// way is finished at once, so that the pause shows the bars as they stand.
 //
 // Returns true when the exchange under way is to be shown to its end;
 // false when the sort was stopped (Run.Stopped) or, paused, stepped on or

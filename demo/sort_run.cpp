@@ -4,7 +4,10 @@
 
 namespace sortdemo {
 
-void StartRun(SortRun& run, SortMethod method) { run = SortRun{method, SortPoint{}, {}, false, false}; }
+void StartRun(SortRun& run, SortMethod method) {
+    run = SortRun{};
+    run.Method = method;
+}
 
 int NextExchange(SortRun& run, const BarSet& bars) {
     SortPoint& at = run.At;

@@ -42,6 +42,9 @@ struct SortRun {
     // Set by the keys that control the run while it is under way.
     bool Paused = false;   // its user paused it; stepping on and back is allowed
     bool Stopped = false;  // Esc, or the input gone: the sort ends without its prompt
+    // The chart on the screen is whole and shows the bars as they stand:
+    // not while it is being drawn, nor between an exchange and its chart.
+    bool ChartShown = false;
 };
 
 // A run of `method` at its start, before the first comparison.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/driver.h"
+#include "app/menu.h"
 #include "demo/bars.h"
 #include "test_support.h"
 
@@ -194,6 +195,28 @@ TEST(Driver, MenuAfterASortShowsItsTime) {
     // 991 drawings of 45 rows at 1 ms.
     EXPECT_NEAR(demo.State.BubbleTime, 991 * 45 / 1000.0, 0.0051);
     EXPECT_EQ(demo.State.BruteTime, 0.0);
+}
+
+// A sort paused for a minute and gone on shows the time of the same sort
+// not paused; a delay changed during a sort is the menu's setting after it.
+TEST(Driver, TheMenuAfterAControlledSort) {
+    ChartRecorder con(5);
+    Demo demo{DemoState{}, con};
+    demo.State.Bars = demo.State.SavedBars = MakeBars(Descending());
+    demo.State.DelayMs = 1;
+    con.TypeAt(500, " ");
+    con.TypeAt(60500, " ");
+    con.TypeAt(61000, "-\n");
+    DoChoice(demo, 1);
+    RestoreBars(demo);
+    // Running, 1000 rows at 1 ms (500 ms before the pause, 500 after it),
+    // then the other 991 x 45 - 1000 rows at 2 ms; the minute paused is not
+    // counted.
+    EXPECT_NEAR(demo.State.BubbleTime, 1.0 + (991 * 45 - 1000) * 0.002, 1e-9);
+    con.Type("0\n");
+    ShowMenu(demo);
+    EXPECT_EQ(con.Row(14), "       10) Set Delay Value (Setting = 2 ms)");
+    EXPECT_EQ(con.Row(8), "       1) Bubble Sort         88.19000");
 }
 
 }  // namespace
