@@ -274,17 +274,6 @@ void KeyDecoder::End() {
     state_ = State::Ground;
 }
 
-bool KeyDecoder::HasEscape() const {
-    return std::find(keys_.begin(), keys_.end(), Key{Key::Escape, 0}) != keys_.end();
-}
-
-bool KeyDecoder::DropThroughEscape() {
-    const auto escape = std::find(keys_.begin(), keys_.end(), Key{Key::Escape, 0});
-    if (escape == keys_.end()) return false;
-    keys_.erase(keys_.begin(), escape + 1);
-    return true;
-}
-
 bool KeyDecoder::HasControlKey() const { return std::any_of(keys_.begin(), keys_.end(), IsControlKey); }
 
 std::optional<Key> KeyDecoder::TakeControlKey() {

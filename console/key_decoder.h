@@ -98,11 +98,6 @@ public:
     // The next whole key, oldest first.
     std::optional<Key> Next();
     bool HasKey() const { return !keys_.empty(); }
-    // Whether an Escape is among the whole keys.
-    bool HasEscape() const;
-    // If an Escape is among the whole keys, drops it and every key before
-    // it, and returns true.
-    bool DropThroughEscape();
     // Whether a control key (IsControlKey) is among the whole keys.
     bool HasControlKey() const;
     // The first control key among the whole keys, taken out of them: an

@@ -128,23 +128,35 @@ TEST(KeyDecoder, HoldsALoneEscapeUntilFlushedAndASequenceUntilItsEnd) {
     EXPECT_EQ(decoder.Next(), Escape);
 }
 
-// How a sort takes an Esc out of the type-ahead: the Esc and what came
-// before it go, what came after stays; an arrow is no Esc.
-TEST(KeyDecoder, DropsThroughTheFirstEscape) {
+// How a sort takes its keys out of the type-ahead: an Esc with what came
+// before it, any other control key alone; an arrow up is no control key,
+// nor is a lone ESC still held back.
+TEST(KeyDecoder, TakesTheFirstControlKey) {
     KeyDecoder decoder;
-    decoder.Feed("ab\x1b[A");
-    EXPECT_FALSE(decoder.HasEscape());
-    EXPECT_FALSE(decoder.DropThroughEscape());
+    decoder.Feed("ax\x1b[A");
+    EXPECT_FALSE(decoder.HasControlKey());
+    EXPECT_EQ(decoder.TakeControlKey(), std::nullopt);
     decoder.Feed("\x1b");
-    EXPECT_FALSE(decoder.HasEscape()) << "a lone ESC is held back until the escape delay";
+    EXPECT_FALSE(decoder.HasControlKey()) << "a lone ESC is held back until the escape delay";
     decoder.Flush();
-    decoder.Feed("1\x1bx");
-    EXPECT_TRUE(decoder.HasEscape());
-    EXPECT_TRUE(decoder.DropThroughEscape());
-    EXPECT_EQ(decoder.Next(), Ch('1'));
-    EXPECT_TRUE(decoder.DropThroughEscape());
-    EXPECT_EQ(decoder.Next(), Ch('x'));
+    decoder.Feed("1\x1bq+y\x1b[Dz");
+    EXPECT_TRUE(decoder.HasControlKey());
+    EXPECT_EQ(decoder.TakeControlKey(), Escape);
+    EXPECT_EQ(decoder.TakeControlKey(), Escape);
+    EXPECT_EQ(decoder.TakeControlKey(), Ch('+'));
+    EXPECT_EQ(decoder.TakeControlKey(), Left);
+    EXPECT_EQ(decoder.TakeControlKey(), std::nullopt);
+    EXPECT_EQ(decoder.Next(), Ch('q'));
+    EXPECT_EQ(decoder.Next(), Ch('y'));
+    EXPECT_EQ(decoder.Next(), Ch('z'));
     EXPECT_EQ(decoder.Next(), std::nullopt);
+}
+
+TEST(KeyDecoder, TheControlKeys) {
+    for (char c = 0x20; c < 0x7f; ++c)
+        EXPECT_EQ(IsControlKey(Ch(c)), std::string_view(" pnb+-c").find(c) != std::string_view::npos) << c;
+    for (Key key : {Escape, Left, Right}) EXPECT_TRUE(IsControlKey(key));
+    for (Key key : {Enter, Backspace, Ignored, EndOfLine, Key{Key::Closed, 0}}) EXPECT_FALSE(IsControlKey(key));
 }
 
 // A flood of typing fills the queue and no more; an Esc still gets in, so
@@ -156,8 +168,8 @@ TEST(KeyDecoder, KeysWaitingAreBoundedButEscapeIsNeverDropped) {
     decoder.Feed("z\x1bx\x1b");
     decoder.Flush();
     EXPECT_EQ(decoder.KeyCount(), KeyDecoder::MaxKeys + 1);
-    EXPECT_TRUE(decoder.HasEscape());
-    EXPECT_TRUE(decoder.DropThroughEscape());
+    EXPECT_TRUE(decoder.HasControlKey());
+    EXPECT_EQ(decoder.TakeControlKey(), Escape);
     EXPECT_EQ(decoder.KeyCount(), 0u);
     // Room again: keys come in as before.
     decoder.Feed("1");
