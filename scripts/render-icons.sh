@@ -88,8 +88,10 @@ for target in "${targets[@]}"; do
         failed=1
         continue
     fi
-    # compare prints how many pixels differ, and exits 1 when any do.
+    # compare prints how many pixels differ (ImageMagick 7 the share of them
+    # after it, in brackets), and exits 1 when any do.
     differing=$(compare -metric AE "$file" "$work/$file" null: 2>&1) || true
+    differing=${differing%% *}
     if [[ "$differing" != 0 ]]; then
         echo "$file differs from its drawing in $differing pixels: run scripts/render-icons.sh" >&2
         failed=1
