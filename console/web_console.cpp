@@ -21,6 +21,8 @@ int sortdemo_web_take_input(char* buffer, int capacity);
 void sortdemo_web_wait_input(int paused);
 // Hands the page's screen reader region words to say.
 void sortdemo_web_announce(const char* data, int size);
+// Tells the page whether a sort is paused by its user.
+void sortdemo_web_paused(int paused);
 // Returns at `deadline_ms` on the page's clock, or sooner when a key is
 // typed, having let the browser run.
 void sortdemo_web_sleep_until(double deadline_ms);
@@ -205,6 +207,8 @@ void WebConsole::SetClockHeld(bool held) {
     const ConsoleTime now = FromMs(sortdemo_web_now_ms());
     if (held) clock_holds_.Hold(now);
     else clock_holds_.Release(now);
+    // Only a sort its user paused holds this clock.
+    sortdemo_web_paused(held ? 1 : 0);
 }
 
 void WebConsole::Announce(std::string_view words) {

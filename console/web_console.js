@@ -10,7 +10,8 @@
 // program waits for a key, ('paused') when a sort paused by its user waits
 // for the keys that control it, ('pause', deadline) when it pauses until
 // `deadline` on the page's clock, as it does only while a sort runs.
-// Module.onAnnounce, if set, is handed words for the screen readers.
+// Module.onAnnounce, if set, is handed words for the screen readers, and
+// Module.onPaused is told when a sort is paused by its user and goes on.
 
 mergeInto(LibraryManager.library, {
   $WebHost: {
@@ -191,6 +192,10 @@ mergeInto(LibraryManager.library, {
 
   sortdemo_web_announce: function(data, size) {
     if (Module['onAnnounce']) Module['onAnnounce'](UTF8ToString(data, size));
+  },
+
+  sortdemo_web_paused: function(paused) {
+    if (Module['onPaused']) Module['onPaused'](paused !== 0);
   },
 
   sortdemo_web_ended: function(ended) {

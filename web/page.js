@@ -40,6 +40,7 @@
   var controls = document.getElementById('controls');
   var keys = document.getElementById('keys');
   var escape = document.getElementById('escape');
+  var pause = document.getElementById('pause');
   var hint = document.getElementById('hint');
   var reader = document.getElementById('reader');
   var about = document.getElementById('about');
@@ -145,11 +146,13 @@
     delay: 'Type the pause after each drawn row, in milliseconds, and press Enter.',
     sound: 'Y and Enter turns the tones on, N and Enter turns them off.',
     running: 'Esc stops the sort.',
+    paused: 'Paused: Step and Back move one exchange at a time, Go on carries on, Stop ends the sort.',
     done: 'The bars are sorted. Enter goes back to the menu.',
     ended: 'The demo has ended. Press Enter to start it again.',
   };
   var escapes = {
     running: ['Stop', 'Esc: stop the sort'],
+    paused: ['Stop', 'Esc: stop the sort'],
     ended: ['Esc', 'Esc'],
     loading: ['Esc', 'Esc'],
   };
@@ -166,6 +169,10 @@
     var esc = escapes[state] || ['Clear', 'Esc: clear the line'];
     escape.textContent = esc[0];
     escape.setAttribute('aria-label', esc[1]);
+    // Paused, the program says itself what the screen shows.
+    var paused = state === 'paused';
+    pause.textContent = paused ? 'Go on' : 'Pause';
+    pause.setAttribute('aria-label', paused ? 'Go on with the sort' : 'Pause the sort');
     if (state === 'running') say(['The sort is running. Esc stops it.']);
   }
 
@@ -258,8 +265,13 @@
     },
     onWait: function (kind) {
       var wait = ++waits;
+      // A paused sort's step pauses for its tone, and stays paused.
       if (kind === 'pause') {
-        if (!ended) setState('running');
+        if (!ended && state !== 'paused') setState('running');
+        return;
+      }
+      if (kind === 'paused') {
+        setState('paused');
         return;
       }
       // The terminal takes in what was written before the wait first.
@@ -269,6 +281,12 @@
     },
     onEnded: function (isEnded) {
       ended = isEnded;
+    },
+    onPaused: function (isPaused) {
+      setState(isPaused ? 'paused' : 'running');
+    },
+    onAnnounce: function (words) {
+      say([words]);
     },
     onAbort: function (what) {
       if (served) showProblem('The demo stopped: ' + what);
