@@ -74,6 +74,7 @@ struct Played {
     std::string prompt_row, counts_row;
     std::vector<std::pair<int, int>> marks_left;
     bool clock_held = false;
+    std::size_t keys_left = 0;
 };
 
 Played Play(SortProc sort, const BarSet& bars, Setting setting, const std::vector<Typed>& keys,
@@ -99,6 +100,7 @@ Played Play(SortProc sort, const BarSet& bars, Setting setting, const std::vecto
     out.counts_row = con.Row(CountsRow);
     out.marks_left = con.Marks();
     out.clock_held = con.ClockHeld();
+    out.keys_left = con.KeysLeft();
     return out;
 }
 
@@ -515,19 +517,13 @@ TEST(SortControls, CountsShownAndHiddenWhileRunning) {
 TEST(SortControls, ControlKeysAreNotTypedAhead) {
     for (const Method& m : Methods) {
         SCOPED_TRACE(m.name);
-        ChartRecorder con;
-        Demo demo{DemoState{}, con};
-        demo.State.Bars = MakeBars(Descending());
-        demo.State.DelayMs = 1;
-        con.TypeAt(100, "o+k-x\x1b[A");
-        con.TypeAt(300, "cc");
-        con.TypeAt(400, " y");
-        con.TypeAt(500, "p\n");
-        ASSERT_TRUE(m.sort(demo));
-        EXPECT_EQ(demo.State.DelayMs, 1) << "one step shorter, one longer";
-        EXPECT_EQ(con.Row(47), "Sort Completed. Press Enter to Continue.okxy");
-        EXPECT_EQ(con.Row(CountsRow), "");
-        EXPECT_EQ(con.KeysLeft(), 0u);
+        const Played run = Play(m.sort, MakeBars(Descending()), {false, 1},
+                                {{100, "o+k-x\x1b[A"}, {300, "cc"}, {400, " y"}, {500, "p\n"}});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.state.DelayMs, 1) << "one step shorter, one longer";
+        EXPECT_EQ(run.prompt_row, "Sort Completed. Press Enter to Continue.okxy");
+        EXPECT_EQ(run.counts_row, "");
+        EXPECT_EQ(run.keys_left, 0u);
     }
 }
 
