@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -82,9 +83,63 @@ void ExpectNoClick(const std::vector<std::int16_t>& s, const Span& tone) {
 
 double Frequency(const std::vector<std::int16_t>& s, const Span& tone) { return audio::Frequency(s, tone, Rate); }
 
+// The signals a program hands the generator to keep off its threads.
 const std::vector<int>& ProgramSignals() {
     static const std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH, SIGCONT, SIGQUIT};
     return signals;
+}
+
+sigset_t ProgramSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : ProgramSignals()) sigaddset(&set, sig);
+    return set;
+}
+
+// The threads of this process, the test's own included.
+int Threads() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator()));
+}
+
+// Until the process has `n` threads again; false after `longest`.
+bool ThreadsBackTo(int n, std::chrono::milliseconds longest) {
+    const auto give_up = Clock::now() + longest;
+    while (Threads() != n) {
+        if (Clock::now() > give_up) return false;
+        SleepMs(5);
+    }
+    return true;
+}
+
+// A caller's wait, as an opening or closing calls it: it sleeps as long as
+// it is allowed to, and notes the longest it was allowed.
+struct WaitLog {
+    int calls = 0;
+    std::chrono::milliseconds longest{0};
+    ToneGenerator::Wait Wait() {
+        return [this](std::chrono::milliseconds most) {
+            ++calls;
+            longest = std::max(longest, most);
+            std::this_thread::sleep_for(most);
+        };
+    }
+};
+
+// One 1000 Hz tone of 60 ms, with time for the device to play it.
+void SoundOneTone(ToneGenerator& tone) {
+    tone.Start(1000);
+    SleepMs(60);
+    tone.Stop();
+    SleepMs(100);
+}
+
+void ExpectOneToneAt1000Hz(const Recording& recording) {
+    const std::vector<std::int16_t> s = recording.Samples();
+    const std::vector<Span> tones = FindTones(s);
+    ASSERT_EQ(tones.size(), 1u);
+    EXPECT_NEAR(Frequency(s, tones[0]), 1000.0, 5.0);
+    ExpectNoClick(s, tones[0]);
 }
 
 TEST(Tone, EachToneHasItsPitchAndLastsAsLongAsItWasOn) {
@@ -219,7 +274,7 @@ TEST(Tone, AStopFromOutsideIsNoPartOfTheTone) {
     ExpectNoClick(s, tones[0]);
 }
 
-TEST(Tone, SdlThreadsReceiveNoneOfTheProgramsSignals) {
+TEST(Tone, TheDevicesThreadsBlockTheSignalsHandedToIt) {
     Recording recording("signals");
     // SDL would catch these two unless told not to.
     std::signal(SIGINT, SIG_DFL);
@@ -228,7 +283,7 @@ TEST(Tone, SdlThreadsReceiveNoneOfTheProgramsSignals) {
     sigemptyset(&before);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
-    ToneGenerator tone;
+    ToneGenerator tone(ProgramSignalSet());
     ASSERT_TRUE(tone.Open());
     tone.Start(1000);  // the device is playing while the threads are looked at
 
@@ -256,6 +311,7 @@ TEST(Tone, SdlThreadsReceiveNoneOfTheProgramsSignals) {
             SCOPED_TRACE("thread " + task.path().filename().string() + ", signal " + std::to_string(sig));
             EXPECT_TRUE(blocked >> (sig - 1) & 1);
         }
+        EXPECT_FALSE(blocked >> (SIGUSR2 - 1) & 1) << "a signal not handed to it";
     }
     EXPECT_GE(other_threads, 1) << "the audio thread";
     tone.Stop();
@@ -279,9 +335,99 @@ TEST(Tone, WithoutADeviceOpenFailsAndTonesAreSilent) {
     tone.Stop();
     EXPECT_EQ(tone.FirstSampleTime(), Clock::time_point{});
     tone.Close();
-    tone.Start(440);  // opens again, and fails again
-    EXPECT_FALSE(tone.Open());
+    EXPECT_FALSE(tone.Open());  // tries again, and fails again
     tone.Stop();
+}
+
+// A tone asked for before Open, or after Close, is silent and opens
+// nothing; Close lets go of every thread of the device, and Open after it
+// opens a device that plays again.
+TEST(Tone, OpensOnlyInOpenAndClosesWithNoThreadLeft) {
+    Recording first("life_first");
+    const int threads = Threads();
+    ToneGenerator tone;
+    tone.Start(440);
+    tone.Stop();
+    EXPECT_EQ(Threads(), threads) << "Start opened the device";
+
+    ASSERT_TRUE(tone.Open());
+    EXPECT_GT(Threads(), threads);
+    SoundOneTone(tone);
+    tone.Close();
+    EXPECT_EQ(Threads(), threads);
+    tone.Start(440);
+    tone.Stop();
+    EXPECT_EQ(Threads(), threads) << "Start opened the device";
+    ExpectOneToneAt1000Hz(first);
+
+    Recording second("life_second");
+    ASSERT_TRUE(tone.Open());
+    SoundOneTone(tone);
+    tone.Close();
+    EXPECT_EQ(Threads(), threads);
+    ExpectOneToneAt1000Hz(second);
+}
+
+// The disk driver's thread sleeps its delay between buffers, and closing
+// waits for it: with a long delay, a close that overruns its bound, as on a
+// sound server that stopped answering.  The worker is left behind, still
+// running; the next Open waits for it within its own bound.
+TEST(Tone, AWorkerLeftBehindAtCloseIsWaitedForByTheNextOpen) {
+    const int threads = Threads();
+    ToneGenerator tone;
+    {
+        Recording slow("left_slow", "1500");
+        ASSERT_TRUE(tone.Open());
+        WaitLog log;
+        const auto closing = Clock::now();
+        tone.Close(std::chrono::milliseconds(200), log.Wait());
+        const double ms = MsBetween(closing, Clock::now());
+        EXPECT_GE(ms, 200.0);
+        EXPECT_LT(ms, 500.0);
+        EXPECT_GT(log.calls, 1);
+        EXPECT_LE(log.longest, std::chrono::milliseconds(200));
+        EXPECT_GT(Threads(), threads) << "the worker is left behind";
+        tone.Start(1000);  // no device: silent, and nothing waits
+        tone.Stop();
+    }
+    Recording next("left_next");
+    const auto opening = Clock::now();
+    ASSERT_TRUE(tone.Open());
+    std::printf("the next Open took %.0f ms\n", MsBetween(opening, Clock::now()));
+    SoundOneTone(tone);
+    tone.Close();
+    EXPECT_EQ(Threads(), threads);
+    ExpectOneToneAt1000Hz(next);
+}
+
+// An Open that ends its bound still waiting for a worker left behind counts
+// as no device, and itself leaves its worker behind, which opens nothing;
+// an Open after Close, once the first worker is done, opens the device.
+TEST(Tone, AnOpenThatOverrunsItsBoundIsNoDeviceAndALaterOneOpens) {
+    const int threads = Threads();
+    ToneGenerator tone;
+    {
+        Recording slow("overrun_slow", "1500");
+        ASSERT_TRUE(tone.Open());
+        tone.Close(std::chrono::milliseconds(100));
+        WaitLog log;
+        const auto opening = Clock::now();
+        EXPECT_FALSE(tone.Open(std::chrono::milliseconds(200), log.Wait()));
+        const double ms = MsBetween(opening, Clock::now());
+        EXPECT_GE(ms, 200.0);
+        EXPECT_LT(ms, 500.0);
+        EXPECT_GT(log.calls, 1);
+        EXPECT_FALSE(tone.Open()) << "the first answer holds until Close";
+        tone.Start(1000);
+        tone.Stop();
+        EXPECT_TRUE(ThreadsBackTo(threads, std::chrono::milliseconds(3000))) << "the workers left behind end";
+    }
+    Recording later("overrun_later");
+    tone.Close();
+    ASSERT_TRUE(tone.Open());
+    SoundOneTone(tone);
+    tone.Close();
+    ExpectOneToneAt1000Hz(later);
 }
 
 }  // namespace
