@@ -102,6 +102,13 @@ int Threads() {
                                           std::filesystem::directory_iterator()));
 }
 
+// The threads before a test opens anything.  A sanitizer starts a thread of
+// its own with the process's first other thread, which this one is then.
+int ThreadsBeforeOpening() {
+    std::thread([] {}).join();
+    return Threads();
+}
+
 // Until the process has `n` threads again; false after `longest`.
 bool ThreadsBackTo(int n, std::chrono::milliseconds longest) {
     const auto give_up = Clock::now() + longest;
@@ -302,11 +309,13 @@ TEST(Tone, TheDevicesThreadsBlockTheSignalsHandedToIt) {
     int other_threads = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         if (task.path().filename() == std::to_string(gettid())) continue;
-        ++other_threads;
         std::ifstream status(task.path() / "status");
         unsigned long long blocked = 0;
         for (std::string line; std::getline(status, line);)
             if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        // A sanitizer's own thread blocks every signal there is.
+        if ((~blocked & 0x7fffffffULL & ~(1ULL << (SIGKILL - 1)) & ~(1ULL << (SIGSTOP - 1))) == 0) continue;
+        ++other_threads;
         for (int sig : ProgramSignals()) {
             SCOPED_TRACE("thread " + task.path().filename().string() + ", signal " + std::to_string(sig));
             EXPECT_TRUE(blocked >> (sig - 1) & 1);
@@ -344,7 +353,7 @@ TEST(Tone, WithoutADeviceOpenFailsAndTonesAreSilent) {
 // opens a device that plays again.
 TEST(Tone, OpensOnlyInOpenAndClosesWithNoThreadLeft) {
     Recording first("life_first");
-    const int threads = Threads();
+    const int threads = ThreadsBeforeOpening();
     ToneGenerator tone;
     tone.Start(440);
     tone.Stop();
@@ -373,7 +382,7 @@ TEST(Tone, OpensOnlyInOpenAndClosesWithNoThreadLeft) {
 // sound server that stopped answering.  The worker is left behind, still
 // running; the next Open waits for it within its own bound.
 TEST(Tone, AWorkerLeftBehindAtCloseIsWaitedForByTheNextOpen) {
-    const int threads = Threads();
+    const int threads = ThreadsBeforeOpening();
     ToneGenerator tone;
     {
         Recording slow("left_slow", "1500");
@@ -404,7 +413,7 @@ TEST(Tone, AWorkerLeftBehindAtCloseIsWaitedForByTheNextOpen) {
 // as no device, and itself leaves its worker behind, which opens nothing;
 // an Open after Close, once the first worker is done, opens the device.
 TEST(Tone, AnOpenThatOverrunsItsBoundIsNoDeviceAndALaterOneOpens) {
-    const int threads = Threads();
+    const int threads = ThreadsBeforeOpening();
     ToneGenerator tone;
     {
         Recording slow("overrun_slow", "1500");

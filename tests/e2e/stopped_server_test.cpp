@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -91,6 +92,7 @@ TEST_P(StoppedServerAtTheExit, TheProgramEndsAsPromised) {
     const Clock::time_point left = Clock::now();
     s.term.Send("0\r");
     ASSERT_TRUE(RowReads(s.term, 8, Ended, 1000ms));
+    const double exit_screen_ms = MsSince(left);
     EXPECT_TRUE(RowsRead(s.term, 1, ExitRows()));
     EXPECT_TRUE(TerminalGivenBack(s)) << "while the device closes";
     Clock::time_point from = left;
@@ -103,6 +105,8 @@ TEST_P(StoppedServerAtTheExit, TheProgramEndsAsPromised) {
     }
     const std::optional<int> status = s.term.WaitForExit(5000ms);
     const double ms = MsSince(from);
+    std::printf("the exit screen %.0f ms after 0, the end %.0f ms after %s\n", exit_screen_ms, ms,
+                c.event ? "the event" : "0");
     EXPECT_EQ(DescribeWaitStatus(status), c.status);
     EXPECT_LT(ms, c.within_ms);
     if (!c.hangs_up) {
