@@ -44,8 +44,9 @@ public:
     // with everything given back, if an ending signal comes meanwhile.
     void Take(const StepHook& on_step);
     bool Taken() const { return taken_; }
-    // Gives everything back for good, but the character type.  An answer the terminal still owes is
-    // waited for as long as `drain`, while its input is still the program's.
+    // Gives everything back for good, but the character type.  An answer
+    // the terminal still owes is waited for as long as `drain`, while its
+    // input is still the program's.
     void Leave(Clock::duration drain);
     // Gives back the character type that Take changed.  Leave keeps it,
     // since threads other than the caller's (the sound device's) may still

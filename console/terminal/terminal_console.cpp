@@ -222,7 +222,8 @@ TerminalConsole::~TerminalConsole() {
     // answers delays only the end of the process, by the close's bound at
     // most.  The character type goes back once the device's worker is done
     // or left behind, not while it may still read it.
-    im.speaker.Close(ToneGenerator::DefaultCloseTime, [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
+    im.speaker.Close(ToneGenerator::DefaultCloseTime,
+                     [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
     im.full.GiveLocaleBack();
 }
 
