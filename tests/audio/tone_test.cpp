@@ -109,16 +109,6 @@ int ThreadsBeforeOpening() {
     return Threads();
 }
 
-// Until the process has `n` threads again; false after `longest`.
-bool ThreadsBackTo(int n, std::chrono::milliseconds longest) {
-    const auto give_up = Clock::now() + longest;
-    while (Threads() != n) {
-        if (Clock::now() > give_up) return false;
-        SleepMs(5);
-    }
-    return true;
-}
-
 // A caller's wait, as an opening or closing calls it: it sleeps as long as
 // it is allowed to, and notes the longest it was allowed.
 struct WaitLog {
@@ -132,6 +122,21 @@ struct WaitLog {
         };
     }
 };
+
+// Runs `call`, an opening or closing given a bound of 200 ms and a wait,
+// and checks that it waited out that bound, calling the wait meanwhile.
+template <typename Call>
+void ExpectItWaitsOutItsBound(Call call) {
+    constexpr std::chrono::milliseconds Bound{200};
+    WaitLog log;
+    const auto from = Clock::now();
+    call(Bound, log.Wait());
+    const double ms = MsBetween(from, Clock::now());
+    EXPECT_GE(ms, 200.0);
+    EXPECT_LT(ms, 500.0);
+    EXPECT_GT(log.calls, 1);
+    EXPECT_LE(log.longest, Bound);
+}
 
 // One 1000 Hz tone of 60 ms, with time for the device to play it.
 void SoundOneTone(ToneGenerator& tone) {
@@ -147,6 +152,16 @@ void ExpectOneToneAt1000Hz(const Recording& recording) {
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_NEAR(Frequency(s, tones[0]), 1000.0, 5.0);
     ExpectNoClick(s, tones[0]);
+}
+
+// Opens the device into a recording of its own, sounds a tone and closes
+// it: the tone is in the recording.
+void ExpectItOpensAndPlays(ToneGenerator& tone, const std::string& name) {
+    Recording recording(name);
+    ASSERT_TRUE(tone.Open());
+    SoundOneTone(tone);
+    tone.Close();
+    ExpectOneToneAt1000Hz(recording);
 }
 
 TEST(Tone, EachToneHasItsPitchAndLastsAsLongAsItWasOn) {
@@ -369,74 +384,37 @@ TEST(Tone, OpensOnlyInOpenAndClosesWithNoThreadLeft) {
     EXPECT_EQ(Threads(), threads) << "Start opened the device";
     ExpectOneToneAt1000Hz(first);
 
-    Recording second("life_second");
-    ASSERT_TRUE(tone.Open());
-    SoundOneTone(tone);
-    tone.Close();
+    ExpectItOpensAndPlays(tone, "life_second");
     EXPECT_EQ(Threads(), threads);
-    ExpectOneToneAt1000Hz(second);
 }
 
 // The disk driver's thread sleeps its delay between buffers, and closing
 // waits for it: with a long delay, a close that overruns its bound, as on a
 // sound server that stopped answering.  The worker is left behind, still
-// running; the next Open waits for it within its own bound.
-TEST(Tone, AWorkerLeftBehindAtCloseIsWaitedForByTheNextOpen) {
+// running.  An Open whose bound ends while it still waits for that worker
+// counts as no device and leaves its own worker behind, which opens nothing;
+// an Open after Close waits for both and opens the device.
+TEST(Tone, WorkersLeftBehindAreWaitedForByTheNextOpen) {
     const int threads = ThreadsBeforeOpening();
     ToneGenerator tone;
     {
         Recording slow("left_slow", "1500");
         ASSERT_TRUE(tone.Open());
-        WaitLog log;
-        const auto closing = Clock::now();
-        tone.Close(std::chrono::milliseconds(200), log.Wait());
-        const double ms = MsBetween(closing, Clock::now());
-        EXPECT_GE(ms, 200.0);
-        EXPECT_LT(ms, 500.0);
-        EXPECT_GT(log.calls, 1);
-        EXPECT_LE(log.longest, std::chrono::milliseconds(200));
+        ExpectItWaitsOutItsBound(
+            [&tone](std::chrono::milliseconds bound, const ToneGenerator::Wait& wait) { tone.Close(bound, wait); });
         EXPECT_GT(Threads(), threads) << "the worker is left behind";
+        ExpectItWaitsOutItsBound([&tone](std::chrono::milliseconds bound, const ToneGenerator::Wait& wait) {
+            EXPECT_FALSE(tone.Open(bound, wait));
+        });
+        EXPECT_FALSE(tone.Open()) << "the first answer holds until Close";
         tone.Start(1000);  // no device: silent, and nothing waits
         tone.Stop();
     }
-    Recording next("left_next");
+    tone.Close();
     const auto opening = Clock::now();
-    ASSERT_TRUE(tone.Open());
-    std::printf("the next Open took %.0f ms\n", MsBetween(opening, Clock::now()));
-    SoundOneTone(tone);
-    tone.Close();
+    ExpectItOpensAndPlays(tone, "left_next");
+    std::printf("Open, a tone and Close took %.0f ms\n", MsBetween(opening, Clock::now()));
     EXPECT_EQ(Threads(), threads);
-    ExpectOneToneAt1000Hz(next);
-}
-
-// An Open that ends its bound still waiting for a worker left behind counts
-// as no device, and itself leaves its worker behind, which opens nothing;
-// an Open after Close, once the first worker is done, opens the device.
-TEST(Tone, AnOpenThatOverrunsItsBoundIsNoDeviceAndALaterOneOpens) {
-    const int threads = ThreadsBeforeOpening();
-    ToneGenerator tone;
-    {
-        Recording slow("overrun_slow", "1500");
-        ASSERT_TRUE(tone.Open());
-        tone.Close(std::chrono::milliseconds(100));
-        WaitLog log;
-        const auto opening = Clock::now();
-        EXPECT_FALSE(tone.Open(std::chrono::milliseconds(200), log.Wait()));
-        const double ms = MsBetween(opening, Clock::now());
-        EXPECT_GE(ms, 200.0);
-        EXPECT_LT(ms, 500.0);
-        EXPECT_GT(log.calls, 1);
-        EXPECT_FALSE(tone.Open()) << "the first answer holds until Close";
-        tone.Start(1000);
-        tone.Stop();
-        EXPECT_TRUE(ThreadsBackTo(threads, std::chrono::milliseconds(3000))) << "the workers left behind end";
-    }
-    Recording later("overrun_later");
-    tone.Close();
-    ASSERT_TRUE(tone.Open());
-    SoundOneTone(tone);
-    tone.Close();
-    ExpectOneToneAt1000Hz(later);
 }
 
 }  // namespace

@@ -23,10 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
 // How long the device may take to close, and how much later the process
 // may end: it has only to return from main.
 constexpr double CloseBoundMs = 2000.0;
