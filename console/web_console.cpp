@@ -223,8 +223,7 @@ void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 
 TimeStamp WebConsole::ReadClock() {
     int fields[4] = {};
-    // It is read only while it is not held.
-    sortdemo_web_time_of_day(fields, ToMs(clock_holds_.Total()));
+    sortdemo_web_time_of_day(fields, ToMs(clock_holds_.HeldFor(FromMs(sortdemo_web_now_ms()))));
     return TimeStamp{static_cast<std::uint16_t>(fields[0]), static_cast<std::uint16_t>(fields[1]),
                      static_cast<std::uint16_t>(fields[2]), static_cast<std::uint16_t>(fields[3])};
 }

@@ -363,12 +363,11 @@ void TerminalConsole::ToneOff() {
 }
 
 TimeStamp TerminalConsole::ReadClock() {
-    // The time of day less the time the clock was held; it is read only
-    // while it is not held.
+    // The time of day less the time the clock was held.
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     const auto since_epoch = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) -
-                             impl_->clock_holds.Total();
+                             impl_->clock_holds.HeldFor(Now());
     const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
     return UtcStamp(static_cast<std::time_t>(seconds.count()), static_cast<long>((since_epoch - seconds).count()));
 }

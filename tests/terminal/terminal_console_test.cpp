@@ -402,6 +402,52 @@ TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsD
     }
 }
 
+double Seconds(const TimeStamp& t) { return (t.Hour * 60 + t.Minute) * 60 + t.Second + t.Hundredths / 100.0; }
+
+// The keys that control a sort on a real terminal: one typed cuts a pause
+// short, which says how much of it was left; a paused sort's wait ends at
+// one and leaves the other keys for the prompt; the clock held stands still.
+TEST(TerminalConsoleControls, PausesAndWaitsEndAtAControlKeyAndLeaveTheOthers) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    DrainedPty pty;
+    ASSERT_GE(pty.master, 0);
+    TerminalConsole con(pty.slave, pty.slave);
+    con.SetScreenMode(ColourText80x50);
+    using Clock = std::chrono::steady_clock;
+    const auto ms_since = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    pty.Type("x");
+    std::thread user([&pty] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pty.Type("c");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pty.Type("y\x1b[D");
+    });
+    auto start = Clock::now();
+    const int left = con.PauseMs(600);
+    const double cut = ms_since(start);
+    EXPECT_GE(cut, 90.0);
+    EXPECT_LE(cut, 300.0);
+    EXPECT_NEAR(left, 600.0 - cut, 10.0);
+    EXPECT_EQ(con.TakeControlKey(), (Key{Key::Char, 'c'}));
+    EXPECT_EQ(con.TakeControlKey(), std::nullopt);
+
+    start = Clock::now();
+    con.SetClockHeld(true);
+    const TimeStamp held = con.ReadClock();
+    EXPECT_EQ(con.ReadControlKey(), (Key{Key::Left, 0}));
+    EXPECT_GE(ms_since(start), 250.0);
+    const TimeStamp still = con.ReadClock();
+    con.SetClockHeld(false);
+    user.join();
+    EXPECT_LE(Seconds(still) - Seconds(held), 0.02) << "the held clock ran on";
+    EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'x'}));
+    EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'y'}));
+    con.SetScreenMode(NormalTextMode);
+}
+
 // Run times are differences of stamps; stamps in local time would jump by an
 // hour when the clocks change.  In a zone five and a half hours from UTC
 // the stamps still read universal time.
