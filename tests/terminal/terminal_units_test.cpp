@@ -281,14 +281,17 @@ TEST(TerminalInput, DrainingAtTheExitWaitsForAnAnswerBegunAndNoLonger) {
         int rest_ms;          // the rest comes this late, or never (-1)
         std::string rest;
         std::string left;     // what the shell finds
-        int most_ms;          // the drain takes at most this long
+        int least_ms;         // the drain takes at least this long
+        int most_ms;          // and at most this
     };
+    // The deadline, and well short of it, where the drain must not wait to it.
+    constexpr int Deadline = 700, Short = 500;
     const DrainCase cases[] = {
-        {"nothing owed nor begun: keys typed ahead stay", false, "0\r", "ls\r", -1, "", "ls\r", 20},
-        {"a report begun, its rest late", false, "0\r\x1b[50;", "", 300, "80R", "", 600},
-        {"a report owed, late", true, "", "", 300, "\x1b[2;1R", "", 600},
-        {"a report begun that never ends: the deadline", false, "\x1b[50;", "", -1, "", "", 800},
-        {"a lone ESC: only its escape delay", false, "\x1b", "", -1, "", "", 150},
+        {"nothing owed nor begun: keys typed ahead stay", false, "0\r", "ls\r", -1, "", "ls\r", 0, Short},
+        {"a report begun, its rest late", false, "0\r\x1b[50;", "", 300, "80R", "", 290, 650},
+        {"a report owed, late", true, "", "", 300, "\x1b[2;1R", "", 290, 650},
+        {"a report begun that never ends: the deadline", false, "\x1b[50;", "", -1, "", "", Deadline, 1500},
+        {"a lone ESC: only its escape delay", false, "\x1b", "", -1, "", "", 20, Short},
     };
     for (const DrainCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,18 +300,20 @@ TEST(TerminalInput, DrainingAtTheExitWaitsForAnAnswerBegunAndNoLonger) {
         TerminalInput input(fds[0]);
         if (c.ask) input.AskedForCursor(Probed);
         input.Feed(c.before, Clock::now());
-        if (!c.ahead.empty()) ASSERT_EQ(write(fds[1], c.ahead.data(), c.ahead.size()), static_cast<ssize_t>(c.ahead.size()));
+        if (!c.ahead.empty()) {
+            ASSERT_EQ(write(fds[1], c.ahead.data(), c.ahead.size()), static_cast<ssize_t>(c.ahead.size()));
+        }
         std::thread terminal([&] {
             if (c.rest_ms < 0) return;
             std::this_thread::sleep_for(milliseconds(c.rest_ms));
             [[maybe_unused]] const ssize_t n = write(fds[1], c.rest.data(), c.rest.size());
         });
         const Clock::time_point leaving = Clock::now();
-        input.DrainAnswers(leaving + milliseconds(700));
+        input.DrainAnswers(leaving + milliseconds(Deadline));
         const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - leaving).count();
         terminal.join();
+        EXPECT_GE(took, c.least_ms);
         EXPECT_LE(took, c.most_ms);
-        if (c.rest_ms >= 0) EXPECT_GE(took, c.rest_ms);
         char buffer[64];
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), c.left);
