@@ -1,7 +1,6 @@
 #include "console/key_decoder.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace sortdemo {
 
@@ -284,27 +283,7 @@ bool KeyDecoder::CursorExpected(int row, int column) const {
 }
 
 void KeyDecoder::Emit(Key key) {
-    if (dropping_) return;
-    if (keys_.size() >= MaxKeys && !MakeRoomFor(key)) return;
-    if (key.kind == Key::Escape) ++escapes_;
-    keys_.push_back(key);
-}
-
-// The queue is full: the oldest key that is neither an Esc nor typed after
-// the last Esc goes, if there is one.  An Esc coming in is the last Esc
-// from then on, so every key before it may go.
-bool KeyDecoder::MakeRoomFor(const Key& key) {
-    if (escapes_ == 0 || key.kind == Key::Escape) {
-        const auto oldest = std::find_if(keys_.begin(), keys_.end(), [](const Key& k) { return k.kind != Key::Escape; });
-        if (oldest == keys_.end()) return false;  // all of them Esc: one more adds nothing
-        keys_.erase(oldest);
-        return true;
-    }
-    const auto last_escape = std::prev(std::find(keys_.rbegin(), keys_.rend(), EscapeKey).base());
-    const auto oldest = std::find_if(keys_.begin(), last_escape, [](const Key& k) { return k.kind != Key::Escape; });
-    if (oldest == last_escape) return false;  // all typed after the last Esc, and this one too
-    keys_.erase(oldest);
-    return true;
+    if (!dropping_) keys_.Push(key);
 }
 
 void KeyDecoder::EmitReply(Reply reply) {
@@ -344,21 +323,7 @@ void KeyDecoder::End() {
     held_ = 0;
 }
 
-bool KeyDecoder::DropThroughEscape() {
-    const auto escape = std::find(keys_.begin(), keys_.end(), EscapeKey);
-    if (escape == keys_.end()) return false;
-    keys_.erase(keys_.begin(), escape + 1);
-    --escapes_;
-    return true;
-}
-
-std::optional<Key> KeyDecoder::Next() {
-    if (keys_.empty()) return std::nullopt;
-    const Key key = keys_.front();
-    keys_.pop_front();
-    if (key.kind == Key::Escape) --escapes_;
-    return key;
-}
+std::optional<Key> KeyDecoder::Next() { return keys_.Pop(); }
 
 std::optional<Reply> KeyDecoder::NextReply() {
     if (replies_.empty()) return std::nullopt;

@@ -11,23 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace sortdemo {
+#include "console/key_queue.h"
 
-// One key as the line editor sees it.
-struct Key {
-    enum Kind : std::uint8_t {
-        Char,       // a printable ASCII character, in ch
-        Enter,
-        Backspace,
-        Escape,
-        EndOfLine,  // Ctrl-D: ends the input when the line is empty
-        Closed,     // the input is closed; every later read is Closed too
-        Ignored,    // any other key (function keys, non-ASCII, controls)
-    };
-    Kind kind = Ignored;
-    char ch = 0;
-    bool operator==(const Key&) const = default;
-};
+namespace sortdemo {
 
 // A terminal's answer to a question the program asked it.
 struct Reply {
@@ -86,10 +72,8 @@ Key KeyForByte(unsigned char byte);
 class KeyDecoder {
 public:
     // Keys beyond this many waiting push out the oldest, but never an Esc
-    // nor a key typed after the last Esc: a flood of typing cannot grow
-    // without bound, a sort can always be stopped, and what is typed after
-    // stopping it is kept.
-    static constexpr std::size_t MaxKeys = 4096;
+    // nor a key typed after the last Esc (KeyQueue).
+    static constexpr std::size_t MaxKeys = KeyQueue::Capacity;
     static constexpr std::size_t MaxReplies = 16;
     // No sequence or string the program needs is this long.
     static constexpr std::size_t LongestSequence = 256;
@@ -130,14 +114,14 @@ public:
 
     // The next whole key, oldest first.
     std::optional<Key> Next();
-    bool HasKey() const { return !keys_.empty(); }
+    bool HasKey() const { return !keys_.Empty(); }
     // Whether an Escape is among the whole keys.
-    bool HasEscape() const { return escapes_ > 0; }
+    bool HasEscape() const { return keys_.HasEscape(); }
     // If an Escape is among the whole keys, drops it and every key before
     // it, and returns true.
-    bool DropThroughEscape();
+    bool DropThroughEscape() { return keys_.DropThroughEscape(); }
     // How many whole keys are waiting.
-    std::size_t KeyCount() const { return keys_.size(); }
+    std::size_t KeyCount() const { return keys_.Size(); }
 
     // The next reply, oldest first.
     std::optional<Reply> NextReply();
@@ -163,7 +147,6 @@ private:
     void CsiByte(unsigned char byte);
     void EndCsi(unsigned char final);
     void Emit(Key key);
-    bool MakeRoomFor(const Key& key);
     void EmitReply(Reply reply);
     void StartString(bool osc);
     void EndString();
@@ -174,7 +157,6 @@ private:
     int left_ = 0;           // continuation bytes (UTF-8) or report bytes (mouse) still to come
     bool after_cr_ = false;  // the last byte was CR, so a LF is part of it
     bool dropping_ = false;
-    std::size_t escapes_ = 0;  // Escape keys among the whole keys
     // The control sequence under way: its private marker ('?', '>', ...),
     // whether it has intermediates, its numeric fields.
     char marker_ = 0;
@@ -187,7 +169,7 @@ private:
     bool osc_ = false;
     std::string string_;
     std::deque<CursorArea> cursor_areas_;
-    std::deque<Key> keys_;
+    KeyQueue keys_;
     std::deque<Reply> replies_;
 };
 
