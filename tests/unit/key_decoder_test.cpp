@@ -220,6 +220,28 @@ TEST(KeyDecoder, TakesTheFirstControlKey) {
     EXPECT_EQ(decoder.Next(), std::nullopt);
 }
 
+// Taken from the middle of the ring, wrapped round its end, a control key
+// leaves the others in their order.
+TEST(KeyQueue, TakesAControlKeyFromAnywhereInTheRing) {
+    KeyQueue queue;
+    for (std::size_t i = 0; i < KeyQueue::Capacity; ++i) queue.Push(Ch('a'));
+    for (int i = 0; i < 10; ++i) queue.Pop();
+    // The next keys wrap round to the start of the ring.
+    for (char c : std::string("qc+rs")) queue.Push(Ch(c));
+    queue.Push(Right);
+    for (char c : std::string("tuvw")) queue.Push(Ch(c));
+    ASSERT_EQ(queue.Size(), KeyQueue::Capacity);
+    EXPECT_TRUE(queue.HasControlKey());
+    EXPECT_EQ(queue.TakeControlKey(), Ch('c'));
+    EXPECT_EQ(queue.TakeControlKey(), Ch('+'));
+    EXPECT_EQ(queue.TakeControlKey(), Right);
+    EXPECT_FALSE(queue.HasControlKey());
+    EXPECT_EQ(queue.Size(), KeyQueue::Capacity - 3);
+    std::string rest;
+    while (auto key = queue.Pop()) rest += key->ch;
+    EXPECT_EQ(rest, std::string(KeyQueue::Capacity - 10, 'a') + "qrstuvw");
+}
+
 TEST(KeyDecoder, TheControlKeys) {
     for (char c = 0x20; c < 0x7f; ++c)
         EXPECT_EQ(IsControlKey(Ch(c)), std::string_view(" pnb+-c").find(c) != std::string_view::npos) << c;
