@@ -19,12 +19,14 @@ namespace sortdemo::terminal_signals {
 // and the rest) ends it once the terminal is given back; SIGTSTP suspends
 // it; SIGWINCH and SIGCONT make it look at the window again.  Threads other
 // than the main one block them.  Faults (SIGSEGV, SIGABRT and the like) give
-// the terminal back from the handler and end the program at once.
+// the terminal back from the handler and end the program at once; the
+// handler runs on a stack of its own, so a stack overflow does too.
 sigset_t ProgramSignals();
 
 // Installs the handlers, keeping any of the ending signals ignored that the
 // user had ignored (nohup), and a crash handler where nothing else (a
-// sanitizer, a debugger) has one.  Opens the wake pipe the first time.
+// sanitizer, a debugger) has one, with the main thread's alternate signal
+// stack for it.  Opens the wake pipe the first time.
 // Returns false, with nothing changed, if the pipe cannot be had.
 bool Install();
 // Puts back the handlers Install found.  Safe to call again.
