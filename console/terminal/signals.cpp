@@ -175,11 +175,12 @@ void CloseWakePipe() {
 
 int WakeFd() { return wake_pipe[0]; }
 
-void Drain() {
-    if (wake_pipe[0] < 0) return;
+bool Drain() {
+    if (wake_pipe[0] < 0) return false;
+    bool woken = false;
     char drain[64];
-    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
-    }
+    while (read(wake_pipe[0], drain, sizeof drain) > 0) woken = true;
+    return woken;
 }
 
 int PendingEnd() { return pending_end; }
@@ -189,6 +190,10 @@ bool TakeStop() {
     pending_stop = 0;
     return stop;
 }
+
+bool StopPending() { return pending_stop != 0; }
+
+bool ResizePending() { return pending_resize != 0; }
 
 bool TakeResize() {
     const bool resize = pending_resize != 0;

@@ -36,15 +36,18 @@ void CloseWakePipe();
 
 // The read end of the wake pipe: readable once a signal has arrived.
 int WakeFd();
-// Empties the wake pipe.
-void Drain();
+// Empties the wake pipe; true if a signal had written to it.  The terminal
+// console's waiter is the only caller.
+bool Drain();
 
 // The ending signal that arrived, or 0.
 int PendingEnd();
 // Whether a stop (Ctrl-Z) arrived since the last call.
 bool TakeStop();
+bool StopPending();
 // Whether the window may have changed (SIGWINCH, SIGCONT) since the last call.
 bool TakeResize();
+bool ResizePending();
 
 // Ends the program by `sig` with its default action, so the shell sees the
 // real cause.  The terminal must have been given back first.

@@ -1,6 +1,7 @@
 #include "console/terminal/terminal_input.h"
 
 #include "console/terminal/fd_io.h"
+#include "console/terminal/waiter.h"
 
 namespace sortdemo::terminal {
 
@@ -56,11 +57,10 @@ std::optional<Reply> TerminalInput::TakeCursorReport() {
     return report;
 }
 
-void TerminalInput::DrainAnswers(Clock::time_point deadline) {
+void TerminalInput::DrainAnswers(Waiter& waiter, Clock::time_point deadline) {
     while (Unanswered() && !closed_) {
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline) return;
-        if (WaitForInput(fd_, -1, deadline - now).input) Take();
+        if (Clock::now() >= deadline) return;
+        if (waiter.Wait(WaitExits::Input(Fd()).AndUntil(deadline).EndingSignalsOnly()).input) Take();
     }
 }
 

@@ -11,6 +11,8 @@
 
 namespace sortdemo::terminal {
 
+class Waiter;
+
 class TerminalInput {
 public:
     using Clock = std::chrono::steady_clock;
@@ -45,8 +47,9 @@ public:
     // Whether an answer is still to come.
     bool Unanswered() const { return unanswered_ > 0; }
     // Reads and swallows what comes until no answer is still to come, or
-    // the deadline: a late answer stays out of the shell's input.
-    void DrainAnswers(Clock::time_point deadline);
+    // the deadline: a late answer stays out of the shell's input.  Ending
+    // signals are acted on meanwhile.
+    void DrainAnswers(Waiter& waiter, Clock::time_point deadline);
 
 private:
     void Feed(const char* bytes, std::size_t size);

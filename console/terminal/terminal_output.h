@@ -2,22 +2,30 @@
 // output included, so that no write waits without end.  A terminal whose
 // output is stopped (Ctrl-S) or whose link has stalled makes a write wait:
 // once the wait is longer than a slow terminal's, the console is told (it
-// stops the tone), and an ending signal ends the wait.  Once an ending
+// holds the program), and an ending signal ends the wait.  Keys typed
+// meanwhile are taken in, so that an Esc is seen as soon as the write is
+// done; a stop or a change of window is acted on once it is.  Once an ending
 // signal has come, nothing waits at all: what the terminal cannot take at
 // once of the give-back is dropped, after the output still queued for it is
 // thrown away to make room.  A terminal that has hung up takes nothing more.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace sortdemo::terminal {
 
+class TerminalInput;
+class Waiter;
+
 class TerminalOutput {
 public:
     // Writes to the terminal on `fd` through a descriptor of its own that
-    // never blocks, where the system gives one.
-    explicit TerminalOutput(int fd);
+    // never blocks, where the system gives one; waits through `waiter`,
+    // taking the keys typed meanwhile into `input`.
+    TerminalOutput(int fd, Waiter& waiter, TerminalInput& input);
     ~TerminalOutput();
     TerminalOutput(const TerminalOutput&) = delete;
     TerminalOutput& operator=(const TerminalOutput&) = delete;
@@ -38,12 +46,14 @@ public:
     int Fd() const { return fd_; }
 
 private:
-    // Whether the terminal takes bytes again within `timeout_ms` (-1: no
-    // end); false too when a signal came first.
-    bool WaitUntilWritable(int timeout_ms);
+    // Whether the terminal takes bytes again by `deadline` (none: no end);
+    // false too when a signal came first.
+    bool WaitUntilWritable(std::optional<std::chrono::steady_clock::time_point> deadline);
     void MakeRoom();
 
     int fd_;
+    Waiter& waiter_;
+    TerminalInput& input_;
     bool own_ = false;  // fd_ is a descriptor of our own, not blocking
     bool hung_up_ = false;
     bool made_room_ = false;
