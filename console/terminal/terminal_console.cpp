@@ -48,6 +48,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     TerminalConsole& owner;
     int out_fd;
     bool waiting_for_key = false;
+    bool drawing_frame = false;  // Present is handing the terminal a frame
 
     Waiter waiter;
     TerminalInput input;
@@ -70,8 +71,10 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
           output(out, waiter, input),
           full(in, out, input, output, waiter),
           clock(Now(), UtcTimeOfDay()) {
-        // A write that has to wait for the terminal holds the program.
+        // A write that has to wait for the terminal holds the program; one
+        // of a frame of a sort is given up once Esc is pressed to stop it.
         output.OnWait([this] { Hold(); }, [this] { Release(); });
+        output.GiveUpWhen([this] { return drawing_frame && !waiting_for_key && Keys().HasEscape(); });
     }
 
     KeyDecoder& Keys() { return input.Keys(); }
@@ -174,7 +177,10 @@ void TerminalConsole::Impl::Present() {
     do {
         waiter.ActOnSignals();
         WaitUntilLargeEnough();
-        if (FullScreenOn()) Screen().Draw(owner.ScreenGrid(), waiting_for_key);
+        if (!FullScreenOn()) return;
+        drawing_frame = true;
+        Screen().Draw(owner.ScreenGrid(), waiting_for_key);
+        drawing_frame = false;
     } while (FullScreenOn() && waiter.Pending());
 }
 
@@ -292,7 +298,12 @@ bool TerminalConsole::TakeEscape() {
     im.input.FlushLoneEscape();
     // A terminal that has gone stops a sort as Esc would; the menu after it
     // finds the input closed.
-    return im.Keys().DropThroughEscape() || im.HungUp();
+    if (im.HungUp()) return true;
+    if (!im.Keys().DropThroughEscape()) return false;
+    // What a slow terminal still holds of the sort is not waited for: the
+    // menu comes next, painted afresh.
+    if (im.output.DropQueued()) im.Screen().Resize(im.out_fd);
+    return true;
 }
 
 void TerminalConsole::PauseMs(int ms) {

@@ -83,6 +83,12 @@ bool TerminalOutput::Write(std::string_view bytes) {
             break;
         }
         if (!would_block) continue;  // a signal that ends nothing
+        found_full_ = true;
+        if (moot_ && moot_()) {
+            gave_up_ = true;
+            done = false;
+            break;
+        }
         // A terminal that is only slow takes the bytes within a moment; one
         // that takes longer holds the program until it does.
         if (!waited && WaitUntilWritable(std::chrono::steady_clock::now() + WaitBeforeHolding)) continue;
@@ -99,10 +105,21 @@ bool TerminalOutput::WaitUntilWritable(std::optional<std::chrono::steady_clock::
     if (!own_) deadline = std::chrono::steady_clock::now();
     WaitExits exits = WaitExits::Writable(fd_).EndingSignalsOnly();
     if (deadline) exits = exits.AndUntil(*deadline);
+    // Keys are taken in meanwhile, a lone ESC becoming Esc in its time.
     if (input_.Fd() >= 0) exits = exits.AndInput(input_.Fd());
+    if (const auto escape = input_.EscapeDeadline()) exits = exits.AndUntil(*escape);
     const Woken woken = waiter_.Wait(exits);
     if (woken.input) input_.Take();
+    input_.FlushLoneEscape();
     return woken.writable;
+}
+
+bool TerminalOutput::DropQueued() {
+    if ((!found_full_ && !gave_up_) || hung_up_) return false;
+    found_full_ = gave_up_ = false;
+    tcflush(fd_, TCOFLUSH);
+    [[maybe_unused]] const ssize_t n = write(fd_, "\x18", 1);
+    return true;
 }
 
 // Output stopped by Ctrl-S goes again, and what the terminal has not yet

@@ -36,12 +36,23 @@ public:
         before_wait_ = std::move(before);
         after_wait_ = std::move(after);
     }
+    // A write that has to wait is given up as soon as `moot` says that what
+    // it writes no longer matters (Esc pressed during a sort, whose frame is
+    // then not waited for on a slow link).  The terminal is left with part
+    // of a frame: DropQueued says so.
+    void GiveUpWhen(std::function<bool()> moot) { moot_ = std::move(moot); }
 
     // Writes every byte, waiting while the terminal takes them.  False if
     // not all of them went: an ending signal came, or the terminal is gone.
     bool Write(std::string_view bytes);
     // Whether a write found the terminal gone (it hung up).
     bool HungUp() const { return hung_up_; }
+    // Throws away what the terminal has not taken yet, if a write has found
+    // it full since the last time: output made moot (a sort stopped by Esc)
+    // need not be waited for on a slow link.  True if it did, or a write was
+    // given up meanwhile; the screen must then be painted afresh, since what
+    // the terminal shows is not known.  A sequence cut short is ended by CAN.
+    bool DropQueued();
     // The descriptor written to, for writes from a signal handler.
     int Fd() const { return fd_; }
 
@@ -57,6 +68,9 @@ private:
     bool own_ = false;  // fd_ is a descriptor of our own, not blocking
     bool hung_up_ = false;
     bool made_room_ = false;
+    bool found_full_ = false;  // a write found the terminal full since the last DropQueued
+    bool gave_up_ = false;     // a write was given up since then
+    std::function<bool()> moot_;
     std::function<void()> before_wait_;
     std::function<void()> after_wait_;
 };

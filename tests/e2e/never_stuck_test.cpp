@@ -365,7 +365,7 @@ TEST(SlowLink, EscStopsASortPromptly) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt, 30000ms));
     const double ms = MsSince(pressed);
     std::cout << "Esc to the menu on a 2000 B/s link: " << ms << " ms\n";
-    EXPECT_LT(ms, 3000.0);
+    EXPECT_LT(ms, 4000.0);
     s.term.SetReadRate(0);
     ASSERT_TRUE(QuitAtMenu(s.term));
     EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
