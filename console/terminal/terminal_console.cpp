@@ -70,6 +70,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
           input(in),
           output(out, waiter, input),
           full(in, out, input, output, waiter),
+          speaker(signals::ProgramSignals()),
           clock(Now(), UtcTimeOfDay()) {
         // A write that has to wait for the terminal holds the program; one
         // of a frame of a sort is given up once Esc is pressed to stop it.
@@ -89,6 +90,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     void Release();
     void WaitUntilLargeEnough();
     void Present();
+    void WaitForSpeaker(std::chrono::milliseconds most);
 
     // --- SignalActions ---
     [[noreturn]] void EndBySignal(int sig) override;
@@ -203,6 +205,12 @@ void TerminalConsole::Impl::WaitUntil(ConsoleTime deadline) {
     if (woken.input) input.Take();
 }
 
+// While the sound device opens or closes: signals are acted on as ever, so
+// Ctrl-C ends the program however long a sound server takes to answer.
+void TerminalConsole::Impl::WaitForSpeaker(std::chrono::milliseconds most) {
+    waiter.Wait(WaitExits::Until(Clock::now() + most));
+}
+
 // --- TerminalConsole ---------------------------------------------------------
 
 bool TerminalConsole::CanRun(std::string& problem, int in_fd, int out_fd) {
@@ -225,9 +233,16 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd) : impl_(std::make_unique
 }
 
 TerminalConsole::~TerminalConsole() {
-    impl_->speaker.Stop();
-    impl_->Leave();
-    impl_->speaker.Close();
+    Impl& im = *impl_;
+    im.speaker.Stop();
+    im.Leave();
+    // The terminal is given back first: a sound server that no longer
+    // answers delays only the end of the process, by the close's bound at
+    // most.  The character type goes back once the device's worker is done
+    // or left behind, not while it may still read it.
+    im.speaker.Close(ToneGenerator::DefaultCloseTime,
+                     [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
+    im.full.GiveLocaleBack();
 }
 
 ScreenMode TerminalConsole::CurrentScreenMode() { return impl_->FullScreenOn() ? ColourText80x50 : NormalTextMode; }
@@ -313,11 +328,8 @@ void TerminalConsole::PauseMs(int ms) {
 
 bool TerminalConsole::OpenToneDevice() {
     Impl& im = *impl_;
-    // While the device opens, signals are acted on as ever: Ctrl-C ends the
-    // program, however long a sound server takes to answer.
-    return im.speaker.Open(ToneGenerator::DefaultOpenTime, [&im](std::chrono::milliseconds most) {
-        im.waiter.Wait(WaitExits::Until(Clock::now() + most));
-    });
+    return im.speaker.Open(ToneGenerator::DefaultOpenTime,
+                           [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
 }
 
 void TerminalConsole::ToneOn(int hz) {
