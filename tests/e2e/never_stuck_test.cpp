@@ -217,6 +217,13 @@ TEST(HangUp, UnderNohupAtTheTooSmallMessageTheProgramLeaves) {
 
 // --- A signal while a write waits ------------------------------------------------------
 
+// The program as a job of a shell that can stop it, or not.
+LaunchOptions DemoOptionsWithJobControl(bool job_control) {
+    LaunchOptions options = DemoOptions();
+    options.jobControl = job_control;
+    return options;
+}
+
 struct WhileStoppedCase {
     std::string name;
     bool job_control;
@@ -233,9 +240,7 @@ class WhileAWriteWaits : public testing::TestWithParam<WhileStoppedCase> {};
 // acted on as soon as the output goes again, with no other key typed.
 TEST_P(WhileAWriteWaits, ASignalIsActedOnOnceOutputGoesAgain) {
     const WhileStoppedCase& c = GetParam();
-    LaunchOptions options = DemoOptions();
-    options.jobControl = c.job_control;
-    Demo s(options);
+    Demo s(DemoOptionsWithJobControl(c.job_control));
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("\x13");
     s.term.WaitFor([] { return false; }, 100ms);
@@ -297,9 +302,7 @@ class HeldTime : public testing::TestWithParam<HoldCase> {};
 // mid-sort: both runs show about the same time.
 TEST_P(HeldTime, IsNotTimed) {
     const HoldCase& c = GetParam();
-    LaunchOptions options = DemoOptions();
-    options.jobControl = c.job_control;
-    Demo s(options);
+    Demo s(DemoOptionsWithJobControl(c.job_control));
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("1\r");
     ASSERT_TRUE(SortCompleted(s.term));
