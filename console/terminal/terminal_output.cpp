@@ -52,6 +52,7 @@ TerminalOutput::~TerminalOutput() {
 
 bool TerminalOutput::Write(std::string_view bytes) {
     bool waited = false;
+    std::optional<std::chrono::steady_clock::time_point> hold_at;
     bool done = true;
     while (!bytes.empty()) {
         if (hung_up_) {
@@ -90,17 +91,25 @@ bool TerminalOutput::Write(std::string_view bytes) {
             break;
         }
         // A terminal that is only slow takes the bytes within a moment; one
-        // that takes longer holds the program until it does.
-        if (!waited && WaitUntilWritable(std::chrono::steady_clock::now() + WaitBeforeHolding)) continue;
-        if (!waited && before_wait_) before_wait_();
-        waited = true;
-        WaitUntilWritable(std::nullopt);  // or woken by a signal: look again
+        // that takes longer holds the program until it does.  Whatever ends
+        // a wait (the terminal, a key, a signal), the write looks again.
+        if (!waited) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!hold_at) hold_at = now + WaitBeforeHolding;
+            if (now < *hold_at) {
+                WaitUntilWritable(*hold_at);
+                continue;
+            }
+            if (before_wait_) before_wait_();
+            waited = true;
+        }
+        WaitUntilWritable(std::nullopt);
     }
     if (waited && after_wait_) after_wait_();
     return done;
 }
 
-bool TerminalOutput::WaitUntilWritable(std::optional<std::chrono::steady_clock::time_point> deadline) {
+void TerminalOutput::WaitUntilWritable(std::optional<std::chrono::steady_clock::time_point> deadline) {
     // A descriptor that blocks does its waiting in write() itself.
     if (!own_) deadline = std::chrono::steady_clock::now();
     WaitExits exits = WaitExits::Writable(fd_).EndingSignalsOnly();
@@ -111,7 +120,6 @@ bool TerminalOutput::WaitUntilWritable(std::optional<std::chrono::steady_clock::
     const Woken woken = waiter_.Wait(exits);
     if (woken.input) input_.Take();
     input_.FlushLoneEscape();
-    return woken.writable;
 }
 
 bool TerminalOutput::DropQueued() {

@@ -57,9 +57,9 @@ public:
     int Fd() const { return fd_; }
 
 private:
-    // Whether the terminal takes bytes again by `deadline` (none: no end);
-    // false too when a signal came first.
-    bool WaitUntilWritable(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Waits until the terminal takes bytes again, `deadline` (none: no
+    // end), a key or a signal; takes in the keys.
+    void WaitUntilWritable(std::optional<std::chrono::steady_clock::time_point> deadline);
     void MakeRoom();
 
     int fd_;
