@@ -158,6 +158,8 @@ void TerminalConsole::Impl::Release() {
 void TerminalConsole::Impl::WaitUntilLargeEnough() {
     if (!FullScreenOn() || Screen().LargeEnough()) return;
     Hold();
+    // Keys already typed came before the message, and stay.
+    input.Take();
     for (bool show = true; FullScreenOn() && !Screen().LargeEnough() && !HungUp();) {
         if (show) {
             const char* tmux = std::getenv("TMUX");

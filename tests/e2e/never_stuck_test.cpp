@@ -312,8 +312,10 @@ TEST_P(HeldTime, IsNotTimed) {
     ASSERT_TRUE(unheld) << s.term.RowText(8);
 
     constexpr Millis Held{3000};
-    // Ctrl-S comes with the Enter, so the sort's first write waits.
+    // Ctrl-S comes with the Enter, so the sort's first write waits; the
+    // hold comes once the sort has begun.
     s.term.Send("1\r\x13");
+    std::this_thread::sleep_for(300ms);
     c.hold(s, Held);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(SortCompleted(s.term));
