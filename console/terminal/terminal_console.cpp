@@ -21,7 +21,6 @@
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminal_output.h"
 #include "console/terminal/terminfo.h"
-#include "console/terminal/utf8_probe.h"
 #include "console/terminal/waiter.h"
 #include "console/terminal/window_size.h"
 #include "console/tone.h"
@@ -35,9 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long leaving waits for an answer still to come, so that it does not
-// land in the shell's input.
-constexpr std::chrono::milliseconds AnswerDrainTime{ProbeTimeoutMs};
+// How long leaving waits at most for an answer still to come, or the rest of
+// one begun, so that it does not land in the shell's input.
+constexpr std::chrono::milliseconds AnswerDrainTime{TerminalInput::ReplyDelay};
 
 ConsoleTime Now() { return std::chrono::duration_cast<ConsoleTime>(Clock::now().time_since_epoch()); }
 Clock::time_point AtTime(ConsoleTime t) { return Clock::time_point(std::chrono::duration_cast<Clock::duration>(t)); }
@@ -100,7 +99,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
 
     // --- PauseHost ---
     ConsoleTime Now() override { return sortdemo::Now(); }
-    void TakeKeys() override { input.FlushLoneEscape(); }
+    void TakeKeys() override { input.FlushEscape(); }
     bool Interrupted() override;
     void WaitUntil(ConsoleTime deadline) override;
     ConsoleTime HeldFor(ConsoleTime now) override { return clock.ProgramHeldFor(now); }
@@ -304,7 +303,7 @@ Key TerminalConsole::ReadKey() {
         WaitExits exits = WaitExits::Input(im.input.Fd());
         if (const auto escape = im.input.EscapeDeadline()) exits = exits.AndUntil(*escape);
         if (im.waiter.Wait(exits).input) im.input.Take();
-        im.input.FlushLoneEscape();
+        im.input.FlushEscape();
     }
 }
 
@@ -312,7 +311,7 @@ bool TerminalConsole::TakeEscape() {
     Impl& im = *impl_;
     if (!im.FullScreenOn()) return false;
     im.input.Take();
-    im.input.FlushLoneEscape();
+    im.input.FlushEscape();
     // A terminal that has gone stops a sort as Esc would; the menu after it
     // finds the input closed.
     if (im.HungUp()) return true;

@@ -119,7 +119,7 @@ void TerminalOutput::WaitUntilWritable(std::optional<std::chrono::steady_clock::
     if (const auto escape = input_.EscapeDeadline()) exits = exits.AndUntil(*escape);
     const Woken woken = waiter_.Wait(exits);
     if (woken.input) input_.Take();
-    input_.FlushLoneEscape();
+    input_.FlushEscape();
 }
 
 bool TerminalOutput::DropQueued() {
