@@ -1,8 +1,9 @@
 // The built program where things go wrong around it: a terminal that stops
-// taking output, a sound server that never answers, signals it has no use
-// for, a terminal that hangs up unheard, a flood of keys, Ctrl-C before the
+// taking output, and a signal that comes meanwhile, a slow link, a sound
+// server that never answers, signals it has no use for, a terminal that
+// hangs up unheard, a stack overflow, a flood of keys, Ctrl-C before the
 // screen is taken.  Every wait ends, by its bound or by an ending signal,
-// and the terminal is given back.
+// the terminal is given back, and time held is not a sort's time.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
