@@ -116,6 +116,8 @@ public:
     // The next whole key, oldest first.
     std::optional<Key> Next();
     bool HasKey() const { return !keys_.Empty(); }
+    // Whether an Escape is among the whole keys.
+    bool HasEscape() const { return keys_.HasEscape(); }
     // Whether a control key (IsControlKey) is among the whole keys.
     bool HasControlKey() const { return keys_.HasControlKey(); }
     // The first control key among the whole keys, taken out of them: an

@@ -45,6 +45,7 @@ public:
     std::optional<Key> Pop();
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
+    bool HasEscape() const { return escapes_ > 0; }
     // Whether a control key (IsControlKey) is waiting.
     bool HasControlKey() const;
     // The oldest control key, taken out: an Escape with every key before

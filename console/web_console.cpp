@@ -3,7 +3,6 @@
 // may put the program's stack aside.
 #include "console/web_console.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -28,8 +27,8 @@ void sortdemo_web_paused(int paused);
 void sortdemo_web_sleep_until(double deadline_ms);
 // The page's clock in milliseconds: performance.now().
 double sortdemo_web_now_ms();
-// The time of day `earlier_ms` ago: hour, minute, second and hundredths.
-void sortdemo_web_time_of_day(int* fields, double earlier_ms);
+// When the page's clock started, in milliseconds since the epoch.
+double sortdemo_web_time_origin_ms();
 // Fills `words` with values from the browser's cryptographic source.
 void sortdemo_web_random_words(std::uint32_t* words, int count);
 // Whether the page has an AudioContext for the tones (1) or not (0).
@@ -63,7 +62,10 @@ void AppendMove(std::string& out, int col, int row) {
 
 }  // namespace
 
-WebConsole::WebConsole() {
+// The run clock starts at the page's time of day.
+WebConsole::WebConsole()
+    : clock_(FromMs(sortdemo_web_now_ms()),
+             FromMs(std::fmod(sortdemo_web_time_origin_ms() + sortdemo_web_now_ms(), 24.0 * 60 * 60 * 1000))) {
     // No cell holds this colour, so the first picture is sent whole.
     shown_.fill(Cell{0, 0xFF});
     for (int code = 0; code < 256; ++code) {
@@ -118,15 +120,13 @@ void WebConsole::Present(bool cursor_visible) {
     if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
 }
 
-bool WebConsole::SleepUntil(double deadline_ms) {
-    for (;;) {
-        sortdemo_web_sleep_until(deadline_ms);
-        const double now = sortdemo_web_now_ms();
-        last_turn_ms_ = now;
-        TakeTyped();
-        if (keys_.HasControlKey()) return false;
-        if (now >= deadline_ms) return true;
-    }
+ConsoleTime WebConsole::Now() { return FromMs(sortdemo_web_now_ms()); }
+
+bool WebConsole::TurnDue(ConsoleTime now) { return ToMs(now) - last_turn_ms_ >= FrameMs; }
+
+void WebConsole::WaitUntil(ConsoleTime deadline) {
+    sortdemo_web_sleep_until(ToMs(deadline));
+    last_turn_ms_ = sortdemo_web_now_ms();
 }
 
 void WebConsole::TakeTyped() {
@@ -141,10 +141,9 @@ void WebConsole::TakeTyped() {
 }
 
 void WebConsole::Refresh() {
-    const double now = sortdemo_web_now_ms();
-    if (now - last_turn_ms_ < FrameMs) return;
+    if (!TurnDue(Now())) return;
     Present(false);
-    SleepUntil(now);
+    pauses_.Pause(*this, 0);
 }
 
 Key WebConsole::ReadKey() {
@@ -172,43 +171,19 @@ Key WebConsole::ReadControlKey() {
     }
 }
 
+// The browser's timers wake late, at least 4 ms after a chain of short
+// ones; pauses chained to their deadlines keep the lateness from adding up
+// over a chart.
 int WebConsole::PauseMs(int ms) {
     Present(false);
-    const double now = sortdemo_web_now_ms();
-    if (ms <= 0) {
-        if (now - last_turn_ms_ >= FrameMs) SleepUntil(now);
-        return 0;
-    }
-    TakeTyped();
-    if (keys_.HasControlKey()) {
-        pauses_.Ended(FromMs(now));
-        return ms;
-    }
-    // The browser's timers wake late, at least 4 ms after a chain of short
-    // ones; pauses chained to their deadlines keep the lateness from adding
-    // up over a chart.
-    const double deadline = ToMs(pauses_.Deadline(FromMs(now), std::chrono::milliseconds(ms)));
-    if (deadline <= now && now - last_turn_ms_ < FrameMs) {
-        pauses_.Ended(FromMs(deadline));
-        return 0;
-    }
-    if (SleepUntil(deadline)) {
-        pauses_.Ended(FromMs(deadline));
-        return 0;
-    }
-    // A control key cuts the pause short; the next pause then runs from
-    // when it did.
-    const double cut = sortdemo_web_now_ms();
-    pauses_.Ended(FromMs(cut));
-    return static_cast<int>(std::clamp(std::lround(deadline - cut), 0L, static_cast<long>(ms)));
+    return static_cast<int>(std::chrono::round<std::chrono::milliseconds>(pauses_.Pause(*this, ms)).count());
 }
 
 void WebConsole::SetClockHeld(bool held) {
-    if (held == clock_holds_.Held()) return;
-    const ConsoleTime now = FromMs(sortdemo_web_now_ms());
-    if (held) clock_holds_.Hold(now);
-    else clock_holds_.Release(now);
-    // Only a sort its user paused holds this clock.
+    if (held == clock_.ClockHeld()) return;
+    if (held) clock_.HoldClock(Now());
+    else clock_.ReleaseClock(Now());
+    // Only a sort its user paused holds this clock alone.
     sortdemo_web_paused(held ? 1 : 0);
 }
 
@@ -222,12 +197,7 @@ void WebConsole::ToneOn(int hz) { sortdemo_web_tone_on(hz); }
 
 void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 
-TimeStamp WebConsole::ReadClock() {
-    int fields[4] = {};
-    sortdemo_web_time_of_day(fields, ToMs(clock_holds_.HeldFor(FromMs(sortdemo_web_now_ms()))));
-    return TimeStamp{static_cast<std::uint16_t>(fields[0]), static_cast<std::uint16_t>(fields[1]),
-                     static_cast<std::uint16_t>(fields[2]), static_cast<std::uint16_t>(fields[3])};
-}
+TimeStamp WebConsole::ReadClock() { return clock_.Read(Now()); }
 
 void WebConsole::SeedRandom() {
     std::uint32_t words[8] = {};
