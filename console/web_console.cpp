@@ -3,8 +3,10 @@
 // may put the program's stack aside.
 #include "console/web_console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -18,12 +20,18 @@ int sortdemo_web_take_input(char* buffer, int capacity);
 // Returns once a typed byte is waiting (at once if one is).
 void sortdemo_web_wait_input();
 // Returns at `deadline_ms` on the page's clock, or sooner when a key is
-// typed, having let the browser run.
-void sortdemo_web_sleep_until(double deadline_ms);
+// typed or the page is hidden, having let the browser run; at once while
+// the page is hidden.  `pause` is 1 for a pause, 0 for a turn to draw.
+void sortdemo_web_sleep_until(double deadline_ms, int pause);
+// When the page was last hidden, on the page's clock; -1 while it shows.
+double sortdemo_web_hidden_since();
+// Returns once the page shows.
+void sortdemo_web_wait_visible();
 // The page's clock in milliseconds: performance.now().
 double sortdemo_web_now_ms();
-// The time of day: hour, minute, second and hundredths.
-void sortdemo_web_time_of_day(int* fields);
+// Milliseconds since the epoch, from the page's clock:
+// performance.timeOrigin + performance.now().
+double sortdemo_web_epoch_ms();
 // Fills `words` with values from the browser's cryptographic source.
 void sortdemo_web_random_words(std::uint32_t* words, int count);
 // Whether the page has an AudioContext for the tones (1) or not (0).
@@ -112,15 +120,31 @@ void WebConsole::Present(bool cursor_visible) {
     if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
 }
 
-bool WebConsole::SleepUntil(double deadline_ms) {
+bool WebConsole::SleepUntil(double& deadline_ms, bool pause) {
     for (;;) {
-        sortdemo_web_sleep_until(deadline_ms);
+        sortdemo_web_sleep_until(deadline_ms, pause ? 1 : 0);
+        HoldWhileHidden(deadline_ms);
         const double now = sortdemo_web_now_ms();
         last_turn_ms_ = now;
         TakeTyped();
         if (keys_.HasEscape()) return false;
         if (now >= deadline_ms) return true;
     }
+}
+
+void WebConsole::HoldWhileHidden(double& deadline_ms) {
+    const double since = sortdemo_web_hidden_since();
+    if (since < 0) return;
+    // The program ran until its last turn, even if the page was hidden
+    // before that.
+    holds_.Hold(FromMs(std::max(since, last_turn_ms_)));
+    sortdemo_web_tone_off();
+    sortdemo_web_wait_visible();
+    const ConsoleTime held_before = holds_.Total();
+    holds_.Release(FromMs(sortdemo_web_now_ms()));
+    deadline_ms += ToMs(holds_.Total() - held_before);
+    // The tone that was sounding sounds on for the rest of its pause.
+    if (tone_hz_ > 0) sortdemo_web_tone_on(tone_hz_);
 }
 
 void WebConsole::TakeTyped() {
@@ -134,10 +158,10 @@ void WebConsole::TakeTyped() {
 }
 
 void WebConsole::Refresh() {
-    const double now = sortdemo_web_now_ms();
+    double now = sortdemo_web_now_ms();
     if (now - last_turn_ms_ < FrameMs) return;
     Present(false);
-    SleepUntil(now);
+    SleepUntil(now, false);
 }
 
 Key WebConsole::ReadKey() {
@@ -157,9 +181,9 @@ bool WebConsole::TakeEscape() {
 
 void WebConsole::PauseMs(int ms) {
     Present(false);
-    const double now = sortdemo_web_now_ms();
+    double now = sortdemo_web_now_ms();
     if (ms <= 0) {
-        if (now - last_turn_ms_ >= FrameMs) SleepUntil(now);
+        if (now - last_turn_ms_ >= FrameMs) SleepUntil(now, false);
         return;
     }
     TakeTyped();
@@ -170,24 +194,32 @@ void WebConsole::PauseMs(int ms) {
     // The browser's timers wake late, at least 4 ms after a chain of short
     // ones; pauses chained to their deadlines keep the lateness from adding
     // up over a chart.
-    const double deadline = ToMs(pauses_.Deadline(FromMs(now), std::chrono::milliseconds(ms)));
+    double deadline = ToMs(pauses_.Deadline(FromMs(now), std::chrono::milliseconds(ms)));
     bool whole = true;
-    if (deadline > now || now - last_turn_ms_ >= FrameMs) whole = SleepUntil(deadline);
+    if (deadline > now || now - last_turn_ms_ >= FrameMs) whole = SleepUntil(deadline, true);
     // Esc cuts the pause short; the next pause then runs from when it did.
     pauses_.Ended(FromMs(whole ? deadline : sortdemo_web_now_ms()));
 }
 
 bool WebConsole::OpenToneDevice() { return sortdemo_web_has_audio() != 0; }
 
-void WebConsole::ToneOn(int hz) { sortdemo_web_tone_on(hz); }
+void WebConsole::ToneOn(int hz) {
+    tone_hz_ = hz;
+    sortdemo_web_tone_on(hz);
+}
 
-void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
+void WebConsole::ToneOff() {
+    tone_hz_ = 0;
+    sortdemo_web_tone_off();
+}
 
+// Universal time, as the terminal's clock: only differences of stamps are
+// used.  It stands still while the program is held, so that a sort's time
+// leaves out the time its page was hidden.
 TimeStamp WebConsole::ReadClock() {
-    int fields[4] = {};
-    sortdemo_web_time_of_day(fields);
-    return TimeStamp{static_cast<std::uint16_t>(fields[0]), static_cast<std::uint16_t>(fields[1]),
-                     static_cast<std::uint16_t>(fields[2]), static_cast<std::uint16_t>(fields[3])};
+    const double ms = sortdemo_web_epoch_ms() - ToMs(holds_.Total());
+    const double seconds = std::floor(ms / 1000.0);
+    return UtcStamp(static_cast<std::time_t>(seconds), std::lround((ms - seconds * 1000.0) * 1e6));
 }
 
 void WebConsole::SeedRandom() {

@@ -52,10 +52,16 @@ private:
     // cursor's place, and whether it shows.
     void Present(bool cursor_visible);
     // Gives the browser a turn, and waits on until `deadline_ms` on the
-    // page's clock, taking in the keys typed meanwhile.  Returns false as
+    // page's clock, taking in the keys typed meanwhile; `pause` tells the
+    // page whether this is a pause or a turn to draw.  Returns false as
     // soon as Esc is pressed on its own, true at the deadline.  A deadline
-    // already past still lets the browser draw and take keys.
-    bool SleepUntil(double deadline_ms);
+    // already past still lets the browser draw and take keys.  The
+    // deadline moves on by any time the program was held.
+    bool SleepUntil(double& deadline_ms, bool pause);
+    // A hidden page holds the program, as Ctrl-Z does on the terminal: the
+    // tone stops until the page shows again, and `deadline_ms` moves on by
+    // the time it was hidden, which the clock does not count either.
+    void HoldWhileHidden(double& deadline_ms);
     // Takes the bytes typed so far into the key decoder.
     void TakeTyped();
 
@@ -71,6 +77,8 @@ private:
     KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
     PauseChain pauses_;
+    HoldClock holds_;
+    int tone_hz_ = 0;                // the tone sounding, 0 for none
     RandomSource random_;
 };
 
