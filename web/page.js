@@ -100,15 +100,22 @@
   }
 
   // The cursor: shown when the program shows it (at a key wait), at the
-  // terminal's cursor; blinking while the screen has the keyboard's focus,
-  // from each key until page.css stops it.  Its blink runs on the
-  // compositor, so that a page at rest does no work.
+  // terminal's cursor, as the PC's underline, two scan lines of eight.
+  // While the screen has the keyboard's focus it blinks as the PC's did, on
+  // for 8 frames and off for 8 at 70 frames a second, from each key for 21
+  // blinks (some 5 s), then stays on, so that a page at rest does nothing.
+  // The blink changes only the opacity, which the browser's compositor
+  // animates alone.  It does not blink for those who ask for less motion.
+  var BlinkFrames = [{opacity: 1}, {opacity: 0}];
+  var BlinkTiming = {duration: 16 / 70 * 1000, iterations: 21, easing: 'steps(2, jump-none)'};
+  var lessMotion = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : {matches: false};
   var cursor = document.createElement('div');
   cursor.id = 'cursor';
   holder.appendChild(cursor);
   var cursorOn = false;
   var cursorPlace = '';
   var cursorSize = '';
+  var blink = null;
   function placeCursor() {
     var show = cursorOn && demo.getAttribute('data-state') !== 'loading';
     cursor.classList.toggle('shown', show);
@@ -126,10 +133,15 @@
     if (place !== cursorPlace) cursor.style.transform = cursorPlace = place;
   }
   function blinkAgain() {
-    var blinking = cursorOn && document.activeElement === input;
-    cursor.classList.toggle('blinking', blinking);
-    if (blinking) cursor.getAnimations().forEach(function (blink) { blink.currentTime = 0; blink.play(); });
+    if (!cursorOn || document.activeElement !== input || lessMotion.matches || !cursor.animate) {
+      if (blink) blink.cancel();
+      return;
+    }
+    if (!blink) blink = cursor.animate(BlinkFrames, BlinkTiming);
+    blink.currentTime = 0;
+    blink.play();
   }
+  if (lessMotion.addEventListener) lessMotion.addEventListener('change', blinkAgain);
   // Show and hide (DECTCEM), seen before the terminal acts on them.
   [['h', true], ['l', false]].forEach(function (mode) {
     terminal.parser.registerCsiHandler({prefix: '?', final: mode[0]}, function (params) {
