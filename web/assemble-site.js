@@ -1,8 +1,9 @@
 // Assembles the static site from the page (this folder), xterm.js and the
 // compiled program:
 //
-//   node assemble-site.js --program DIR --xterm DIR --out DIR
+//   node assemble-site.js --program DIR --xterm DIR --out DIR [--page DIR]
 //
+// The page's own files are this folder's, or --page's.
 // Every file but the page itself, its manifest and the service worker is
 // asked for as name?v=<hash of its bytes>, so that a server may let
 // browsers keep it for good and a new build is a new address.  The page
@@ -22,13 +23,16 @@ const zlib = require('node:zlib');
 function parseArgs(argv) {
   const args = {};
   for (let i = 0; i < argv.length; i += 2) {
-    const name = /^--(program|xterm|out)$/.exec(argv[i]);
-    if (!name || i + 1 >= argv.length) throw new Error(`usage: assemble-site.js --program DIR --xterm DIR --out DIR`);
+    const name = /^--(program|xterm|out|page)$/.exec(argv[i]);
+    if (!name || i + 1 >= argv.length) {
+      throw new Error('usage: assemble-site.js --program DIR --xterm DIR --out DIR [--page DIR]');
+    }
     args[name[1]] = path.resolve(argv[i + 1]);
   }
   for (const name of ['program', 'xterm', 'out']) {
     if (!args[name]) throw new Error(`assemble-site.js: --${name} is missing`);
   }
+  args.page = args.page || __dirname;
   return args;
 }
 
@@ -43,8 +47,7 @@ function replaceOnce(text, what, by, where) {
   return text.slice(0, at) + by + text.slice(at + what.length);
 }
 
-function assemble({program, xterm, out}) {
-  const page = __dirname;
+function assemble({program, xterm, out, page}) {
   const read = (dir, name) => fs.readFileSync(path.join(dir, name));
   // name in the site -> bytes; the versioned ones first.
   const assets = new Map([

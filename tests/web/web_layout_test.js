@@ -1,19 +1,12 @@
 // The page's layout: the screen in the PC's 4:3 shape, its rows on whole
 // device pixels, the page reflowed to every view without a sideways scroll,
 // nothing moved when the program starts, a fit that is one short step at
-// load and at every resize, no listener added by clicking about, and the
-// precompressed files the server sends.
+// load and at every resize, and no listener added by clicking about.
 'use strict';
 
 const assert = require('node:assert/strict');
-const {spawn} = require('node:child_process');
-const fs = require('node:fs');
-const path = require('node:path');
-const zlib = require('node:zlib');
 const {describe, it} = require('node:test');
-const {screens, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
-
-const repo = path.resolve(__dirname, '..', '..');
+const {screens, openDemo, outputPath, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
 
 function settled(page) {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -231,39 +224,5 @@ describe('the layout of the web page', () => {
     await demo.type('12');
     await demo.waitForRow(16, screens.prompt + ' 12');
     assert.deepEqual(demo.problems, []);
-  });
-
-  it('ships every file of the site beside its gzip, which make serve-web sends', async () => {
-    const files = fs.readdirSync(siteDir).filter((name) => !name.endsWith('.gz'));
-    for (const name of files) {
-      const gz = path.join(siteDir, name + '.gz');
-      assert.ok(fs.existsSync(gz), `${name}.gz`);
-      assert.ok(zlib.gunzipSync(fs.readFileSync(gz)).equals(fs.readFileSync(path.join(siteDir, name))),
-        `${name}.gz holds ${name} as it is now`);
-    }
-
-    const server = spawn('python3', [path.join(repo, 'scripts', 'serve-web.py'), '--port', '0', '--directory', siteDir],
-      {stdio: ['ignore', 'pipe', 'ignore']});
-    try {
-      const url = await new Promise((resolve, reject) => {
-        server.stdout.setEncoding('utf8');
-        server.stdout.once('data', (line) => resolve(/http:\/\/\S+/.exec(line)[0]));
-        server.once('exit', (code) => reject(new Error(`serve-web.py ended: ${code}`)));
-      });
-      const page = await env.browser.newPage();
-      const encodings = {};
-      page.on('response', (res) => {
-        encodings[new URL(res.url()).pathname] = res.headers()['content-encoding'] || 'none';
-      });
-      await page.goto(url, {waitUntil: 'load'});
-      await page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
-        .getLine(15).translateToString(true).trim() === prompt.trim(), {}, screens.prompt);
-      for (const name of ['/', '/sortdemo.wasm', '/sortdemo.js', '/xterm.js', '/page.js']) {
-        assert.equal(encodings[name], 'gzip', `${name}: ${JSON.stringify(encodings)}`);
-      }
-      await page.close();
-    } finally {
-      server.kill();
-    }
   });
 });

@@ -46,10 +46,10 @@ const screens = {
 };
 
 // The site served on 127.0.0.1, on a port the system picks, by
-// scripts/serve-web.py, the server make serve-web runs.  close() stops it;
-// a test that wants the network gone stops it early.
-async function serveSite(dir = siteDir) {
-  const server = spawn('python3', [path.join(repo, 'scripts', 'serve-web.py'), '--port', '0', '--directory', dir],
+// scripts/serve-web.py, the server make serve-web runs, or on `port`.
+// close() stops it; a test that wants the network gone stops it early.
+async function serveSite(dir = siteDir, port = 0) {
+  const server = spawn('python3', [path.join(repo, 'scripts', 'serve-web.py'), '--port', String(port), '--directory', dir],
     {stdio: ['ignore', 'pipe', 'ignore']});
   const exited = new Promise((resolve) => server.once('exit', resolve));
   const url = await new Promise((resolve, reject) => {
@@ -320,5 +320,5 @@ function useSiteAndBrowser() {
 }
 
 module.exports = {
-  screens, menuRows, serveSite, launchBrowser, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName,
+  repo, screens, menuRows, serveSite, launchBrowser, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName,
 };
