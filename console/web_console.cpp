@@ -38,6 +38,8 @@ void sortdemo_web_random_words(std::uint32_t* words, int count);
 int sortdemo_web_has_audio();
 void sortdemo_web_tone_on(int hz);
 void sortdemo_web_tone_off();
+// Stops all sound where it is (1), or lets it go on (0).
+void sortdemo_web_hold_sound(int held);
 // Tells the page whether the program has ended.
 void sortdemo_web_ended(int ended);
 }
@@ -138,13 +140,14 @@ void WebConsole::HoldWhileHidden(double& deadline_ms) {
     // The program ran until its last turn, even if the page was hidden
     // before that.
     holds_.Hold(FromMs(std::max(since, last_turn_ms_)));
-    sortdemo_web_tone_off();
+    // The tone stops where it is and goes on from there, for the rest of
+    // its pause.
+    sortdemo_web_hold_sound(1);
     sortdemo_web_wait_visible();
     const ConsoleTime held_before = holds_.Total();
     holds_.Release(FromMs(sortdemo_web_now_ms()));
+    sortdemo_web_hold_sound(0);
     deadline_ms += ToMs(holds_.Total() - held_before);
-    // The tone that was sounding sounds on for the rest of its pause.
-    if (tone_hz_ > 0) sortdemo_web_tone_on(tone_hz_);
 }
 
 void WebConsole::TakeTyped() {
@@ -203,15 +206,9 @@ void WebConsole::PauseMs(int ms) {
 
 bool WebConsole::OpenToneDevice() { return sortdemo_web_has_audio() != 0; }
 
-void WebConsole::ToneOn(int hz) {
-    tone_hz_ = hz;
-    sortdemo_web_tone_on(hz);
-}
+void WebConsole::ToneOn(int hz) { sortdemo_web_tone_on(hz); }
 
-void WebConsole::ToneOff() {
-    tone_hz_ = 0;
-    sortdemo_web_tone_off();
-}
+void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 
 // Universal time, as the terminal's clock: only differences of stamps are
 // used.  It stands still while the program is held, so that a sort's time

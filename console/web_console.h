@@ -78,7 +78,6 @@ private:
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
     PauseChain pauses_;
     HoldClock holds_;
-    int tone_hz_ = 0;                // the tone sounding, 0 for none
     RandomSource random_;
 };
 

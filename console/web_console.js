@@ -223,6 +223,16 @@ mergeInto(LibraryManager.library, {
     WebHost.toneOff();
   },
 
+  // The audio context's own clock stands still while it is suspended, so
+  // the tone and its ramps go on from where they were.
+  sortdemo_web_hold_sound__deps: ['$WebHost'],
+  sortdemo_web_hold_sound: function(held) {
+    var ctx = WebHost.audio;
+    if (!ctx) return;
+    if (held) ctx.suspend();
+    else ctx.resume();
+  },
+
   sortdemo_web_ended: function(ended) {
     if (Module['onEnded']) Module['onEnded'](ended !== 0);
   },
