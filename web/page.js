@@ -56,6 +56,7 @@
   // lines through rows stay sharp.  A fit reads the sizes of the box and of
   // the terminal and writes one style.
   var shownTransform = '';
+  var cell = {width: 0, height: 0};  // a cell of the terminal at its own size
   function fit() {
     var began = performance.now();
     var width = screen.clientWidth - 6;
@@ -68,8 +69,10 @@
     var screenHeight = 50 * rowHeight;
     var screenWidth = screenHeight * 4 / 3;
     var left = Math.round((width - screenWidth) / 2 * dpr) / dpr;
-    var transform = 'translate(' + left + 'px, 0) scale(' + screenWidth / rows.offsetWidth + ', ' +
-      screenHeight / rows.offsetHeight + ')';
+    cell = {width: rows.offsetWidth / 80, height: rows.offsetHeight / 50};
+    var transform = 'translate(' + left + 'px, 0) scale(' + screenWidth / (80 * cell.width) + ', ' +
+      screenHeight / (50 * cell.height) + ')';
+    placeCursor();
     if (transform !== shownTransform) holder.style.transform = shownTransform = transform;
     // Each fit's length, for the tests and the benchmark; older browsers
     // take no times here.
@@ -91,13 +94,6 @@
       fit();
     });
   }
-  fit();
-  if (window.ResizeObserver) {
-    var observer = new ResizeObserver(fitSoon);
-    [rows, screen].forEach(function (el) { observer.observe(el); });
-  } else {
-    window.addEventListener('resize', fitSoon);
-  }
 
   // The cursor: shown when the program shows it (at a key wait), at the
   // terminal's cursor, as the PC's underline, two scan lines of eight.
@@ -112,28 +108,33 @@
   var cursor = document.createElement('div');
   cursor.id = 'cursor';
   holder.appendChild(cursor);
-  var cursorOn = false;
+  var cursorOn = false;       // as the program last set it
+  var cursorShown = false;    // as the page shows it
   var cursorPlace = '';
   var cursorSize = '';
   var blink = null;
   function placeCursor() {
     var show = cursorOn && demo.getAttribute('data-state') !== 'loading';
-    cursor.classList.toggle('shown', show);
+    if (show !== cursorShown) {
+      cursorShown = show;
+      cursor.classList.toggle('shown', show);
+      blinkAgain();
+    }
     if (!show) return;
-    var cellWidth = rows.offsetWidth / 80;
-    var cellHeight = rows.offsetHeight / 50;
-    var size = cellWidth + 'px ' + cellHeight / 4 + 'px';
+    var size = cell.width + 'px ' + cell.height / 4 + 'px';
     if (size !== cursorSize) {
-      cursor.style.width = cellWidth + 'px';
-      cursor.style.height = cellHeight / 4 + 'px';
+      cursor.style.width = cell.width + 'px';
+      cursor.style.height = cell.height / 4 + 'px';
       cursorSize = size;
     }
     var buffer = terminal.buffer.active;
-    var place = 'translate(' + buffer.cursorX * cellWidth + 'px, ' + (buffer.cursorY + 0.75) * cellHeight + 'px)';
+    var place = 'translate(' + buffer.cursorX * cell.width + 'px, ' + (buffer.cursorY + 0.75) * cell.height + 'px)';
     if (place !== cursorPlace) cursor.style.transform = cursorPlace = place;
   }
+  // Only a cursor that shows blinks: the browser runs an animation it
+  // starts on one that does not on its main thread.
   function blinkAgain() {
-    if (!cursorOn || document.activeElement !== input || lessMotion.matches || !cursor.animate) {
+    if (!cursorShown || document.activeElement !== input || lessMotion.matches || !cursor.animate) {
       if (blink) blink.cancel();
       return;
     }
@@ -145,15 +146,24 @@
   // Show and hide (DECTCEM), seen before the terminal acts on them.
   [['h', true], ['l', false]].forEach(function (mode) {
     terminal.parser.registerCsiHandler({prefix: '?', final: mode[0]}, function (params) {
-      if (params.indexOf(25) >= 0 && cursorOn !== mode[1]) {
+      if (params.indexOf(25) >= 0) {
         cursorOn = mode[1];
         placeCursor();
-        blinkAgain();
       }
       return false;
     });
   });
   terminal.onCursorMove(function () { if (cursorOn) placeCursor(); });
+
+  // The first fit, before anything is drawn.
+  fit();
+  if (window.ResizeObserver) {
+    var observer = new ResizeObserver(fitSoon);
+    [rows, screen].forEach(function (el) { observer.observe(el); });
+  } else {
+    window.addEventListener('resize', fitSoon);
+  }
+
   input.addEventListener('focus', blinkAgain);
   input.addEventListener('blur', blinkAgain);
 
@@ -224,7 +234,7 @@
 
   function showHint(name) {
     hint.querySelectorAll('p').forEach(function (p) {
-      p.classList.toggle('shown', p.getAttribute('data-hint') === name);
+      p.classList.toggle('shown', p.getAttribute('data-hint').split(' ').indexOf(name) >= 0);
     });
   }
   function setState(next, prompt) {
@@ -330,7 +340,9 @@
   // says why it cannot.
   var served = /^https?:$/.test(location.protocol);
   if (served) {
-    startProgram();
+    // In a task of its own, so that the browser may draw and take input
+    // between setting up the terminal and running the program.
+    setTimeout(startProgram, 0);
   } else {
     var request = new XMLHttpRequest();
     request.open('GET', address('sortdemo.wasm'));
