@@ -101,7 +101,8 @@ describe('the layout of the web page', () => {
           const freeHeight = height - (at.hint.bottom - at.hint.top) - (at.keys.at(-1).bottom - at.keys[0].top);
           assert.ok(rows.width >= width * 0.4 || rows.height >= freeHeight * 0.5, what);
         }
-        await demo.screenshot(outputPath(`web-${name}.png`));
+        // Where the page scrolls, all of it.
+        await demo.screenshot(outputPath(`web-${name}.png`), {fullPage: Boolean(short)});
         assert.deepEqual(demo.problems, []);
         await demo.page.close();
         if (scrollBars) {

@@ -292,9 +292,10 @@ class Demo {
     return this.page.evaluate(() => Module.webHost.tonesStarted);
   }
 
-  screenshot(file) {
+  // The view, or with `fullPage` the whole page.
+  screenshot(file, {fullPage = false} = {}) {
     fs.mkdirSync(path.dirname(file), {recursive: true});
-    return this.page.screenshot({path: file});
+    return this.page.screenshot({path: file, fullPage});
   }
 }
 
