@@ -20,7 +20,6 @@
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminal_output.h"
 #include "console/terminal/terminfo.h"
-#include "console/terminal/utf8_probe.h"
 #include "console/terminal/window_size.h"
 #include "console/tone.h"
 
@@ -33,9 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long leaving waits for an answer still to come, so that it does not
-// land in the shell's input.
-constexpr std::chrono::milliseconds AnswerDrainTime{ProbeTimeoutMs};
+// How long leaving waits at most for an answer still to come, or the rest of
+// one begun, so that it does not land in the shell's input.
+constexpr std::chrono::milliseconds AnswerDrainTime{TerminalInput::ReplyDelay};
 
 ConsoleTime Now() { return std::chrono::duration_cast<ConsoleTime>(Clock::now().time_since_epoch()); }
 Clock::time_point AtTime(ConsoleTime t) { return Clock::time_point(std::chrono::duration_cast<Clock::duration>(t)); }
@@ -60,7 +59,12 @@ struct TerminalConsole::Impl {
     RandomSource random;
 
     Impl(TerminalConsole& con, int in, int out)
-        : owner(con), out_fd(out), input(in), output(out), full(in, out, input, output) {
+        : owner(con),
+          out_fd(out),
+          input(in),
+          output(out),
+          full(in, out, input, output),
+          speaker(signals::ProgramSignals()) {
         // A write that has to wait for the terminal holds the program: no
         // tone sounds through it, and no pause runs down.
         output.OnWait([this] { Hold(); }, [this] { Release(); });
@@ -81,6 +85,7 @@ struct TerminalConsole::Impl {
     void WaitUntilLargeEnough();
     void Present();
     bool SleepUntil(Clock::time_point& deadline);
+    void WaitForSpeaker(std::chrono::milliseconds most);
 };
 
 // The one place an ending signal is acted on: the screen is given back,
@@ -160,7 +165,7 @@ void TerminalConsole::Impl::Present() {
 // deadline moves on by it.
 bool TerminalConsole::Impl::SleepUntil(Clock::time_point& deadline) {
     for (ConsoleTime held_before = holds.Total();; held_before = holds.Total()) {
-        input.FlushLoneEscape();
+        input.FlushEscape();
         if (Keys().HasEscape()) return false;
         if (HungUp()) {
             speaker.Stop();
@@ -179,6 +184,12 @@ bool TerminalConsole::Impl::SleepUntil(Clock::time_point& deadline) {
         }
         if (ready.input) input.Take();
     }
+}
+
+// While the sound device opens or closes: signals are acted on as ever, so
+// Ctrl-C ends the program however long a sound server takes to answer.
+void TerminalConsole::Impl::WaitForSpeaker(std::chrono::milliseconds most) {
+    if (WaitForInput(-1, signals::WakeFd(), most).wake) CheckSignals();
 }
 
 // --- TerminalConsole ---------------------------------------------------------
@@ -203,9 +214,16 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd) : impl_(std::make_unique
 }
 
 TerminalConsole::~TerminalConsole() {
-    impl_->speaker.Stop();
-    impl_->Leave();
-    impl_->speaker.Close();
+    Impl& im = *impl_;
+    im.speaker.Stop();
+    im.Leave();
+    // The terminal is given back first: a sound server that no longer
+    // answers delays only the end of the process, by the close's bound at
+    // most.  The character type goes back once the device's worker is done
+    // or left behind, not while it may still read it.
+    im.speaker.Close(ToneGenerator::DefaultCloseTime,
+                     [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
+    im.full.GiveLocaleBack();
 }
 
 ScreenMode TerminalConsole::CurrentScreenMode() { return impl_->FullScreenOn() ? ColourText80x50 : NormalTextMode; }
@@ -275,7 +293,7 @@ bool TerminalConsole::TakeEscape() {
     Impl& im = *impl_;
     if (!im.FullScreenOn()) return false;
     im.input.Take();
-    im.input.FlushLoneEscape();
+    im.input.FlushEscape();
     // A terminal that has gone stops a sort as Esc would; the menu after it
     // finds the input closed.
     return im.Keys().DropThroughEscape() || im.HungUp();
@@ -293,11 +311,8 @@ void TerminalConsole::PauseMs(int ms) {
 
 bool TerminalConsole::OpenToneDevice() {
     Impl& im = *impl_;
-    // While the device opens, signals are acted on as ever: Ctrl-C ends the
-    // program, however long a sound server takes to answer.
-    return im.speaker.Open(ToneGenerator::DefaultOpenTime, [&im](std::chrono::milliseconds most) {
-        if (WaitForInput(-1, signals::WakeFd(), most).wake) im.CheckSignals();
-    });
+    return im.speaker.Open(ToneGenerator::DefaultOpenTime,
+                           [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
 }
 
 void TerminalConsole::ToneOn(int hz) {

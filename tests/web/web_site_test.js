@@ -38,7 +38,7 @@ describe('the site as served', () => {
   it('ships every file that compresses beside its gzip, which the server sends to a browser that takes it', async () => {
     const files = siteFiles();
     for (const name of ['index.html', 'page.js', 'xterm.js', 'sortdemo.js', 'sortdemo.wasm', 'sw.js',
-      'manifest.webmanifest']) {
+      'manifest.webmanifest', 'icons/favicon.svg', 'icons/icon-192.png', 'icons/icon-512.png']) {
       assert.ok(files.includes(name), `${name} in ${files.join(' ')}`);
     }
     for (const name of files) {
@@ -128,11 +128,24 @@ describe('the site as served', () => {
     assert.match(manifest.name, /bubble sort/);
     assert.equal(new URL(manifest.start_url, address).href, env.site.url);
     assert.equal(manifest.display, 'standalone');
+    // An icon for a home screen and one for a splash screen, each of the
+    // size it says.
+    const sizes = manifest.icons.map((icon) => icon.sizes);
+    assert.ok(sizes.includes('192x192') && sizes.includes('512x512'), sizes.join(' '));
     for (const icon of manifest.icons) {
       const image = await fetch(new URL(icon.src, address));
       assert.equal(image.status, 200, icon.src);
-      assert.match(image.headers.get('content-type'), /^image\//, icon.src);
+      assert.equal(image.headers.get('content-type'), icon.type, icon.src);
+      const bytes = Buffer.from(await image.arrayBuffer());
+      if (icon.type === 'image/png') {
+        assert.equal(`${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`, icon.sizes, icon.src);
+      }
     }
+    // And the page's own: the browser's tab and a phone's home screen.
+    const pageIcons = await page.evaluate(() => [...document.querySelectorAll('link[rel~="icon"], link[rel="apple-touch-icon"]')]
+      .map((link) => link.href));
+    assert.equal(pageIcons.length, 3);
+    for (const icon of pageIcons) assert.equal((await fetch(icon)).status, 200, icon);
     if (browserName === 'chromium') {
       const cdp = await page.createCDPSession();
       const {errors} = await cdp.send('Page.getAppManifest');
