@@ -9,7 +9,7 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, useSiteAndBrowser, browserName} = require('./web_page.js');
+const {screens, openDemo, tabHoldingBack, useSiteAndBrowser, browserName} = require('./web_page.js');
 
 // The element with the keyboard's focus: the terminal's text box, a key by
 // its label, or another.
@@ -208,16 +208,7 @@ describe('the web page by keyboard and for assistive technology', () => {
   });
 
   it('shows the keys unavailable until the program runs, and a tap on one then types nothing', async () => {
-    // A context of its own, where no service worker has kept the program.
-    const context = await env.browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setRequestInterception(true);
-    let release;
-    const held = new Promise((resolve) => { release = resolve; });
-    page.on('request', async (req) => {
-      if (new URL(req.url()).pathname === '/sortdemo.wasm') await held;
-      req.continue();
-    });
+    const {page, release, close} = await tabHoldingBack(env.browser, /^\/sortdemo\.wasm$/);
     await page.goto(env.site.url, {waitUntil: 'load'});
     const keys = () => page.evaluate(() => [...document.querySelectorAll('#controls button')]
       .map((b) => [b.getAttribute('aria-disabled'), getComputedStyle(b).color]));
@@ -230,6 +221,6 @@ describe('the web page by keyboard and for assistive technology', () => {
     const live = await keys();
     assert.ok(live.every(([disabled]) => disabled === 'false'), JSON.stringify(live));
     assert.notEqual(live[0][1], dead[0][1], 'a live key looks other than a dead one');
-    await context.close();
+    await close();
   });
 });

@@ -6,7 +6,7 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, outputPath, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
+const {screens, openDemo, tabHoldingBack, outputPath, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
 
 function settled(page) {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -116,9 +116,8 @@ describe('the layout of the web page', () => {
   });
 
   it('keeps the screen\'s box, the keys and the hint where the style sheet put them before any script ran', async () => {
-    // A context of its own, where no service worker has kept the scripts.
-    const context = await env.browser.createBrowserContext();
-    const page = await context.newPage();
+    // The scripts held back until the page has been drawn without them.
+    const {page, release, close} = await tabHoldingBack(env.browser, /\.js$/);
     await page.setViewport({width: 1366, height: 768});
     if (browserName === 'chromium') {
       await page.evaluateOnNewDocument(() => {
@@ -128,14 +127,6 @@ describe('the layout of the web page', () => {
         }).observe({type: 'layout-shift', buffered: true});
       });
     }
-    // The scripts held back until the page has been drawn without them.
-    await page.setRequestInterception(true);
-    let release;
-    const held = new Promise((resolve) => { release = resolve; });
-    page.on('request', async (req) => {
-      if (/\.js$/.test(new URL(req.url()).pathname)) await held;
-      req.continue();
-    });
     const loaded = page.goto(env.site.url, {waitUntil: 'load'});
     const place = () => page.evaluate(() => [document.getElementById('screen'), ...document.querySelectorAll('#controls button'),
       document.getElementById('hint'), document.getElementById('keyboard-note')]
@@ -156,7 +147,7 @@ describe('the layout of the web page', () => {
       const shifts = await page.evaluate(() => window.shifts);
       assert.ok(shifts.reduce((a, b) => a + b, 0) < 0.01, `layout shifts ${shifts}`);
     }
-    await context.close();
+    await close();
   });
 
   it('fits the screen in one short step at load and at each of three resizes, with no long task', async () => {

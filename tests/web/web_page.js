@@ -299,6 +299,22 @@ class Demo {
   }
 }
 
+// A tab in a browser context of its own, where no service worker has kept
+// the site's files, whose requests for a path that `hold` matches wait until
+// release() is called.  close() closes the context.
+async function tabHoldingBack(browser, hold) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setRequestInterception(true);
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  page.on('request', async (req) => {
+    if (hold.test(new URL(req.url()).pathname)) await held;
+    req.continue();
+  });
+  return {page, release, close: () => context.close()};
+}
+
 // Where a test leaves its screenshots: the test's working folder in the
 // build tree, or SORTDEMO_WEB_OUTPUT.
 function outputPath(name) {
@@ -321,5 +337,5 @@ function useSiteAndBrowser() {
 }
 
 module.exports = {
-  repo, screens, menuRows, serveSite, launchBrowser, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName,
+  repo, screens, menuRows, serveSite, launchBrowser, openDemo, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser, browserName,
 };

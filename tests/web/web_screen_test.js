@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {describe, it} = require('node:test');
 const {pathToFileURL} = require('node:url');
-const {screens, menuRows, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
+const {screens, menuRows, openDemo, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
 
 const pcColours = [
   '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
@@ -83,17 +83,8 @@ describe('the web page', () => {
   });
 
   it('keeps the keys typed while the program is still loading', async () => {
-    // A context of its own, where no service worker has kept the program.
-    const context = await env.browser.createBrowserContext();
-    const page = await context.newPage();
     // The program's code is held back until the keys have been typed.
-    await page.setRequestInterception(true);
-    let release;
-    const held = new Promise((resolve) => { release = resolve; });
-    page.on('request', async (req) => {
-      if (new URL(req.url()).pathname === '/sortdemo.wasm') await held;
-      req.continue();
-    });
+    const {page, release, close} = await tabHoldingBack(env.browser, /^\/sortdemo\.wasm$/);
     await page.goto(env.site.url, {waitUntil: 'domcontentloaded'});
     await page.waitForFunction(() => window.Module && Module.terminal);
     await page.keyboard.type('10');
@@ -106,7 +97,7 @@ describe('the web page', () => {
       const line = Module.terminal.buffer.active.getLine(13);
       return line && line.translateToString(true).includes('(Setting = 33 ms)');
     }, {timeout: 10000});
-    await context.close();
+    await close();
   });
 
   it('takes the editing keys: cursor keys are ignored, Backspace and Esc edit the line', async () => {
