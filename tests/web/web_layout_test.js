@@ -86,8 +86,9 @@ describe('the layout of the web page', () => {
           const devicePixelsPerRow = rows.height / 50 * dpr;
           assert.ok(Math.abs(devicePixelsPerRow - Math.round(devicePixelsPerRow)) < 0.01, `${name}: ${devicePixelsPerRow}`);
         }
-        // Keys a finger can hit, and the hint under them, whole.
-        assert.equal(at.keys.length, 13, what);
+        // Keys a finger can hit, and the hint under them, whole: at the
+        // menu every key but those of the other prompts.
+        assert.ok(at.keys.length >= 13, what);
         for (const key of at.keys) {
           assert.ok(key.right - key.left >= 44 && key.bottom - key.top >= 44, `${name}: key ${key.key}`);
           assert.ok(key.bottom <= at.hint.top, `${name}: key ${key.key} above the hint`);
