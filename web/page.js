@@ -45,10 +45,10 @@
   var note = document.getElementById('keyboard-note');
   var reader = document.getElementById('reader');
   var about = document.getElementById('about');
-  terminal.open(holder);
-  var rows = holder.querySelector('.xterm-screen');
-  var input = terminal.textarea;
-  input.setAttribute('aria-describedby', note.id);
+  // The terminal's screen and the text box that takes its keys, once it is
+  // open (see openTerminal).
+  var rows = null;
+  var input = null;
 
   // The PC showed its 80x50 text screen on a 4:3 monitor.  The terminal is
   // drawn at its own size and scaled into the box page.css keeps, on a
@@ -155,17 +155,24 @@
   });
   terminal.onCursorMove(function () { if (cursorOn) placeCursor(); });
 
-  // The first fit, before anything is drawn.
-  fit();
-  if (window.ResizeObserver) {
-    var observer = new ResizeObserver(fitSoon);
-    [rows, screen].forEach(function (el) { observer.observe(el); });
-  } else {
-    window.addEventListener('resize', fitSoon);
+  // Opens the terminal in its box and gives it the keyboard; the first fit
+  // comes before anything is drawn.
+  function openTerminal() {
+    terminal.open(holder);
+    rows = holder.querySelector('.xterm-screen');
+    input = terminal.textarea;
+    input.setAttribute('aria-describedby', note.id);
+    fit();
+    if (window.ResizeObserver) {
+      var observer = new ResizeObserver(fitSoon);
+      [rows, screen].forEach(function (el) { observer.observe(el); });
+    } else {
+      window.addEventListener('resize', fitSoon);
+    }
+    input.addEventListener('focus', blinkAgain);
+    input.addEventListener('blur', blinkAgain);
+    terminal.focus();
   }
-
-  input.addEventListener('focus', blinkAgain);
-  input.addEventListener('blur', blinkAgain);
 
   // Keys typed before the program has started wait here for it.
   var early = [];
@@ -211,7 +218,6 @@
     return false;
   });
 
-  terminal.focus();
   // A click or tap beside the screen (on a key, say) leaves the keyboard's
   // focus where it is; the text about the demo can still be selected.
   document.addEventListener('mousedown', function (event) {
@@ -249,7 +255,7 @@
     }
     // The text box is named for what the prompt asks.
     var name = prompt || (state === 'running' ? 'The sort is running; Esc stops it' : 'The demo');
-    if (input.getAttribute('aria-label') !== name) input.setAttribute('aria-label', name);
+    if (input && input.getAttribute('aria-label') !== name) input.setAttribute('aria-label', name);
     placeCursor();
   }
 
@@ -334,16 +340,11 @@
     script.src = address('sortdemo.js');
     document.body.appendChild(script);
   }
-  // Over HTTP the program starts at once.  Opened as a file, some browsers
-  // load the program from the file beside the page and others do not: the
-  // page tries as the program would, and starts it with what it read, or
-  // says why it cannot.
+  // Opened as a file, some browsers load the program from the file beside
+  // the page and others do not: the page tries as the program would, and
+  // starts it with what it read, or says why it cannot.
   var served = /^https?:$/.test(location.protocol);
-  if (served) {
-    // In a task of its own, so that the browser may draw and take input
-    // between setting up the terminal and running the program.
-    setTimeout(startProgram, 0);
-  } else {
+  function startFromFile() {
     var request = new XMLHttpRequest();
     request.open('GET', address('sortdemo.wasm'));
     request.responseType = 'arraybuffer';
@@ -361,6 +362,14 @@
     };
     request.send();
   }
+  // The terminal opens in a task of its own and the program starts in the
+  // next, so that neither holds the browser long: it may draw and take
+  // input between them.
+  setTimeout(function () {
+    openTerminal();
+    if (served) setTimeout(startProgram, 0);
+    else startFromFile();
+  }, 0);
   window.addEventListener('unhandledrejection', function (event) {
     if (served) showProblem('The demo could not start: ' + event.reason);
   });

@@ -86,7 +86,8 @@ describe('the web page', () => {
     // The program's code is held back until the keys have been typed.
     const {page, release, close} = await tabHoldingBack(env.browser, /^\/sortdemo\.wasm$/);
     await page.goto(env.site.url, {waitUntil: 'domcontentloaded'});
-    await page.waitForFunction(() => window.Module && Module.terminal);
+    // The terminal has the keyboard.
+    await page.waitForFunction(() => window.Module && Module.terminal.textarea && document.activeElement === Module.terminal.textarea);
     await page.keyboard.type('10');
     await page.keyboard.press('Enter');
     await page.keyboard.type('33');
