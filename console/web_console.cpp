@@ -1,12 +1,11 @@
 // The web console's C++ side.  The functions it imports are in
-// web_console.js; the two that wait are listed to Asyncify as imports that
+// web_console.js; the three that wait are listed to Asyncify as imports that
 // may put the program's stack aside.
 #include "console/web_console.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -29,9 +28,8 @@ double sortdemo_web_hidden_since();
 void sortdemo_web_wait_visible();
 // The page's clock in milliseconds: performance.now().
 double sortdemo_web_now_ms();
-// Milliseconds since the epoch, from the page's clock:
-// performance.timeOrigin + performance.now().
-double sortdemo_web_epoch_ms();
+// When the page's clock started, in milliseconds since the epoch.
+double sortdemo_web_time_origin_ms();
 // Fills `words` with values from the browser's cryptographic source.
 void sortdemo_web_random_words(std::uint32_t* words, int count);
 // Whether the page has an AudioContext for the tones (1) or not (0).
@@ -67,7 +65,10 @@ void AppendMove(std::string& out, int col, int row) {
 
 }  // namespace
 
-WebConsole::WebConsole() {
+// The run clock starts at the page's time of day.
+WebConsole::WebConsole()
+    : clock_(FromMs(sortdemo_web_now_ms()),
+             FromMs(std::fmod(sortdemo_web_time_origin_ms() + sortdemo_web_now_ms(), 24.0 * 60 * 60 * 1000))) {
     // No cell holds this colour, so the first picture is sent whole.
     shown_.fill(Cell{0, 0xFF});
     for (int code = 0; code < 256; ++code) {
@@ -122,32 +123,28 @@ void WebConsole::Present(bool cursor_visible) {
     if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
 }
 
-bool WebConsole::SleepUntil(double& deadline_ms, bool pause) {
-    for (;;) {
-        sortdemo_web_sleep_until(deadline_ms, pause ? 1 : 0);
-        HoldWhileHidden(deadline_ms);
-        const double now = sortdemo_web_now_ms();
-        last_turn_ms_ = now;
-        TakeTyped();
-        if (keys_.HasEscape()) return false;
-        if (now >= deadline_ms) return true;
-    }
+ConsoleTime WebConsole::Now() { return FromMs(sortdemo_web_now_ms()); }
+
+bool WebConsole::TurnDue(ConsoleTime now) { return ToMs(now) - last_turn_ms_ >= FrameMs; }
+
+void WebConsole::WaitUntil(ConsoleTime deadline) {
+    const double asleep = sortdemo_web_now_ms();
+    sortdemo_web_sleep_until(ToMs(deadline), pausing_ ? 1 : 0);
+    HoldWhileHidden(asleep);
+    last_turn_ms_ = sortdemo_web_now_ms();
 }
 
-void WebConsole::HoldWhileHidden(double& deadline_ms) {
+void WebConsole::HoldWhileHidden(double asleep_ms) {
     const double since = sortdemo_web_hidden_since();
     if (since < 0) return;
-    // The program ran until its last turn, even if the page was hidden
-    // before that.
-    holds_.Hold(FromMs(std::max(since, last_turn_ms_)));
+    // The program ran on until it slept, even if the page was hidden before.
+    clock_.HoldProgram(FromMs(std::max(since, asleep_ms)));
     // The tone stops where it is and goes on from there, for the rest of
     // its pause.
     sortdemo_web_hold_sound(1);
     sortdemo_web_wait_visible();
-    const ConsoleTime held_before = holds_.Total();
-    holds_.Release(FromMs(sortdemo_web_now_ms()));
+    clock_.ReleaseProgram(Now());
     sortdemo_web_hold_sound(0);
-    deadline_ms += ToMs(holds_.Total() - held_before);
 }
 
 void WebConsole::TakeTyped() {
@@ -162,10 +159,10 @@ void WebConsole::TakeTyped() {
 }
 
 void WebConsole::Refresh() {
-    double now = sortdemo_web_now_ms();
-    if (now - last_turn_ms_ < FrameMs) return;
+    if (!TurnDue(Now())) return;
     Present(false);
-    SleepUntil(now, false);
+    pausing_ = false;
+    pauses_.Pause(*this, 0);
 }
 
 Key WebConsole::ReadKey() {
@@ -183,26 +180,13 @@ bool WebConsole::TakeEscape() {
     return keys_.DropThroughEscape();
 }
 
+// The browser's timers wake late, at least 4 ms after a chain of short
+// ones; pauses chained to their deadlines keep the lateness from adding up
+// over a chart.
 void WebConsole::PauseMs(int ms) {
     Present(false);
-    double now = sortdemo_web_now_ms();
-    if (ms <= 0) {
-        if (now - last_turn_ms_ >= FrameMs) SleepUntil(now, false);
-        return;
-    }
-    TakeTyped();
-    if (keys_.HasEscape()) {
-        pauses_.Ended(FromMs(now));
-        return;
-    }
-    // The browser's timers wake late, at least 4 ms after a chain of short
-    // ones; pauses chained to their deadlines keep the lateness from adding
-    // up over a chart.
-    double deadline = ToMs(pauses_.Deadline(FromMs(now), std::chrono::milliseconds(ms)));
-    bool whole = true;
-    if (deadline > now || now - last_turn_ms_ >= FrameMs) whole = SleepUntil(deadline, true);
-    // Esc cuts the pause short; the next pause then runs from when it did.
-    pauses_.Ended(FromMs(whole ? deadline : sortdemo_web_now_ms()));
+    pausing_ = ms > 0;
+    pauses_.Pause(*this, ms);
 }
 
 bool WebConsole::OpenToneDevice() { return sortdemo_web_has_audio() != 0; }
@@ -211,14 +195,7 @@ void WebConsole::ToneOn(int hz) { sortdemo_web_tone_on(hz); }
 
 void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 
-// Universal time, as the terminal's clock: only differences of stamps are
-// used.  It stands still while the program is held, so that a sort's time
-// leaves out the time its page was hidden.
-TimeStamp WebConsole::ReadClock() {
-    const double ms = sortdemo_web_epoch_ms() - ToMs(holds_.Total());
-    const double seconds = std::floor(ms / 1000.0);
-    return UtcStamp(static_cast<std::time_t>(seconds), std::lround((ms - seconds * 1000.0) * 1e6));
-}
+TimeStamp WebConsole::ReadClock() { return clock_.Read(Now()); }
 
 void WebConsole::SeedRandom() {
     std::uint32_t words[8] = {};

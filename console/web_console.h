@@ -15,11 +15,12 @@
 
 #include "console/console.h"
 #include "console/host.h"
-#include "console/pacing.h"
+#include "console/pause_loop.h"
+#include "console/run_clock.h"
 
 namespace sortdemo {
 
-class WebConsole : public GridConsole {
+class WebConsole : public GridConsole, private PauseHost {
 public:
     WebConsole();
     ~WebConsole() override;
@@ -51,19 +52,27 @@ private:
     // Sends the terminal the cells that changed since the last time, the
     // cursor's place, and whether it shows.
     void Present(bool cursor_visible);
-    // Gives the browser a turn, and waits on until `deadline_ms` on the
-    // page's clock, taking in the keys typed meanwhile; `pause` tells the
-    // page whether this is a pause or a turn to draw.  Returns false as
-    // soon as Esc is pressed on its own, true at the deadline.  A deadline
-    // already past still lets the browser draw and take keys.  The
-    // deadline moves on by any time the program was held.
-    bool SleepUntil(double& deadline_ms, bool pause);
-    // A hidden page holds the program, as Ctrl-Z does on the terminal: the
-    // tone stops until the page shows again, and `deadline_ms` moves on by
-    // the time it was hidden, which the clock does not count either.
-    void HoldWhileHidden(double& deadline_ms);
     // Takes the bytes typed so far into the key decoder.
     void TakeTyped();
+
+    // --- PauseHost: the page's clock, and a turn for the browser until a
+    // deadline or a key, whichever comes first.  A browser that has not had
+    // a turn for a frame gets one even when the deadline has passed.
+    ConsoleTime Now() override;
+    void TakeKeys() override { TakeTyped(); }
+    bool Interrupted() override { return keys_.HasEscape(); }
+    bool TurnDue(ConsoleTime now) override;
+    // Also returns when the page is hidden, after holding the program until
+    // it shows again (see HoldWhileHidden).
+    void WaitUntil(ConsoleTime deadline) override;
+    ConsoleTime HeldFor(ConsoleTime now) override { return clock_.ProgramHeldFor(now); }
+
+    // A hidden page holds the program, as Ctrl-Z does on the terminal: the
+    // sound stops where it is, and no pause runs down nor the run clock on
+    // until the page shows again.  The program is held from when the page
+    // was hidden, or from `asleep_ms`, when it began to wait, if that was
+    // later.
+    void HoldWhileHidden(double asleep_ms);
 
     ScreenMode mode_ = NormalTextMode;
     Frame shown_;             // what the terminal shows
@@ -76,8 +85,9 @@ private:
 
     KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
-    PauseChain pauses_;
-    HoldClock holds_;
+    bool pausing_ = false;           // a wait is a pause (true) or a turn to draw
+    PauseLoop pauses_;
+    RunClock clock_;
     RandomSource random_;
 };
 

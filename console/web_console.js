@@ -195,8 +195,11 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
-  sortdemo_web_epoch_ms: function() {
-    return performance.timeOrigin + performance.now();
+  // Where the page's clock starts, in milliseconds since the epoch: the
+  // run clock's time of day, in universal time (only differences of stamps
+  // are used, and local time jumps when the clocks change).
+  sortdemo_web_time_origin_ms: function() {
+    return performance.timeOrigin;
   },
 
   sortdemo_web_random_words: function(words, count) {

@@ -63,13 +63,17 @@ void CursesScreen::Impl::CloseFiles() {
 
 void CursesScreen::Impl::Pass() {
     char bytes[16384];
+    bool writing = true;
     for (;;) {
         const ssize_t got = read(pipe_read, bytes, sizeof bytes);
-        if (got <= 0) return;
-        output->Write(std::string_view(bytes, static_cast<std::size_t>(got)));
+        if (got <= 0) break;
+        // A write given up leaves the rest of what curses wrote unsent.
+        if (writing) writing = output->Write(std::string_view(bytes, static_cast<std::size_t>(got)));
         // Curses has written all it had: a short read has emptied the pipe.
-        if (static_cast<std::size_t>(got) < sizeof bytes) return;
+        if (static_cast<std::size_t>(got) < sizeof bytes) break;
     }
+    // The terminal shows part of it: the next Draw paints every cell afresh.
+    if (!writing) Invalidate();
 }
 
 namespace {

@@ -75,10 +75,9 @@ describe('the web page on a phone', () => {
     assert.match(around.hint, /Enter goes back to the menu/);
     await demo.tap('\r');
     let menu = await demo.waitForRow(16, screens.prompt);
-    // A time, if not necessarily above 0: the clock reads hundredths, and
-    // a fast browser sorts in less than one.
+    // A sort at delay 0 can take less than the clock's hundredth.
     const time = menu[7];
-    assert.match(time, /^ {7}1\) Bubble Sort {9}\d+\.\d{5}$/);
+    assert.match(time, /^ {7}1\) Bubble Sort +\d+\.\d{5}$/);
 
     // The delay prompt takes a minus sign too; a sort at 5 ms a row stopped
     // with the key that then reads Stop.
