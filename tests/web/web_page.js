@@ -52,6 +52,10 @@ async function serveSite(dir = siteDir, port = 0) {
   const server = spawn('python3', [path.join(repo, 'scripts', 'serve-web.py'), '--port', String(port), '--directory', dir],
     {stdio: ['ignore', 'pipe', 'ignore']});
   const exited = new Promise((resolve) => server.once('exit', resolve));
+  // Not left behind by a test that ends early.
+  const stop = () => server.kill();
+  process.once('exit', stop);
+  exited.then(() => process.removeListener('exit', stop));
   const url = await new Promise((resolve, reject) => {
     server.stdout.setEncoding('utf8');
     server.stdout.once('data', (line) => resolve(/http:\/\/\S+/.exec(line)[0]));
