@@ -97,7 +97,9 @@ public:
     virtual void ToneOff() = 0;
     // The time of day.
     virtual TimeStamp ReadClock() = 0;
-    // Seeds the random source so that every run draws differently.
+    // Seeds the random source: with the seed the console was made with, if
+    // any, so that the same seed draws the same sets of bars in the same
+    // order; otherwise so that every run draws differently.
     virtual void SeedRandom() = 0;
     // Uniform over 0 to n - 1.
     virtual int RandomBelow(int n) = 0;

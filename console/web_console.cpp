@@ -57,7 +57,7 @@ void AppendMove(std::string& out, int col, int row) {
 
 }  // namespace
 
-WebConsole::WebConsole() {
+WebConsole::WebConsole(std::optional<std::uint32_t> seed) : seed_(seed) {
     // No cell holds this colour, so the first picture is sent whole.
     shown_.fill(Cell{0, 0xFF});
     for (int code = 0; code < 256; ++code) {
@@ -191,9 +191,13 @@ TimeStamp WebConsole::ReadClock() {
 }
 
 void WebConsole::SeedRandom() {
-    std::uint32_t words[8] = {};
-    sortdemo_web_random_words(words, 8);
-    random_.Seed(words);
+    if (seed_) {
+        random_.Seed(*seed_);
+        return;
+    }
+    std::uint32_t words[2] = {};
+    sortdemo_web_random_words(words, 2);
+    random_.Seed((std::uint64_t{words[0]} << 32) | words[1]);
 }
 
 void WebConsole::ShowEnded(bool ended) { sortdemo_web_ended(ended ? 1 : 0); }

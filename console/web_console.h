@@ -11,17 +11,21 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
-#include "console/host.h"
 #include "console/pacing.h"
+#include "console/random_source.h"
 
 namespace sortdemo {
 
 class WebConsole : public GridConsole {
 public:
-    WebConsole();
+    // SeedRandom seeds with `seed` when there is one, from the page's
+    // random source otherwise.
+    explicit WebConsole(std::optional<std::uint32_t> seed = std::nullopt);
     ~WebConsole() override;
     WebConsole(const WebConsole&) = delete;
     WebConsole& operator=(const WebConsole&) = delete;
@@ -71,6 +75,7 @@ private:
     KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
     PauseChain pauses_;
+    std::optional<std::uint32_t> seed_;
     RandomSource random_;
 };
 

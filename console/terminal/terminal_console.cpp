@@ -14,6 +14,7 @@
 
 #include "console/host.h"
 #include "console/pacing.h"
+#include "console/random_source.h"
 #include "console/terminal/fd_io.h"
 #include "console/terminal/full_screen.h"
 #include "console/terminal/signals.h"
@@ -57,10 +58,11 @@ struct TerminalConsole::Impl {
     // run down.
     HoldClock holds;
     PauseChain pauses;
+    std::optional<std::uint32_t> seed;
     RandomSource random;
 
-    Impl(TerminalConsole& con, int in, int out)
-        : owner(con), out_fd(out), input(in), output(out), full(in, out, input, output) {
+    Impl(TerminalConsole& con, int in, int out, std::optional<std::uint32_t> given_seed)
+        : owner(con), out_fd(out), input(in), output(out), full(in, out, input, output), seed(given_seed) {
         // A write that has to wait for the terminal holds the program: no
         // tone sounds through it, and no pause runs down.
         output.OnWait([this] { Hold(); }, [this] { Release(); });
@@ -195,7 +197,8 @@ bool TerminalConsole::CanRun(std::string& problem, int in_fd, int out_fd) {
     return CheckTerminal(problem, out_fd);
 }
 
-TerminalConsole::TerminalConsole(int in_fd, int out_fd) : impl_(std::make_unique<Impl>(*this, in_fd, out_fd)) {
+TerminalConsole::TerminalConsole(int in_fd, int out_fd, std::optional<std::uint32_t> seed)
+    : impl_(std::make_unique<Impl>(*this, in_fd, out_fd, seed)) {
 #ifdef __linux__
     // Wake from pauses on time rather than up to 50 microseconds late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -314,7 +317,12 @@ void TerminalConsole::ToneOff() {
 
 TimeStamp TerminalConsole::ReadClock() { return ReadUtcClock(); }
 
-void TerminalConsole::SeedRandom() { impl_->random.SeedFromHost(); }
+void TerminalConsole::SeedRandom() {
+    if (impl_->seed)
+        impl_->random.Seed(*impl_->seed);
+    else
+        impl_->random.SeedFromHost();
+}
 
 int TerminalConsole::RandomBelow(int n) { return impl_->random.Below(n); }
 
