@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
+#include "console/memory_console.h"
+#include "demo/bars.h"
 #include "tests/support/menu_rows.h"
 #include "tests/support/pty_terminal.h"
 
@@ -115,6 +118,22 @@ inline std::optional<Chart> ReadChart(const PtyTerminal& term) {
     return chart;
 }
 
+// The first `count` sets of bars that --seed `seed` draws (the first at the
+// start, the next at every 9), as the terminal shows them.
+inline std::vector<Chart> SeedCharts(const std::string& seed, int count) {
+    MemoryConsole con(static_cast<std::uint32_t>(std::stoul(seed)));
+    sortdemo::Demo demo{DemoState{}, con};
+    std::vector<Chart> charts;
+    for (int set = 0; set < count; ++set) {
+        FillBars(demo);
+        Chart chart;
+        for (int bar = 1; bar <= BarCount; ++bar)
+            chart.push_back({demo.State.Bars[bar].Len, PcToAnsiColour(demo.State.Bars[bar].Color)});
+        charts.push_back(chart);
+    }
+    return charts;
+}
+
 inline bool SortedByLength(const Chart& chart) {
     return std::is_sorted(chart.begin(), chart.end(),
                           [](const ChartBar& a, const ChartBar& b) { return a.len < b.len; });
@@ -152,10 +171,16 @@ inline int FirstNonEmptyRow(const PtyTerminal& term, int from, int to) {
 
 // --- The program on its terminal ------------------------------------------------
 
-// A terminal type with colours, a UTF-8 locale and SDL's audio driver: the
-// dummy one unless told, the machine's own for std::nullopt.
+// The seed whose first set needs the fewest exchanges (220) of the first
+// 2^26 seeds: the shortest sort the tests can have, and the same every run.
+inline constexpr const char* KnownSeed = "29783051";
+
+// A terminal type with colours, a UTF-8 locale, SDL's audio driver (the
+// dummy one unless told, the machine's own for std::nullopt) and the bars of
+// KnownSeed.
 inline LaunchOptions DemoOptions(std::optional<std::string> audio_driver = "dummy") {
     LaunchOptions options;
+    options.args = {"--seed", KnownSeed};
     options.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"SDL_AUDIODRIVER", std::move(audio_driver)}};
     return options;
 }

@@ -583,6 +583,11 @@ int PulseServer::Pactl(std::vector<std::string> args, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void PulseServer::Freeze() {
+    for (const auto& [name, pid] : programs_)
+        if (pid > 0) kill(pid, SIGSTOP);
+}
+
 void PulseServer::Stop() {
     sink_.reset();
     // The last started first: the PulseAudio service before PipeWire, the
@@ -591,6 +596,7 @@ void PulseServer::Stop() {
         const pid_t pid = program->second;
         if (pid <= 0) continue;
         kill(pid, SIGTERM);
+        kill(pid, SIGCONT);  // a frozen server hears the SIGTERM only once continued
         const Clock::time_point give_up = Clock::now() + std::chrono::seconds(5);
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) {

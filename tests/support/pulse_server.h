@@ -144,6 +144,10 @@ public:
     // What the server has written to its log.
     std::string Log() const;
     SinkStream& Sink() { return *sink_; }
+    // Stops every program of the server (SIGSTOP), as a server that hangs:
+    // its clients wait for answers that do not come.  The server still ends
+    // with the object.
+    void Freeze();
 
     // Whether the server's programs (and pactl) are installed.
     static bool Installed(ServerKind kind = ServerKind::PulseAudio);
