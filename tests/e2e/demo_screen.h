@@ -162,6 +162,12 @@ inline bool ShowsBarsOf(const Chart& bars, Chart shown) {
     return shown.size() == bars.size() && extra.size() <= 1;
 }
 
+inline std::string Describe(const Chart& chart) {
+    std::string text;
+    for (const ChartBar& bar : chart) text += std::to_string(bar.len) + "/" + std::to_string(bar.colour) + " ";
+    return text;
+}
+
 // The first row from `from` to `to` that is not empty, or 0.
 inline int FirstNonEmptyRow(const PtyTerminal& term, int from, int to) {
     for (int row = from; row <= to; ++row)
@@ -240,6 +246,18 @@ inline AssertionResult RowsRead(const PtyTerminal& term, int first, const std::v
 
 inline AssertionResult ChartShown(PtyTerminal& term, Millis timeout = Millis(5000)) {
     return Eventually(term, [&] { return ReadChart(term).has_value(); }, "a complete chart on rows 1..45", timeout);
+}
+
+// A chart of `set` on rows 1..45, as ShowsBarsOf takes it.  A chart read
+// while a write is still coming in can end in a row drawn only in part,
+// which passes for a shorter bar: this waits for one that shows the set.
+inline AssertionResult ChartOfSetShown(PtyTerminal& term, const Chart& set, Millis timeout = Millis(5000)) {
+    if (term.WaitFor([&] { return ReadChart(term) && ShowsBarsOf(set, *ReadChart(term)); }, timeout))
+        return AssertionSuccess();
+    const auto shown = ReadChart(term);
+    return AssertionFailure() << "waited " << timeout.count() << " ms for a chart of the set " << Describe(set)
+                              << "\nshown: " << (shown ? Describe(*shown) : "no chart") << "\nthe screen:\n"
+                              << term.ScreenText();
 }
 
 inline AssertionResult SortCompleted(PtyTerminal& term) { return RowReads(term, DoneRow, Done, SortTimeout); }

@@ -445,9 +445,8 @@ private:
             case State::Tone: {
                 // The whole chart at once: had only the cells that changed
                 // been sent, rows no exchange touched would still be blank.
-                ASSERT_TRUE(ChartShown(t, 500ms));
+                ASSERT_TRUE(ChartOfSetShown(t, SeedCharts(KnownSeed, 1)[0], 500ms));
                 const Chart back = *ReadChart(t);
-                EXPECT_TRUE(ShowsBarsOf(SeedCharts(KnownSeed, 1)[0], back)) << t.ScreenText();
                 EXPECT_EQ(FirstNonEmptyRow(t, ChartRows + 1, 50), 0) << t.ScreenText();
                 ASSERT_TRUE(Eventually(
                     t, [&] { return ReadChart(t) && *ReadChart(t) != back; }, "the sort to go on", Bound));

@@ -330,8 +330,7 @@ TEST(Seed, ShowsTheSetsItDrawsInOrder) {
     for (const Chart& set : sets) {
         ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
         s.term.Send("1\r");
-        ASSERT_TRUE(ChartShown(s.term));
-        EXPECT_TRUE(ShowsBarsOf(set, *ReadChart(s.term))) << s.term.ScreenText();
+        EXPECT_TRUE(ChartOfSetShown(s.term, set));
         ASSERT_TRUE(SortCompleted(s.term));
         EXPECT_EQ(ReadChart(s.term), std::optional<Chart>(Sorted(set))) << s.term.ScreenText();
         s.term.Send("\r");

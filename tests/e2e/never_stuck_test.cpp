@@ -112,7 +112,7 @@ TEST(Nohup, ASighupMidSortChangesNothing) {
 
 // --- No audio device ------------------------------------------------------------------
 
-// The charts a Bubble Sort of `first` shows, one after every exchange,
+// The charts a Bubble Sort of `chart` shows, one after every exchange,
 // worked out here on its own.
 std::vector<Chart> BubbleCharts(Chart chart) {
     std::vector<Chart> charts = {chart};
@@ -138,9 +138,10 @@ void SoundWithoutDevice(Demo& s) {
     ASSERT_TRUE(RowReads(s.term, 18, NoToneDevice));
     EXPECT_EQ(s.term.CursorRow(), 16) << "the cursor left the prompt";
     s.term.Send("1\r");
-    ASSERT_TRUE(ChartShown(s.term));
+    const Chart set = SeedCharts(KnownSeed, 1)[0];
+    ASSERT_TRUE(ChartOfSetShown(s.term, set));
     const Clock::time_point shown = Clock::now();
-    const std::vector<Chart> charts = BubbleCharts(*ReadChart(s.term));
+    const std::vector<Chart> charts = BubbleCharts(set);
     ASSERT_GT(charts.size(), 30u);
     // A second of the sort: nothing written where the program writes
     // nothing, and the exchanges no faster than one a tone.
