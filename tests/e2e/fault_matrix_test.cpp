@@ -127,24 +127,7 @@ const std::map<std::pair<State, Event>, const char*> KnownFailures = {
      "helper stuck (one waiter): a signal that comes while a write waits on stopped output is parked, "
      "so SIGTSTP does not stop the program"},
     {{State::OutputStopped, Event::SoundServerStopped},
-     "helper stuck (a run clock): held time is timed; and helper audio: with the sound server stopped after the "
-     "device opened, the program never ends"},
-    {{State::MenuPrompt, Event::SoundServerStopped},
-     "helper audio: a sound server stopped after the device opened, the program never ends"},
-    {{State::DelayPrompt, Event::SoundServerStopped},
-     "helper audio: a sound server stopped after the device opened, the program never ends"},
-    {{State::SoundPrompt, Event::SoundServerStopped},
-     "helper audio: a sound server stopped after the device opened, the program never ends"},
-    {{State::RowPause, Event::SoundServerStopped},
-     "helper audio: a sound server stopped after the device opened, the program never ends"},
-    {{State::Tone, Event::SoundServerStopped},
-     "helper audio: a sound server stopped after the device opened, the program never ends"},
-    {{State::TooSmall, Event::SoundServerStopped},
-     "helper audio: a sound server stopped after the device opened, the program never ends"},
-    {{State::CompletionPrompt, Event::SoundServerStopped},
-     "helper audio: a sound server stopped after the device opened, the program never ends"},
-    {{State::Exit, Event::SoundServerStopped},
-     "helper audio: a sound server stopped after the device opened, the program never ends"},
+     "helper stuck (a run clock): held time is timed, the menu shows the time output was stopped"},
 };
 
 std::vector<Cell> GenerateCells() {
@@ -175,6 +158,8 @@ std::string EndingStatus(Event e) {
 }
 
 constexpr Millis Bound{2000};
+// What leaving may take after the sound device's 2 s to close.
+constexpr Millis CloseMargin{1000};
 // A sort is held this long by stopped output before it goes on; the menu's
 // time must show none of it.
 constexpr Millis HeldFor{1500};
@@ -501,8 +486,10 @@ private:
         if (cell_.state != State::Exit) {
             ASSERT_TRUE(QuitAtMenu(t));
         }
-        EXPECT_EQ(DescribeWaitStatus(t.WaitForExit(Bound)), "exited with 0")
-            << "within " << Bound.count() << " ms of leaving; the screen:\n"
+        // A device open on a stopped server has its own 2 s to close.
+        const Millis leaving = cell_.event == Event::SoundServerStopped ? Bound + CloseMargin : Bound;
+        EXPECT_EQ(DescribeWaitStatus(t.WaitForExit(leaving)), "exited with 0")
+            << "within " << leaving.count() << " ms of leaving; the screen:\n"
             << t.ScreenText();
         EXPECT_TRUE(TerminalGivenBack(*demo_));
     }

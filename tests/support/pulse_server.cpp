@@ -588,7 +588,14 @@ void PulseServer::Freeze() {
         if (pid > 0) kill(pid, SIGSTOP);
 }
 
+void PulseServer::Thaw() {
+    for (const auto& [name, pid] : programs_)
+        if (pid > 0) kill(pid, SIGCONT);
+}
+
 void PulseServer::Stop() {
+    // A frozen server would take SIGTERM only once continued.
+    Thaw();
     sink_.reset();
     // The last started first: the PulseAudio service before PipeWire, the
     // session bus last.
@@ -596,7 +603,6 @@ void PulseServer::Stop() {
         const pid_t pid = program->second;
         if (pid <= 0) continue;
         kill(pid, SIGTERM);
-        kill(pid, SIGCONT);  // a frozen server hears the SIGTERM only once continued
         const Clock::time_point give_up = Clock::now() + std::chrono::seconds(5);
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) {

@@ -144,10 +144,12 @@ public:
     // What the server has written to its log.
     std::string Log() const;
     SinkStream& Sink() { return *sink_; }
-    // Stops every program of the server (SIGSTOP), as a server that hangs:
-    // its clients wait for answers that do not come.  The server still ends
-    // with the object.
+
+    // Stops every program of the server (SIGSTOP), as a server that hangs
+    // would: its clients stay connected and hear nothing more.  Thaw lets
+    // them go on; the server is thawed before it is stopped for good.
     void Freeze();
+    void Thaw();
 
     // Whether the server's programs (and pactl) are installed.
     static bool Installed(ServerKind kind = ServerKind::PulseAudio);
