@@ -47,10 +47,6 @@ void FullScreen::Take(const StepHook& on_step) {
         if (auto loaded = TerminalStrings::Load(out_fd_)) strings_ = *loaded;
 
         const std::optional<bool> terminal_utf8 = ProbeUtf8();
-        // A terminal that cannot go back to its own cursor colour by itself
-        // (OSC 112) is given it back as it said it was.
-        if (const auto& colour = input_.CursorColour())
-            strings_.cursor_colour_back = "\x1b]12;" + *colour + "\x07" + strings_.cursor_colour_back;
         Record({"probe",
                 [this] {
                     if (probe_screen_) output_.Write(strings_.plain + strings_.leave_alternate);
@@ -88,7 +84,7 @@ void FullScreen::Take(const StepHook& on_step) {
         Record({"curses",
                 [this] {
                     signals::DisarmCrashRestore();
-                    output_.Write(strings_.cursor_colour_back);
+                    output_.Write(CursorColourBack());
                     screen_.Stop();
                     // Some terminals restore the cursor's visibility along
                     // with its position when they leave the alternate
@@ -169,10 +165,11 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     probe_screen_ = true;
     ArmCrashRestore();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ProbeTimeoutMs);
-    // The next cursor report within the deadline.
-    auto answer = [this, deadline]() -> std::optional<Reply> {
+    // The next cursor report within `where` (and of `kind`, if given)
+    // within the deadline.
+    auto answer = [this, deadline](CursorArea where, std::optional<Reply::Kind> kind) -> std::optional<Reply> {
         for (;;) {
-            if (std::optional<Reply> report = input_.TakeCursorReport()) return report;
+            if (std::optional<Reply> report = input_.TakeCursorReport(where, kind)) return report;
             const Clock::time_point now = Clock::now();
             if (signals::PendingEnd() || input_.Closed() || now >= deadline) return std::nullopt;
             const Ready ready = WaitForInput(input_.Fd(), signals::WakeFd(), deadline - now);
@@ -184,13 +181,30 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     // answers it before the cursor's position.
     if (!output_.Write(strings_.enter_alternate + strings_.cursor_colour_query + Utf8FirstQuestion()))
         return std::nullopt;
-    input_.AskedForCursor();
-    const std::optional<Reply> before = answer();
-    if (!before || !output_.Write(Utf8SecondQuestion())) return std::nullopt;
-    input_.AskedForCursor();
-    const std::optional<Reply> after = answer();
+    if (!strings_.cursor_colour_query.empty()) input_.AskedForColour();
+    input_.AskedForExtendedCursor();
+    input_.AskedForCursor(Utf8FirstAnswerArea());
+    // Either answer: a terminal that answers both sends the extended one first.
+    const std::optional<Reply> before = answer(Utf8FirstAnswerArea(), std::nullopt);
+    if (!before) return std::nullopt;
+    const bool extended = before->kind == Reply::ExtendedCursorPosition;
+    if (!output_.Write(Utf8SecondQuestion(extended))) return std::nullopt;
+    const CursorArea second = Utf8SecondAnswerArea(*before);
+    if (extended)
+        input_.AskedForExtendedCursor();
+    else
+        input_.AskedForCursor(second);
+    const std::optional<Reply> after = answer(second, before->kind);
     output_.Write(Utf8QuestionBlanked());
     return after ? Utf8Answer(*before, *after) : std::nullopt;
+}
+
+// A terminal that cannot go back to its own cursor colour by itself (OSC
+// 112) is given it back as it said it was, if it has said so by now.
+std::string FullScreen::CursorColourBack() const {
+    const std::optional<std::string>& colour = input_.CursorColour();
+    if (!colour || strings_.cursor_colour_back.empty()) return strings_.cursor_colour_back;
+    return "\x1b]12;" + *colour + "\x07" + strings_.cursor_colour_back;
 }
 
 void FullScreen::ArmCrashRestore() {
@@ -199,7 +213,7 @@ void FullScreen::ArmCrashRestore() {
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
     signals::ArmCrashRestore(output_.Fd(),
                              strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor +
-                                 strings_.cursor_colour_back + size,
+                                 CursorColourBack() + size,
                              &saved_modes_);
 }
 

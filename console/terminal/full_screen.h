@@ -69,6 +69,7 @@ private:
     void AskForFullWindow();
     void GiveWindowBack();
     void ArmCrashRestore();
+    std::string CursorColourBack() const;
     std::size_t FindLineDrawing(char name) const;
 
     int in_fd_;

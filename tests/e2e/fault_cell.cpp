@@ -91,6 +91,10 @@ constexpr int RowPauseMs = 2;
 // but those that draw nothing (output stopped, leaving).
 bool ShowsTooSmallMessage(State s) { return s != State::OutputStopped && s != State::Exit; }
 
+// The waits whose output is stopped: nothing they write goes out until
+// Ctrl-Q, and nobody reads what the terminal holds.
+bool OutputHeld(State s) { return s == State::OutputStopped || s == State::Exit; }
+
 // --- One cell ----------------------------------------------------------------------
 
 class CellRun {
@@ -117,17 +121,13 @@ public:
 
 private:
     PtyTerminal& Term() { return demo_->term; }
-    bool InSort() const {
-        const State s = cell_.state;
-        return s == State::RowPause || s == State::Tone || s == State::TooSmall || s == State::OutputStopped;
-    }
 
     void Launch() {
         LaunchOptions options = DemoOptions();
         Emulation emulation;
         // A terminal that does not answer keeps the probe waiting its whole
         // moment, and leaving waits a moment for the answer it owes.
-        if (cell_.state == State::Probe || cell_.state == State::Exit) emulation.answers = false;
+        if (cell_.state == State::Probe) emulation.answers = false;
         options.keepRawLog = cell_.state == State::Probe;
         options.jobControl = cell_.event == Event::StopAndContinue;
         if (cell_.event == Event::HangUpUnderNohup) options.ignoredSignals = {SIGHUP};
@@ -228,9 +228,11 @@ private:
                 ASSERT_TRUE(SortCompleted(t));
                 break;
             case State::Exit:
+                // Leaving waits on nothing else for long: with Ctrl-S after
+                // the 0 its last writes wait for output to go again.
                 ASSERT_TRUE(RowReads(t, 16, MenuPrompt));
-                t.Send("0\r");
-                t.WaitFor([] { return false; }, 50ms);
+                t.Send("0\r\x13");
+                std::this_thread::sleep_for(300ms);
                 break;
         }
     }
@@ -248,11 +250,13 @@ private:
         }
         // Stopped output stays unread, as a stalled link's would.
         const std::optional<int> status =
-            cell_.state == State::OutputStopped || hangs_up ? t.WaitForExitUnread(Bound) : t.WaitForExit(Bound);
+            OutputHeld(cell_.state) || hangs_up ? t.WaitForExitUnread(Bound) : t.WaitForExit(Bound);
         const std::string ends = DescribeWaitStatus(status);
         std::string expected = EndingStatus(cell_.event);
-        // Leaving may be over before the event comes: then it is no part of it.
-        if (cell_.state == State::Exit && ends == "exited with 0") expected = ends;
+        // Ctrl-C lets output go again (the terminal does so for every key
+        // that makes a signal): leaving may then be over before the signal
+        // is acted on, and end as it would have.
+        if (cell_.state == State::Exit && cell_.event == Event::CtrlC && ends == "exited with 0") expected = ends;
         EXPECT_EQ(ends, expected) << "within " << Bound.count() << " ms of the event; the screen:\n"
                                   << t.ScreenText();
         if (!status) return;
@@ -270,7 +274,7 @@ private:
             return;
         }
         // Output goes again: what the terminal shows is what was given back.
-        if (cell_.state == State::OutputStopped) t.Send("\x11");
+        if (OutputHeld(cell_.state)) t.Send("\x11");
         t.WaitForExit();
         EXPECT_TRUE(TerminalGivenBack(*demo_));
     }
@@ -303,15 +307,10 @@ private:
             case Event::StopAndContinue: {
                 t.Signal(SIGTSTP);
                 const bool stopped = t.WaitForStop(cell_.state == State::DeviceOpening ? Bound + Bound : Bound);
-                if (cell_.state == State::Exit && !stopped) {
-                    // Leaving was done before the stop could be.
-                    EXPECT_EQ(DescribeWaitStatus(t.WaitForExit(0ms)), "exited with 0");
-                    return;
-                }
                 ASSERT_TRUE(stopped) << DescribeWaitStatus(t.WaitForExit(0ms)) << "\n" << t.ScreenText();
                 // Stopped, the terminal is the shell's, as found; with its
                 // output stopped only the modes can show it.
-                if (cell_.state == State::OutputStopped)
+                if (OutputHeld(cell_.state))
                     EXPECT_EQ(DiffModes(demo_->before, t.SlaveModes()), "");
                 else
                     EXPECT_TRUE(TerminalGivenBack(*demo_));
@@ -371,7 +370,7 @@ private:
                 EXPECT_TRUE(RowReads(t, 12, MenuRows("TRUE")[11]));
                 break;
             case State::CompletionPrompt: ASSERT_TRUE(RowReads(t, DoneRow, Done, Bound)); break;
-            case State::Exit: break;
+            case State::Exit: t.Send("\x11"); break;
         }
     }
 

@@ -21,7 +21,7 @@ enum class State {
     OutputStopped,     // a Bubble Sort held by Ctrl-S in its first write, nobody reading
     DeviceOpening,     // sound turned on, the device opening at a server that never answers
     CompletionPrompt,  // "Sort Completed. Press Enter to Continue."
-    Exit,              // 0 typed: leaving, waiting a moment for the answer the terminal owes
+    Exit,              // 0 typed, then Ctrl-S: leaving, its last writes waiting for output
 };
 
 enum class Event {

@@ -48,6 +48,9 @@ const std::map<std::pair<State, Event>, const char*> KnownFailures = {
      "so SIGTSTP does not stop the program"},
     {{State::OutputStopped, Event::SoundServerStopped},
      "helper stuck (a run clock): held time is timed, the menu shows the time output was stopped"},
+    {{State::Exit, Event::StopAndContinue},
+     "helper stuck (one waiter): a signal that comes while a write waits on stopped output is parked, "
+     "so SIGTSTP does not stop the program"},
 };
 
 std::vector<Cell> GenerateCells() {

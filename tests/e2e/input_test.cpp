@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <optional>
 #include <functional>
-#include <map>
 #include <iostream>
 #include <random>
 #include <regex>
@@ -123,31 +122,12 @@ struct KeySeed {
     const char* source;
 };
 
-// Faults of the keyboard that another change mends, with the change and
-// the fault: their cases are reported as skipped with the reason
-// (SORTDEMO_RUN_KNOWN_FAILURES=1 runs them all the same); an entry goes
-// once its fix has landed.
-const std::map<std::string, const char*> KnownFailures = {
-    {"EscAfterAnUnfinishedSequenceEmptiesTheLine",
-     "helper lexer: an Esc after the start of a mouse report (ESC [ M) or a control string (ESC ], ESC P) that "
-     "never ends is swallowed"},
-};
-
-bool RunKnownFailures() {
-    const char* run = std::getenv("SORTDEMO_RUN_KNOWN_FAILURES");
-    return run && std::string(run) == "1";
-}
-
 // SORTDEMO_KEY_SEED when it is set, to replay a run; CiKeySeed when CI is
-// (.ci/run sets it); otherwise a new seed every run.  While the fault of an
-// unfinished sequence is open, a drawn seed types one before an Esc about
-// once in 20 runs: the storm then types CiKeySeed's keys, which do not.
+// (.ci/run sets it); otherwise a new seed every run.
 KeySeed ChooseKeySeed() {
     if (const char* text = std::getenv("SORTDEMO_KEY_SEED"); text && *text)
         return {static_cast<unsigned>(std::strtoul(text, nullptr, 10)), "from SORTDEMO_KEY_SEED"};
     if (const char* ci = std::getenv("CI"); ci && *ci) return {CiKeySeed, "fixed for CI"};
-    if (KnownFailures.contains("EscAfterAnUnfinishedSequenceEmptiesTheLine") && !RunKnownFailures())
-        return {CiKeySeed, "fixed while the known failure EscAfterAnUnfinishedSequenceEmptiesTheLine is open"};
     return {std::random_device{}(), "drawn for this run"};
 }
 
@@ -338,10 +318,6 @@ const std::vector<InputCase> Cases = {
 class Input : public testing::TestWithParam<InputCase> {};
 
 TEST_P(Input, EndsAtTheMenuWithTheTerminalGivenBack) {
-    if (const auto known = KnownFailures.find(GetParam().name); known != KnownFailures.end()) {
-        if (!RunKnownFailures()) GTEST_SKIP() << "known failure, " << known->second;
-        std::cout << "a known failure, run all the same: " << known->second << "\n";
-    }
     Demo s;
     GetParam().script(s);
     if (HasFatalFailure()) return;
