@@ -50,11 +50,15 @@ test-servers: deps-test
 	cmake --build --preset $(TEST_PRESET) --target $(SERVER_TARGETS) -j $(JOBS)
 	ctest --preset $(TEST_PRESET)-servers
 
+# Every test, those on private sound servers too: these after the rest,
+# alone, since what they measure is thrown off when they share the machine
+# with the other tests' sanitized programs.
 sanitize:
 	@scripts/ensure-deps.sh sanitize
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
+	ctest --preset sanitize-servers
 
 # The tone generator's tests, and the program's tones on the sound servers,
 # under ThreadSanitizer.
