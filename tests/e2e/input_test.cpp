@@ -158,23 +158,23 @@ void RandomKeysAtEveryPrompt(Demo& s) {
         const std::string sound = round % 2 ? "TRUE" : "FALSE";
         const int delay = round * 7;
 
-        storm.Burst(s.term, next());
-        ASSERT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
-        s.term.Send("8\r");
-        ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
-        storm.Burst(s.term, next());
-        ASSERT_TRUE(LineEmptied(s.term, 17, SoundPrompt));
-        s.term.Send(round % 2 ? "y\r" : "n\r");
-        ASSERT_TRUE(RowReads(s.term, 12, MenuRows(sound)[11]));
-
-        storm.Burst(s.term, next());
-        ASSERT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
-        s.term.Send("10\r");
-        ASSERT_TRUE(RowReads(s.term, 17, DelayPrompt));
-        storm.Burst(s.term, next());
-        ASSERT_TRUE(LineEmptied(s.term, 17, DelayPrompt));
-        s.term.Send(std::to_string(delay) + "\r");
-        ASSERT_TRUE(RowReads(s.term, 14, DelayRow(delay)));
+        // Keys at the menu, the choice, keys at its prompt, the answer, and
+        // the menu's row that shows it.
+        const auto storm_and_answer = [&](const char* choice, const std::string& prompt, const std::string& answer,
+                                          int row, const std::string& shown) {
+            storm.Burst(s.term, next());
+            ASSERT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
+            s.term.Send(choice);
+            ASSERT_TRUE(RowReads(s.term, 17, prompt));
+            storm.Burst(s.term, next());
+            ASSERT_TRUE(LineEmptied(s.term, 17, prompt));
+            s.term.Send(answer);
+            ASSERT_TRUE(RowReads(s.term, row, shown));
+        };
+        storm_and_answer("8\r", SoundPrompt, round % 2 ? "y\r" : "n\r", 12, MenuRows(sound)[11]);
+        if (testing::Test::HasFatalFailure()) return;
+        storm_and_answer("10\r", DelayPrompt, std::to_string(delay) + "\r", 14, DelayRow(delay));
+        if (testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
         // The keys changed nothing but what the answers set.
         std::vector<std::string> menu = MenuRows(sound, delay);
