@@ -24,10 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
 // --- Signals the program has no use for ---------------------------------------------
 
 // A build with the sanitizers takes SIGSEGV and SIGBUS for their reports,
