@@ -66,9 +66,10 @@ void AppendMove(std::string& out, int col, int row) {
 }  // namespace
 
 // The run clock starts at the page's time of day.
-WebConsole::WebConsole()
+WebConsole::WebConsole(std::optional<std::uint32_t> seed)
     : clock_(FromMs(sortdemo_web_now_ms()),
-             FromMs(std::fmod(sortdemo_web_time_origin_ms() + sortdemo_web_now_ms(), 24.0 * 60 * 60 * 1000))) {
+             FromMs(std::fmod(sortdemo_web_time_origin_ms() + sortdemo_web_now_ms(), 24.0 * 60 * 60 * 1000))),
+      seed_(seed) {
     // No cell holds this colour, so the first picture is sent whole.
     shown_.fill(Cell{0, 0xFF});
     for (int code = 0; code < 256; ++code) {
@@ -198,9 +199,13 @@ void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 TimeStamp WebConsole::ReadClock() { return clock_.Read(Now()); }
 
 void WebConsole::SeedRandom() {
-    std::uint32_t words[8] = {};
-    sortdemo_web_random_words(words, 8);
-    random_.Seed(words);
+    if (seed_) {
+        random_.Seed(*seed_);
+        return;
+    }
+    std::uint32_t words[2] = {};
+    sortdemo_web_random_words(words, 2);
+    random_.Seed((std::uint64_t{words[0]} << 32) | words[1]);
 }
 
 void WebConsole::ShowEnded(bool ended) { sortdemo_web_ended(ended ? 1 : 0); }

@@ -11,18 +11,22 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
-#include "console/host.h"
 #include "console/pause_loop.h"
+#include "console/random_source.h"
 #include "console/run_clock.h"
 
 namespace sortdemo {
 
 class WebConsole : public GridConsole, private PauseHost {
 public:
-    WebConsole();
+    // SeedRandom seeds with `seed` when there is one, from the page's
+    // random source otherwise.
+    explicit WebConsole(std::optional<std::uint32_t> seed = std::nullopt);
     ~WebConsole() override;
     WebConsole(const WebConsole&) = delete;
     WebConsole& operator=(const WebConsole&) = delete;
@@ -88,6 +92,7 @@ private:
     bool pausing_ = false;           // a wait is a pause (true) or a turn to draw
     PauseLoop pauses_;
     RunClock clock_;
+    std::optional<std::uint32_t> seed_;
     RandomSource random_;
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/site with emscripten: Debian's package,
-# or any emcmake on PATH.  Warnings are errors when SORTDEMO_WERROR is ON,
+# or any emcmake on PATH.  Targets named as arguments are built too (the
+# tests' programs for node).  Warnings are errors when SORTDEMO_WERROR is ON,
 # or when CI is set and it is not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,4 +21,4 @@ fi
 # The test build runs this from one of its targets; the make of the web
 # build is a build of its own, not a part of that make's.
 unset MAKEFLAGS MFLAGS MAKELEVEL
-cmake --build build-web -j "$jobs"
+cmake --build build-web -j "$jobs" --target all "$@"
