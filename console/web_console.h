@@ -66,8 +66,17 @@ private:
     void TakeKeys() override { TakeTyped(); }
     bool Interrupted() override { return keys_.HasEscape(); }
     bool TurnDue(ConsoleTime now) override;
+    // Also returns when the page is hidden, after holding the program until
+    // it shows again (see HoldWhileHidden).
     void WaitUntil(ConsoleTime deadline) override;
     ConsoleTime HeldFor(ConsoleTime now) override { return clock_.ProgramHeldFor(now); }
+
+    // A hidden page holds the program, as Ctrl-Z does on the terminal: the
+    // sound stops where it is, and no pause runs down nor the run clock on
+    // until the page shows again.  The program is held from when the page
+    // was hidden, or from `asleep_ms`, when it began to wait, if that was
+    // later.
+    void HoldWhileHidden(double asleep_ms);
 
     ScreenMode mode_ = NormalTextMode;
     Frame shown_;             // what the terminal shows
@@ -80,6 +89,7 @@ private:
 
     KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
+    bool pausing_ = false;           // a wait is a pause (true) or a turn to draw
     PauseLoop pauses_;
     RunClock clock_;
     std::optional<std::uint32_t> seed_;
