@@ -55,7 +55,10 @@ public:
     // read it then; safe to call again.
     void GiveLocaleBack();
     // Around a suspend.
-    void GiveBack() { steps_.GiveBack(); }
+    void GiveBack() {
+        const Waiter::GivingBack giving_back(waiter_);
+        steps_.GiveBack();
+    }
     void TakeBack() { steps_.TakeBack(); }
 
     CursesScreen& Screen() { return screen_; }

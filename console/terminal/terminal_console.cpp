@@ -15,6 +15,7 @@
 
 #include "console/host.h"
 #include "console/pause_loop.h"
+#include "console/random_source.h"
 #include "console/run_clock.h"
 #include "console/terminal/full_screen.h"
 #include "console/terminal/signals.h"
@@ -60,9 +61,10 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     // down, and its clock stands still.
     RunClock clock;
     PauseLoop pauses;
+    std::optional<std::uint32_t> seed;
     RandomSource random;
 
-    Impl(TerminalConsole& con, int in, int out)
+    Impl(TerminalConsole& con, int in, int out, std::optional<std::uint32_t> given_seed)
         : owner(con),
           out_fd(out),
           waiter(*this),
@@ -70,7 +72,8 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
           output(out, waiter, input),
           full(in, out, input, output, waiter),
           speaker(signals::ProgramSignals()),
-          clock(Now(), UtcTimeOfDay()) {
+          clock(Now(), UtcTimeOfDay()),
+          seed(given_seed) {
         // A write that has to wait for the terminal holds the program; one
         // of a frame of a sort is given up once Esc is pressed to stop it.
         output.OnWait([this] { Hold(); }, [this] { Release(); });
@@ -126,6 +129,8 @@ void TerminalConsole::Impl::Suspend() {
     // The tone ramps down before the whole process stops.
     speaker.WaitUntilQuiet(std::chrono::milliseconds(30));
     full.GiveBack();
+    // An ending signal that came meanwhile ends the program, given back.
+    if (const int sig = signals::PendingEnd()) signals::EndBySignal(sig);
     signals::StopSelf();
     // Continued.
     full.TakeBack();
@@ -236,7 +241,8 @@ bool TerminalConsole::CanRun(std::string& problem, int in_fd, int out_fd) {
     return CheckTerminal(problem, out_fd);
 }
 
-TerminalConsole::TerminalConsole(int in_fd, int out_fd) : impl_(std::make_unique<Impl>(*this, in_fd, out_fd)) {
+TerminalConsole::TerminalConsole(int in_fd, int out_fd, std::optional<std::uint32_t> seed)
+    : impl_(std::make_unique<Impl>(*this, in_fd, out_fd, seed)) {
 #ifdef __linux__
     // Wake from pauses on time rather than up to 50 microseconds late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -268,6 +274,9 @@ void TerminalConsole::SetScreenMode(ScreenMode mode) {
         impl_->speaker.Stop();
         impl_->Leave();
         impl_->EndIfSignalled();
+        // A stop that came while the terminal was given back stops the
+        // program now; it leaves once continued.
+        if (signals::TakeStop()) signals::StopSelf();
     }
 }
 
@@ -370,7 +379,12 @@ void TerminalConsole::ToneOff() {
 
 TimeStamp TerminalConsole::ReadClock() { return impl_->clock.Read(Now()); }
 
-void TerminalConsole::SeedRandom() { impl_->random.SeedFromHost(); }
+void TerminalConsole::SeedRandom() {
+    if (impl_->seed)
+        impl_->random.Seed(*impl_->seed);
+    else
+        impl_->random.SeedFromHost();
+}
 
 int TerminalConsole::RandomBelow(int n) { return impl_->random.Below(n); }
 

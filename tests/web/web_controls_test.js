@@ -100,7 +100,7 @@ describe('the keys that control a sort', () => {
       // Pause: the tone stops, nothing more sounds and the chart stands.
       await tapKey(demo, 'pause');
       around = await demo.waitForState('paused');
-      assert.deepEqual(around.escape, ['Stop', 'Esc: stop the sort']);
+      assert.deepEqual(around.escape, ['Stop', 'Stop the sort (Esc)']);
       assert.equal(await demo.page.evaluate(() => document.getElementById('pause').textContent), 'Go on');
       let rows = await demo.waitForRow(49, pausedLine);
       assert.equal(rows[49], 'Delay per row: 5 ms');
