@@ -106,6 +106,10 @@ public:
     // Words for a screen reader about what the screen shows now, on a
     // console that has one; the others ignore them.
     virtual void Announce(std::string_view /*words*/) {}
+    // The bars were drawn afresh: the `set`th set since SeedRandom.  A
+    // console that can give the address of a set (the web page's link to
+    // the bars on the screen) notes it; the others ignore it.
+    virtual void BarsDrawn(int /*set*/) {}
     // Opens the sound device for the tones, if it is not open yet, and
     // keeps it open; says whether there is one.  Without one every tone is
     // silent, and ToneOn and ToneOff still do nothing else.

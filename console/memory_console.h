@@ -40,6 +40,7 @@ public:
     int PauseMs(int ms) override;
     void SetClockHeld(bool held) override;
     void Announce(std::string_view words) override { announcements_.emplace_back(words); }
+    void BarsDrawn(int set) override { sets_.push_back(set); }
     bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;
@@ -87,8 +88,9 @@ public:
     void SetToneDevice(bool present) { tone_device_ = present; }
     int ToneDeviceOpens() const { return tone_device_opens_; }
     int Seeds() const { return seeds_; }
-    // Every Announce, in order.
+    // Every Announce, and every BarsDrawn's set, in order.
     const std::vector<std::string>& Announcements() const { return announcements_; }
+    const std::vector<int>& SetsDrawn() const { return sets_; }
     int Refreshes() const { return refreshes_; }
     // The n of every RandomBelow call, in order.
     const std::vector<int>& RandomRequests() const { return random_requests_; }
@@ -114,6 +116,7 @@ private:
     std::int64_t held_since_ = 0;
     std::int64_t held_ms_ = 0;
     std::vector<std::string> announcements_;
+    std::vector<int> sets_;
     std::vector<int> pauses_;
     std::vector<Tone> tones_;
     bool tone_device_ = true;

@@ -23,6 +23,12 @@ void sortdemo_web_wait_input(int paused);
 void sortdemo_web_announce(const char* data, int size);
 // Tells the page whether a sort is paused by its user.
 void sortdemo_web_paused(int paused);
+// The seed the page's address gives (?seed=N), or -1; the set of it to start
+// with (&set=K), 1 unless it says.
+double sortdemo_web_page_seed();
+int sortdemo_web_page_set();
+// Tells the page the seed and the set of the bars drawn, for its link.
+void sortdemo_web_bars(double seed, int set);
 // Returns at `deadline_ms` on the page's clock, or sooner when a key is
 // typed or the page is hidden, having let the browser run; at once while
 // the page is hidden.  `pause` is 1 for a pause, 0 for a turn to draw.
@@ -226,14 +232,25 @@ void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 TimeStamp WebConsole::ReadClock() { return clock_.Read(Now()); }
 
 void WebConsole::SeedRandom() {
+    // A seed of 32 bits, so that a link to the bars can give it as --seed
+    // takes it.
     if (seed_) {
-        random_.Seed(*seed_);
-        return;
+        seed_in_use_ = *seed_;
+    } else {
+        sortdemo_web_random_words(&seed_in_use_, 1);
     }
-    std::uint32_t words[2] = {};
-    sortdemo_web_random_words(words, 2);
-    random_.Seed((std::uint64_t{words[0]} << 32) | words[1]);
+    random_.Seed(seed_in_use_);
 }
+
+void WebConsole::BarsDrawn(int set) { sortdemo_web_bars(static_cast<double>(seed_in_use_), set); }
+
+std::optional<std::uint32_t> WebConsole::PageSeed() {
+    const double seed = sortdemo_web_page_seed();
+    if (seed < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(seed);
+}
+
+int WebConsole::PageFirstSet() { return sortdemo_web_page_set(); }
 
 void WebConsole::ShowEnded(bool ended) { sortdemo_web_ended(ended ? 1 : 0); }
 

@@ -24,8 +24,9 @@ namespace sortdemo {
 
 class WebConsole : public GridConsole, private PauseHost {
 public:
-    // SeedRandom seeds with `seed` when there is one, from the page's
-    // random source otherwise.
+    // SeedRandom seeds with `seed` when there is one, otherwise with one
+    // the page's random source draws; either way the page is told the seed
+    // and the set of every BarsDrawn, for its link to the bars.
     explicit WebConsole(std::optional<std::uint32_t> seed = std::nullopt);
     ~WebConsole() override;
     WebConsole(const WebConsole&) = delete;
@@ -55,6 +56,11 @@ public:
     // Tells the page whether the program has ended, so that the line under
     // the terminal says how to start it again.
     static void ShowEnded(bool ended);
+    // The bars the page's address asks for (?seed=N&set=K): the seed, if
+    // it gives one, and the set of it to start with, 1 unless it says.
+    static std::optional<std::uint32_t> PageSeed();
+    static int PageFirstSet();
+    void BarsDrawn(int set) override;
 
 private:
     // Sends the terminal the cells that changed since the last time, the
@@ -97,6 +103,7 @@ private:
     PauseLoop pauses_;
     RunClock clock_;
     std::optional<std::uint32_t> seed_;
+    std::uint32_t seed_in_use_ = 0;  // what SeedRandom seeded with
     RandomSource random_;
 };
 

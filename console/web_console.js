@@ -237,6 +237,22 @@ mergeInto(LibraryManager.library, {
     if (Module['onPaused']) Module['onPaused'](paused !== 0);
   },
 
+  // The bars the page's address asks for, as the page read them
+  // (Module.pageBars: a seed and a set, or nothing).
+  sortdemo_web_page_seed: function() {
+    var bars = Module['pageBars'];
+    return bars && bars.seed !== undefined ? bars.seed : -1;
+  },
+
+  sortdemo_web_page_set: function() {
+    var bars = Module['pageBars'];
+    return bars && bars.set ? bars.set : 1;
+  },
+
+  sortdemo_web_bars: function(seed, set) {
+    if (Module['onBars']) Module['onBars'](seed, set);
+  },
+
   // The audio context's own clock stands still while it is suspended, so
   // the tone and its ramps go on from where they were.
   sortdemo_web_hold_sound__deps: ['$WebHost'],

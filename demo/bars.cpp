@@ -14,6 +14,7 @@ void FillBars(Demo& demo) {
         s.Bars[i].Color = static_cast<std::int16_t>(demo.Con.RandomBelow(BarColorCount) + 1);
         s.SavedBars[i] = s.Bars[i];
     }
+    demo.Con.BarsDrawn(++s.SetsDrawn);
 }
 
 void RestoreBars(Demo& demo) {

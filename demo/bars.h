@@ -10,7 +10,8 @@ inline constexpr unsigned char BarCell = 2;  // the ☻ glyph
 inline constexpr int ToneMs = 60;
 
 // Draws a new random set into Bars, length then colour for each bar, and
-// keeps a copy in SavedBars.
+// keeps a copy in SavedBars; tells the console which set since the seeding
+// it is (SetsDrawn).
 void FillBars(Demo& demo);
 // Puts the copy back into Bars.
 void RestoreBars(Demo& demo);

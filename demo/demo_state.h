@@ -45,6 +45,7 @@ struct DemoState {
     // follows says so, until the next choice is typed.
     bool NoToneDevice = false;
     SortRun Run;              // the sort under way, or the last one
+    int SetsDrawn = 0;        // sets FillBars drew since the random source was seeded
     // The counts of a sort show on row 48 (the key c turns them on and off);
     // they stay on for the sorts that follow until turned off.
     bool ShowCounts = false;

@@ -397,8 +397,38 @@
     });
   }
 
+  // The bars the address asks for: ?seed=N (0 to 4294967295), as --seed N,
+  // and &set=K (1 to 100000) for the Kth set of it, as 9 draws them.  An
+  // address that asks wrongly gets random bars and says why.
+  var share = document.getElementById('share');
+  var barsLink = document.getElementById('bars-link');
+  var shareNote = document.getElementById('share-note');
+  function pageBars() {
+    var params = new URLSearchParams(location.search);
+    var seed = params.get('seed');
+    var set = params.get('set');
+    if (seed === null) return undefined;
+    if (!/^\d{1,10}$/.test(seed) || +seed > 4294967295) {
+      shareNote.textContent = 'The address\'s seed is not a whole number from 0 to 4294967295: these bars are random.';
+      return undefined;
+    }
+    if (set !== null && (!/^\d{1,6}$/.test(set) || +set < 1 || +set > 100000)) {
+      shareNote.textContent = 'The address\'s set is not a whole number from 1 to 100000: these are its seed\'s first bars.';
+      set = null;
+    }
+    return {seed: +seed, set: set === null ? 1 : +set};
+  }
+
   window.Module = {
     terminal: terminal,
+    pageBars: pageBars(),
+    onBars: function (seed, set) {
+      var url = new URL(location.href);
+      url.search = '?seed=' + seed + (set > 1 ? '&set=' + set : '');
+      url.hash = '';
+      barsLink.href = url.href;
+      share.classList.add('ready');
+    },
     locateFile: address,
     takeEarlyInput: function () {
       earlyInput.dispose();
