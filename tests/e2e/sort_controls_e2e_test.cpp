@@ -71,9 +71,9 @@ int BubblePasses(const Chart& chart) {
     return most + 1;
 }
 
-// Paused at its first chart, a Bubble Sort steps on and back, the pair
-// compared marked, the counts and delay following; going on, it ends with
-// the counts the bars call for, and the terminal is given back.
+// Paused at its first chart, a Bubble Sort of known bars steps on and back,
+// the pair compared marked, the counts and delay following; going on, it
+// ends with the counts the bars call for, and the terminal is given back.
 TEST(SortControlsOnATerminal, PauseStepsCountsAndSpeedOnARealTerminal) {
     Demo demo;
     ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
@@ -83,8 +83,9 @@ TEST(SortControlsOnATerminal, PauseStepsCountsAndSpeedOnARealTerminal) {
     ASSERT_TRUE(RowReads(demo.term, DelayLine, "Delay per row: 0 ms"));
     const auto start = ReadPausedChart(demo.term);
     ASSERT_TRUE(start) << demo.term.ScreenText();
+    // The known bars of the seed the demo starts with.
     const Chart bars = start->bars;
-    ASSERT_FALSE(SortedByLength(bars)) << "a random set in order";
+    ASSERT_EQ(bars, SeedCharts(KnownSeed, 1)[0]) << Describe(bars);
     EXPECT_TRUE(start->marks.empty());
     EXPECT_FALSE(demo.term.IsCursorVisible());
 

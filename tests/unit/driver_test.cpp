@@ -222,6 +222,22 @@ TEST(Driver, MenuAfterASortShowsItsTime) {
     EXPECT_EQ(demo.State.BruteTime, 0.0);
 }
 
+// Asked for the third set of a seed, the program starts with the bars that
+// the start and two presses of 9 give; the console hears of every set.
+TEST(Driver, StartsWithTheSetAskedFor) {
+    MemoryConsole pressed(11);
+    pressed.Type("9\n9\n0\n");
+    Demo by_nine{DemoState{}, pressed};
+    RunDemo(by_nine);
+    MemoryConsole asked(11);
+    asked.Type("0\n");
+    Demo third{DemoState{}, asked};
+    RunDemo(third, 3);
+    EXPECT_EQ(third.State.SavedBars, by_nine.State.SavedBars);
+    EXPECT_EQ(asked.SetsDrawn(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(pressed.SetsDrawn(), (std::vector<int>{1, 2, 3}));
+}
+
 // A sort paused for a minute and gone on shows the time of the same sort
 // not paused; a delay changed during a sort is the menu's setting after it.
 TEST(Driver, TheMenuAfterAControlledSort) {
