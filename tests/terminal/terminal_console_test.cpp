@@ -238,16 +238,25 @@ TEST(TerminalConsoleProbe, AnAnswerThatComesAfterLeavingStaysOutOfTheShell) {
     EXPECT_EQ(term.LeftForTheShell(), "");
 }
 
+// A terminal console that has taken its full screen on a drained pty, and
+// gives it back at the end.
+struct FullScreenOnPty {
+    FullScreenOnPty() { con.SetScreenMode(ColourText80x50); }
+    ~FullScreenOnPty() { con.SetScreenMode(NormalTextMode); }
+    // Before the console: a terminal type with colours, SDL's dummy audio.
+    bool environment = setenv("TERM", "xterm-256color", 1) == 0 && setenv("SDL_AUDIODRIVER", "dummy", 1) == 0;
+    DrainedPty pty;
+    TerminalConsole con{pty.slave, pty.slave};
+};
+
 // While the window is too small the program is held: a pause does not run
 // down, so it lasts its length plus the time the message was up, and keys
 // typed at the message are dropped; keys typed before it are kept.
 TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDropped) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    DrainedPty pty;
-    ASSERT_GE(pty.master, 0);
-    TerminalConsole con(pty.slave, pty.slave);
-    con.SetScreenMode(ColourText80x50);
+    FullScreenOnPty on;
+    ASSERT_GE(on.pty.master, 0);
+    DrainedPty& pty = on.pty;
+    TerminalConsole& con = on.con;
     pty.Type("a");
     constexpr auto Message = std::chrono::milliseconds(600);
     std::thread user([&pty, Message] {
@@ -270,18 +279,15 @@ TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDro
     EXPECT_EQ(first.kind, Key::Char);
     EXPECT_EQ(first.ch, 'a');
     EXPECT_EQ(second.ch, 'b') << "the x typed at the message was kept";
-    con.SetScreenMode(NormalTextMode);
 }
 
 // Keys that are already waiting when the console finds the window too
 // small were typed before the message: they stay, and come first.
 TEST(TerminalConsoleHold, KeysWaitingWhenTheWindowIsFoundTooSmallAreKept) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    DrainedPty pty;
-    ASSERT_GE(pty.master, 0);
-    TerminalConsole con(pty.slave, pty.slave);
-    con.SetScreenMode(ColourText80x50);
+    FullScreenOnPty on;
+    ASSERT_GE(on.pty.master, 0);
+    DrainedPty& pty = on.pty;
+    TerminalConsole& con = on.con;
     pty.Type("q");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pty.Resize(60, 30);
@@ -294,7 +300,6 @@ TEST(TerminalConsoleHold, KeysWaitingWhenTheWindowIsFoundTooSmallAreKept) {
     const Key first = con.ReadKey();
     user.join();
     EXPECT_EQ(first, (Key{Key::Char, 'q'})) << "the key typed before the window shrank was dropped";
-    con.SetScreenMode(NormalTextMode);
 }
 
 // A console whose start fails once it has made the step named.
@@ -434,12 +439,10 @@ double Seconds(const TimeStamp& t) { return (t.Hour * 60 + t.Minute) * 60 + t.Se
 // short, which says how much of it was left; a paused sort's wait ends at
 // one and leaves the other keys for the prompt; the clock held stands still.
 TEST(TerminalConsoleControls, PausesAndWaitsEndAtAControlKeyAndLeaveTheOthers) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    DrainedPty pty;
-    ASSERT_GE(pty.master, 0);
-    TerminalConsole con(pty.slave, pty.slave);
-    con.SetScreenMode(ColourText80x50);
+    FullScreenOnPty on;
+    ASSERT_GE(on.pty.master, 0);
+    DrainedPty& pty = on.pty;
+    TerminalConsole& con = on.con;
     using Clock = std::chrono::steady_clock;
     const auto ms_since = [](Clock::time_point t) {
         return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -471,7 +474,6 @@ TEST(TerminalConsoleControls, PausesAndWaitsEndAtAControlKeyAndLeaveTheOthers) {
     EXPECT_LE(Seconds(still) - Seconds(held), 0.02) << "the held clock ran on";
     EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'x'}));
     EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'y'}));
-    con.SetScreenMode(NormalTextMode);
 }
 
 // Run times are differences of stamps; stamps in local time would jump by an
