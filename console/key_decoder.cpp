@@ -165,10 +165,11 @@ void KeyDecoder::StartString(bool osc) {
 
 void KeyDecoder::EndString() {
     state_ = State::Ground;
-    // ESC ] 12 ; colour: the answer to a question of the cursor's colour.
-    if (osc_ && string_.size() > 3 && string_.size() <= LongestReplyString && string_.compare(0, 3, "12;") == 0 &&
-        string_[3] != '?')
-        EmitReply(Reply{Reply::CursorColour, 0, 0, string_.substr(3)});
+    // ESC ] 12 ; colour and ESC ] 10 ; colour: the answers to questions of
+    // the cursor's colour and the text's.
+    if (!osc_ || string_.size() <= 3 || string_.size() > LongestReplyString || string_[3] == '?') return;
+    if (string_.compare(0, 3, "12;") == 0) EmitReply(Reply{Reply::CursorColour, 0, 0, string_.substr(3)});
+    if (string_.compare(0, 3, "10;") == 0) EmitReply(Reply{Reply::TextColour, 0, 0, string_.substr(3)});
 }
 
 void KeyDecoder::StartCsi() {
@@ -243,10 +244,12 @@ void KeyDecoder::Flush() {
         Emit(Key{Key::Escape, 0});
         state_ = State::Ground;
     } else if (state_ == State::String || state_ == State::StringEscape) {
-        // A string that may be the cursor's colour waits for the rest of
-        // the answer, as a control sequence does; any other is given up.
-        const std::string_view prefix = std::string_view("12;").substr(0, std::min<std::size_t>(3, string_.size()));
-        if (!osc_ || string_.compare(0, prefix.size(), prefix) != 0) state_ = State::Ground;
+        // A string that may be a colour answered waits for the rest of the
+        // answer, as a control sequence does; any other is given up.
+        const auto starts = [this](std::string_view reply) {
+            return string_.compare(0, std::min(reply.size(), string_.size()), reply.substr(0, string_.size())) == 0;
+        };
+        if (!osc_ || !(starts("12;") || starts("10;"))) state_ = State::Ground;
     }
 }
 

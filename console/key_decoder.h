@@ -36,6 +36,7 @@ struct Reply {
         WindowSize,        // ESC [ 8 ; rows ; columns t
         DeviceAttributes,  // ESC [ ? ... c, or ESC [ > ... c
         CursorColour,      // ESC ] 12 ; colour BEL (or ESC \)
+        TextColour,        // ESC ] 10 ; colour BEL (or ESC \): the default foreground
     };
     Reply() = default;
     explicit Reply(Kind k, int r = 0, int c = 0, std::string text = {})
@@ -44,7 +45,7 @@ struct Reply {
     Kind kind = DeviceAttributes;
     int rows = 0;     // the cursor's row, or the window's rows
     int columns = 0;  // the cursor's column, or the window's columns
-    std::string colour;  // the cursor's colour as the terminal names it
+    std::string colour;  // the cursor's or the text's colour as the terminal names it
     bool operator==(const Reply&) const = default;
 };
 
@@ -60,7 +61,7 @@ Key KeyForByte(unsigned char byte);
 // and three bytes) is one ignored key, unless it is a reply, which goes to
 // the replies; a UTF-8 character outside ASCII is one ignored key too.  A
 // control string (ESC ] ..., ESC P ..., up to BEL or ESC \) makes nothing,
-// unless it is the cursor's colour, a reply.
+// unless it is the cursor's colour or the text's, a reply.
 // A lone ESC is held back, since it may start a sequence, until the next
 // byte shows it does not or Flush says no byte followed in time.  A sequence
 // that has begun waits for its end however long that takes.  CR LF is one
@@ -76,7 +77,7 @@ public:
     void Feed(unsigned char byte);
     // No byte came within the escape delay: an ESC held back is the Escape
     // key, and a control string is given up.  A control sequence under way
-    // stays so, and so does a string that may be the cursor's colour: the
+    // stays so, and so does a string that may be a colour answered: the
     // rest of a terminal's answer may come in a later read.
     void Flush();
     // The input has ended: an ESC held back is the Escape key, and whatever

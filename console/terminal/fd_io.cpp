@@ -1,5 +1,6 @@
 #include "console/terminal/fd_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -30,6 +31,15 @@ Ready WaitForInput(int fd, int wake_fd, std::chrono::nanoseconds timeout) {
     const int ready = ppoll(fds, 2, wait_for, nullptr);
     if (ready < 0) return {false, true};  // a signal came
     return {fd >= 0 && fds[0].revents != 0, wake_fd >= 0 && (fds[1].revents & POLLIN) != 0};
+}
+
+void OpenClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is this one.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
 }
 
 }  // namespace sortdemo::terminal

@@ -1,5 +1,6 @@
-// Reading the terminal's descriptor directly, and waiting for it or for a
-// signal; every write goes through TerminalOutput.
+// Reading the terminal's descriptor directly, waiting for it or for a
+// signal, and the standard descriptors at start; every write goes through
+// TerminalOutput.
 #pragma once
 
 #include <chrono>
@@ -22,5 +23,11 @@ struct Ready {
     bool wake = false;
 };
 Ready WaitForInput(int fd, int wake_fd, std::chrono::nanoseconds timeout);
+
+// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, as
+// daemons and shells do at start: a descriptor the program opens later
+// (the terminal's own, a pipe) can then never be taken for standard input,
+// output or error, and muted or closed with it.
+void OpenClosedStandardDescriptors();
 
 }  // namespace sortdemo::terminal

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 #include "console/host.h"
 #include "console/pacing.h"
@@ -70,7 +69,7 @@ struct TerminalConsole::Impl {
     // The terminal has gone (it hung up): the program leaves as at the end
     // of its input, at once.
     bool HungUp() const { return input.Closed() || output.HungUp(); }
-    CursesScreen& Screen() { return full.Screen(); }
+    TerminalScreen& Screen() { return full.Screen(); }
     bool FullScreenOn() const { return full.Taken(); }
     void Leave(Clock::duration drain = AnswerDrainTime) { full.Leave(drain); }
     void EndIfSignalled();
@@ -104,7 +103,7 @@ void TerminalConsole::Impl::CheckSignals() {
     if (signals::TakeResize() && FullScreenOn()) {
         // Also after a stop that could not be caught: the shell may have
         // changed the modes meanwhile.
-        Screen().Resume();
+        full.Resume();
         Screen().Resize(out_fd);
     }
 }
@@ -138,8 +137,7 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
     if (!FullScreenOn() || Screen().LargeEnough()) return;
     Hold();
     while (FullScreenOn() && !Screen().LargeEnough()) {
-        const char* tmux = std::getenv("TMUX");
-        Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}, tmux != nullptr && *tmux != '\0'));
+        Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}, MultiplexerAround()));
         const Ready ready = WaitForInput(input.Fd(), signals::WakeFd(), ConsoleTime(-1));
         if (ready.input) input.TakeAndDropKeys();
         CheckSignals();

@@ -56,7 +56,7 @@ public:
 
 protected:
     // Called with the name of each change that taking the screen makes
-    // ("modes", "signals", "stderr", "probe", "locale", "size", "curses")
+    // ("signals", "modes", "stderr", "probe", "locale", "size", "screen")
     // once it is made; what it throws makes the start fail there.
     virtual void StepTaken(std::string_view /*step*/) {}
 

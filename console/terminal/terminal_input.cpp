@@ -15,6 +15,7 @@ void TerminalInput::Feed(const char* bytes, std::size_t size) {
 void TerminalInput::CountAnswers() {
     while (std::optional<Reply> reply = keys_.NextReply()) {
         if (reply->kind == Reply::CursorColour) cursor_colour_ = reply->colour;
+        if (reply->kind == Reply::TextColour) text_colour_ = reply->colour;
         if (reply->kind != Reply::CursorPosition) continue;
         if (unanswered_ > 0) --unanswered_;
         report_ = *reply;

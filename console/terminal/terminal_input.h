@@ -40,8 +40,9 @@ public:
     // The oldest cursor position report not yet taken.  Every report counts
     // as an answer, however late.
     std::optional<Reply> TakeCursorReport();
-    // The cursor's colour, if the terminal has said it.
+    // The cursor's colour and the text's, if the terminal has said them.
     const std::optional<std::string>& CursorColour() const { return cursor_colour_; }
+    const std::optional<std::string>& TextColour() const { return text_colour_; }
     // Whether an answer is still to come.
     bool Unanswered() const { return unanswered_ > 0; }
     // Reads and swallows what comes until no answer is still to come, or
@@ -61,6 +62,7 @@ private:
     KeyDecoder keys_;
     std::optional<Reply> report_;
     std::optional<std::string> cursor_colour_;
+    std::optional<std::string> text_colour_;
 };
 
 }  // namespace sortdemo::terminal

@@ -232,7 +232,7 @@ TEST(RealTerminals, TheCursorIsLightGreyWhileTheProgramRunsAndTheTerminalsOwnAft
 TEST(RealTerminals, InsideTmuxAWindowOneRowShortIsExplained) {
     const std::vector<std::string> tmux_rows = {
         "tmux's status line takes a row: turn it off with `tmux set status off`,",
-        "or make the window 51 rows",
+        "or make the window 51 rows.",
     };
     for (const bool in_tmux : {true, false}) {
         SCOPED_TRACE(in_tmux ? "inside tmux" : "outside tmux");

@@ -1,0 +1,55 @@
+#include "console/terminal/terminal_screen.h"
+
+#include <stdexcept>
+
+#include "console/cp437.h"
+#include "console/terminal/terminfo.h"
+
+namespace sortdemo::terminal {
+
+void TerminalScreen::Start(int out_fd, TerminalOutput& output, bool utf8) {
+    std::optional<ScreenCodes> codes = LoadScreenCodes(out_fd, utf8);
+    if (!codes) throw std::runtime_error("the terminal's description cannot be read");
+    output_ = &output;
+    writer_.emplace(std::move(*codes));
+    frame_.reserve(1 << 16);
+    Resize(out_fd);
+}
+
+void TerminalScreen::Forget() {
+    if (writer_) writer_->Forget();
+}
+
+void TerminalScreen::Resize(int out_fd) {
+    if (const std::optional<WindowSize> size = ReadWindowSize(out_fd)) window_ = *size;
+    if (writer_) writer_->SetWindow(window_.cols, window_.rows);
+}
+
+void TerminalScreen::Draw(const CellScreen& grid, bool cursor_visible) {
+    if (!writer_) return;
+    frame_.clear();
+    writer_->Draw(grid, cursor_visible, frame_);
+    // What a write cut short (an ending signal, a hang-up) left on the
+    // terminal is not known.
+    if (!frame_.empty() && !output_->Write(frame_)) writer_->Forget();
+}
+
+void TerminalScreen::ShowMessage(const std::vector<std::string>& rows) {
+    message_.SetForeground(7);
+    message_.Clear();
+    for (std::size_t i = 0; i < rows.size() && i < static_cast<std::size_t>(ScreenRows); ++i) {
+        message_.MoveCursor(1, static_cast<int>(i) + 1);
+        message_.WriteText(std::string_view(rows[i]).substr(0, ScreenColumns));
+    }
+    // Drawn as a frame: shown again unchanged, it costs nothing.
+    Draw(message_, false);
+}
+
+std::string TerminalScreen::Text(std::string_view cp437) const {
+    if (writer_) return GlyphText(writer_->Codes(), cp437);
+    std::string text;
+    for (char c : cp437) text += AsciiStandIn(static_cast<unsigned char>(c));
+    return text;
+}
+
+}  // namespace sortdemo::terminal
