@@ -78,6 +78,8 @@ TEST(KeyDecoder, BytesToKeysAndReplies) {
         {"cursor colour", {"\x1b]12;rgb:0000/0000/0000\x07\x9d" "12;#ffffff\x9c"}, {},
          {Reply{Reply::CursorColour, 0, 0, "rgb:0000/0000/0000"}, Reply{Reply::CursorColour, 0, 0, "#ffffff"}}},
         {"cursor colour split, to ESC \\", {"\x1b]12;rg", "b:1/2/3\x1b\\"}, {}, {Reply{Reply::CursorColour, 0, 0, "rgb:1/2/3"}}},
+        {"text colour split after its number", {"\x1b]10", ";rgb:f0f0/f0f0/f0f0\x07"}, {},
+         {Reply{Reply::TextColour, 0, 0, "rgb:f0f0/f0f0/f0f0"}}},
         {"a colour asked is no reply", {"\x1b]12;?\x07\x1b]11;rgb:0/0/0\x07"}, {}},
         {"keys around a report", {"1\x1b[24;1R2"}, {Ch('1'), Ch('2')}, {Cursor(24, 1)}},
         // However a report is split, and however late its rest comes.
