@@ -1,6 +1,7 @@
 #include "console/frame_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/cp437.h"
 
@@ -97,7 +98,7 @@ void FrameWriter::Draw(const CellScreen& grid, bool cursor_visible, std::string&
     for (int row = 1; row <= rows; ++row) DrawRow(grid.Cells(), row, out);
     if (!cursor_visible) return;
     if (grid.Row() <= rows && grid.Column() <= std::min(window_cols_, ScreenColumns))
-        MoveTo(grid.Cells(), grid.Column() - 1, grid.Row(), out);
+        MoveTo(grid.Cells().data() + (grid.Row() - 1) * ScreenColumns, grid.Column() - 1, grid.Row(), out);
     if (cursor_shown_ != 1) {
         out += codes_.show_cursor;
         cursor_shown_ = 1;
@@ -119,6 +120,15 @@ void FrameWriter::DrawRow(const Frame& grid, int row, std::string& out) {
     const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
     const Cell* want = grid.data() + start;
     Cell* have = shown_.data() + start;
+    // Most rows of a frame are as they were.
+    if (std::memcmp(have, want, sizeof(Cell) * static_cast<std::size_t>(cols)) == 0) return;
+    DrawChanges(want, have, row, cols, out);
+    // Every cell now looks as the grid's does; kept as the grid has it, the
+    // row compares equal next time unless it changes.
+    std::copy(want, want + cols, have);
+}
+
+void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, std::string& out) {
     int first = 0;
     while (first < cols && Alike(have[first], want[first])) ++first;
     if (first == cols) return;
@@ -139,11 +149,10 @@ void FrameWriter::DrawRow(const Frame& grid, int row, std::string& out) {
             ++col;
             continue;
         }
-        MoveTo(grid, col, row, out);
+        MoveTo(want, col, row, out);
         if (col >= blank_from && !codes_.erase_line.empty()) {
             PenFor(want[col], out);
             out += codes_.erase_line;
-            std::copy(want + col, want + cols, have + col);
             return;
         }
         // A run of like cells, up to the last of them that has changed.
@@ -157,17 +166,15 @@ void FrameWriter::DrawRow(const Frame& grid, int row, std::string& out) {
         if (end > last && Blank(want[col]) && !erase.empty() && erase.size() < static_cast<std::size_t>(count)) {
             PenFor(want[col], out);
             out += erase;
-            std::copy(want + col, want + end, have + col);
             return;
         }
         WriteRun(want[col], count, end, out);
-        std::copy(want + col, want + end, have + col);
         col = end;
     }
 }
 
-// `col` counts from 0, `row` from 1.
-void FrameWriter::MoveTo(const Frame& grid, int col, int row, std::string& out) {
+// `col` counts from 0, `row` from 1; `want` is the row as it should be.
+void FrameWriter::MoveTo(const Cell* want, int col, int row, std::string& out) {
     const int target = col + 1;
     if (row_ == row && col_ == target) return;
     const std::string* best = &codes_.move[static_cast<std::size_t>((row - 1) * ScreenColumns + col)];
@@ -183,21 +190,17 @@ void FrameWriter::MoveTo(const Frame& grid, int col, int row, std::string& out) 
     if (row_ == row && col_ != Unknown && target > col_) {
         // The cells on the way show what they should already; writing them
         // again in the pen as it is may be shorter than a move.
-        const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
+        const Cell* have = shown_.data() + static_cast<std::size_t>((row - 1) * ScreenColumns);
         std::size_t bytes = 0;
         int k = col_ - 1;
         for (; k < col; ++k) {
-            const Cell& cell = grid[start + static_cast<std::size_t>(k)];
-            if (!Alike(shown_[start + static_cast<std::size_t>(k)], cell) || !Rewritable(cell)) break;
+            const Cell& cell = want[k];
+            if (!Alike(have[k], cell) || !Rewritable(cell)) break;
             bytes += codes_.glyphs[cell.code].bytes.size();
             if (bytes >= best->size()) break;
         }
         if (k == col) {
-            for (k = col_ - 1; k < col; ++k) {
-                const Cell& cell = grid[start + static_cast<std::size_t>(k)];
-                out += codes_.glyphs[cell.code].bytes;
-                shown_[start + static_cast<std::size_t>(k)] = cell;
-            }
+            for (k = col_ - 1; k < col; ++k) out += codes_.glyphs[want[k].code].bytes;
             col_ = target;
             return;
         }

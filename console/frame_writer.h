@@ -111,7 +111,8 @@ private:
     bool Alike(const Cell& shown, const Cell& wanted) const;
     void Clear(std::string& out);
     void DrawRow(const Frame& grid, int row, std::string& out);
-    void MoveTo(const Frame& grid, int col, int row, std::string& out);
+    void DrawChanges(const Cell* want, Cell* have, int row, int cols, std::string& out);
+    void MoveTo(const Cell* want, int col, int row, std::string& out);
     void WriteRun(const Cell& cell, int count, int last_col, std::string& out);
     void PenFor(const Cell& cell, std::string& out);
     void SetPen(int colour, std::string& out);

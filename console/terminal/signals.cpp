@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -43,6 +44,10 @@ volatile sig_atomic_t pending_end = 0;
 volatile sig_atomic_t pending_stop = 0;
 volatile sig_atomic_t pending_resize = 0;
 int wake_pipe[2] = {-1, -1};
+// Set before a byte goes into the wake pipe, so that the pipe is read only
+// when there is something in it: the main path drains it before every frame.
+std::atomic<bool> woken{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 std::array<struct sigaction, NSIG> saved_actions{};
 std::array<bool, NSIG> installed{};
@@ -55,6 +60,7 @@ volatile sig_atomic_t crash_fd = -1;
 
 void Wake() {
     if (wake_pipe[1] >= 0) {
+        woken = true;
         const int saved = errno;
         [[maybe_unused]] ssize_t n = write(wake_pipe[1], "x", 1);
         errno = saved;
@@ -158,7 +164,7 @@ void CloseWakePipe() {
 int WakeFd() { return wake_pipe[0]; }
 
 void Drain() {
-    if (wake_pipe[0] < 0) return;
+    if (wake_pipe[0] < 0 || !woken.exchange(false)) return;
     char drain[64];
     while (read(wake_pipe[0], drain, sizeof drain) > 0) {
     }

@@ -236,8 +236,10 @@ void TerminalConsole::WriteText(std::string_view cp437) {
 }
 
 void TerminalConsole::WriteCell(unsigned char code) {
+    // Straight into the grid: a chart is thousands of cells.
+    if (impl_->FullScreenOn()) return GridConsole::WriteCell(code);
     const char byte = static_cast<char>(code);
-    WriteText(std::string_view(&byte, 1));
+    impl_->full.WriteLine(std::string_view(&byte, 1));
 }
 
 void TerminalConsole::WriteNewLine() {
