@@ -79,8 +79,8 @@ extern "C" void OnWindow(int) {
     pending_resize = 1;
     Wake();
 }
-// Curses cannot be called here; the bytes and modes were worked out when the
-// screen was taken.  The descriptor does not block: a terminal that takes
+// Nothing can be worked out here; the bytes and modes were, when the screen
+// was taken.  The descriptor does not block: a terminal that takes
 // nothing has its output started again (after Ctrl-S) and what it still
 // holds thrown away, and a sequence cut short by that ended by CAN.
 extern "C" void OnCrash(int sig) {

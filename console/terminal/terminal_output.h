@@ -1,5 +1,5 @@
-// Everything the program sends the terminal goes through here, curses'
-// output included, so that no write waits without end.  A terminal whose
+// Everything the program sends the terminal goes through here, every frame
+// of the screen in one write, so that no write waits without end.  A terminal whose
 // output is stopped (Ctrl-S) or whose link has stalled makes a write wait:
 // once the wait is longer than a slow terminal's, the console is told (it
 // stops the tone), and an ending signal ends the wait.  Once an ending

@@ -45,7 +45,7 @@ std::string ExpandWith(const char* name, Params... params) {
 }
 
 // Loads $TERM's entry as the current terminal, for the length of a call;
-// curses keeps its own.
+// nothing of it is kept after.
 class TermEntry {
 public:
     explicit TermEntry(int fd) {

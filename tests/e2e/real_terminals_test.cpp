@@ -46,7 +46,8 @@ TEST(RealTerminals, TheFullScreenIsBlackOnALightTerminalAndTheExitScreenIsNot) {
 }
 
 // The title box in the terminal's line-drawing set, on the menu (drawn by
-// curses) and on the exit screen (written after curses has gone) alike.
+// the full screen) and on the exit screen (written on the terminal's own
+// screen) alike.
 std::vector<std::string> LineDrawnMenuTop() {
     return {Indent + "┌" + Repeat("─", 61) + "┐", Indent + "│  ZELKOR Sort Demo Program" + std::string(35, ' ') + "│▒",
             Indent + "│   Shareware demo code to demonstrate Bubble sort routine.   │▒",

@@ -51,7 +51,7 @@ TEST(Takeover, AStartThatFailsHalfwayGivesBackWhatWasMade) {
     try {
         steps.Record(Logged("modes", log));
         steps.Record(Logged("signals", log));
-        throw std::runtime_error("curses cannot start");
+        throw std::runtime_error("the screen cannot start");
     } catch (const std::runtime_error&) {
         steps.Leave();
     }
