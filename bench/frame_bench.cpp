@@ -260,7 +260,7 @@ private:
 // black: nothing that saves bytes beyond leaving out the cells that have
 // not changed.  One write per chart.
 sortdemo::ScreenCodes MinimalCodes() {
-    sortdemo::ScreenCodes codes = sortdemo::Ecma48Codes("\x1b[0;40m", Table().foreground);
+    sortdemo::ScreenCodes codes = sortdemo::Ecma48Codes("\x1b[0;40;37m", Table().foreground);
     codes.blanks_alike = false;
     codes.erase_line.clear();
     for (auto* table : {&codes.repeat, &codes.erase_cells, &codes.column, &codes.forward, &codes.backward})

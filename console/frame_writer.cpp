@@ -110,7 +110,7 @@ void FrameWriter::Clear(std::string& out) {
     if (pen_ == NoPen) ResetPenTo(out);
     out += codes_.clear;
     const bool blanked = !codes_.clear.empty() && codes_.erase_paints_pen;
-    shown_.fill(blanked ? Cell{' ', static_cast<std::uint8_t>(pen_ < 16 ? pen_ : 7)} : UnknownCell);
+    shown_.fill(blanked ? Cell{' ', static_cast<std::uint8_t>(pen_)} : UnknownCell);
     col_ = row_ = Unknown;
     known_ = true;
 }
@@ -134,9 +134,22 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
     if (first == cols) return;
     int last = cols - 1;
     while (Alike(have[last], want[last])) --last;
+    // Where bright colours are bold, a terminal may draw a bold glyph a
+    // pixel into the next cell, and repaint only the cells it is sent: the
+    // blank after a bold glyph that goes is sent too, or a sliver stays.
+    std::array<bool, ScreenColumns> resend{};
+    if (codes_.bright_as_bold) {
+        for (int k = first; k <= last && k + 1 < cols; ++k) {
+            if (Alike(have[k], want[k]) || Blank(have[k]) || have[k].colour < 8 || !Blank(want[k + 1])) continue;
+            resend[static_cast<std::size_t>(k + 1)] = true;
+            last = std::max(last, k + 1);
+        }
+    }
+    const auto changed = [&](int k) { return resend[static_cast<std::size_t>(k)] || !Alike(have[k], want[k]); };
     if (codes_.scrolls_at_last_cell && row == window_rows_ && cols == window_cols_ && last == cols - 1) {
         have[last] = want[last];
-        while (last >= first && Alike(have[last], want[last])) --last;
+        resend[static_cast<std::size_t>(last)] = false;
+        while (last >= first && !changed(last)) --last;
         if (last < first) return;
     }
     // From `blank_from` on the row is blank to the window's edge (past
@@ -145,7 +158,7 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
     while (blank_from > first && Blank(want[blank_from - 1])) --blank_from;
 
     for (int col = first; col <= last;) {
-        if (Alike(have[col], want[col])) {
+        if (!changed(col)) {
             ++col;
             continue;
         }
@@ -158,7 +171,7 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
         // A run of like cells, up to the last of them that has changed.
         int end = col + 1;
         while (end <= last && want[end] == want[col]) ++end;
-        while (end - 1 > col && Alike(have[end - 1], want[end - 1])) --end;
+        while (end - 1 > col && !changed(end - 1)) --end;
         const int count = end - col;
         // Blanks that end the row's changes, short of its end: erased in
         // place, where that is shorter.
@@ -259,10 +272,10 @@ void FrameWriter::PenFor(const Cell& cell, std::string& out) {
 }
 
 void FrameWriter::SetPen(int colour, std::string& out) {
-    if (pen_ == colour) return;
     if (pen_ == NoPen) ResetPenTo(out);
+    if (pen_ == colour) return;
     if (codes_.bright_as_bold) {
-        const bool bright_now = pen_ >= 8 && pen_ < ResetPen;
+        const bool bright_now = pen_ >= 8;
         // Only a reset takes bold off.
         if (bright_now && colour < 8) ResetPenTo(out);
         if (colour >= 8 && !bright_now) out += codes_.bold;
@@ -273,7 +286,7 @@ void FrameWriter::SetPen(int colour, std::string& out) {
 
 void FrameWriter::ResetPenTo(std::string& out) {
     out += codes_.reset;
-    pen_ = ResetPen;
+    pen_ = ResetColour;
     // Some resets leave the line-drawing set too.
     line_drawing_ = -1;
 }

@@ -44,9 +44,12 @@ struct ScreenCodes {
     bool erase_paints_pen = true;
 
     // The pen: `reset` takes off every attribute and sets the screen's
-    // background (black where the terminal has colours); `foreground[c]`
-    // then sets PC colour c.  Where colours 8 to 15 are 0 to 7 in bold,
-    // `bold` comes before them, and going back to 0 to 7 needs a reset.
+    // background (black where the terminal has colours) and PC colour 7,
+    // so that no cell is left in the terminal's own foreground (a cursor
+    // drawn as the cell's colours reversed would not show on a dark one);
+    // `foreground[c]` then sets PC colour c.  Where colours 8 to 15 are 0
+    // to 7 in bold, `bold` comes before them, and going back to 0 to 7
+    // needs a reset.
     std::string reset;
     std::array<std::string, 16> foreground;
     bool bright_as_bold = false;
@@ -105,7 +108,7 @@ public:
 private:
     static constexpr int Unknown = 0;  // of the cursor's column and row
     static constexpr int NoPen = -1;
-    static constexpr int ResetPen = 16;  // after a reset: no foreground set
+    static constexpr int ResetColour = 7;  // the pen's colour after a reset
 
     bool Blank(const Cell& cell) const { return blank_[cell.code]; }
     bool Alike(const Cell& shown, const Cell& wanted) const;

@@ -49,7 +49,7 @@ double ToMs(ConsoleTime t) { return static_cast<double>(t.count()) / 1e6; }
 ScreenCodes WebCodes() {
     std::array<std::string, 16> foreground;
     for (int c = 0; c < 16; ++c) foreground[static_cast<std::size_t>(c)] = "\x1b[38;5;" + std::to_string(c) + "m";
-    return Ecma48Codes("\x1b[0m", foreground);
+    return Ecma48Codes("\x1b[0;38;5;7m", foreground);
 }
 
 }  // namespace

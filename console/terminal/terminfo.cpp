@@ -128,6 +128,7 @@ void LoadPen(ScreenCodes& codes) {
         codes.foreground[static_cast<std::size_t>(c)] =
             ansi ? ExpandWith("setaf", PcToAnsiColour(pc)) : ExpandWith("setf", pc);
     }
+    codes.reset += codes.foreground[7];
     // Without bce, an erase blanks in the terminal's own background, not in
     // the black that the pen has.
     codes.erase_paints_pen = black.empty() || tigetflag("bce") == 1;

@@ -15,7 +15,7 @@ namespace {
 
 const std::string Hide = "\x1b[?25l";
 const std::string Show = "\x1b[?25h";
-const std::string Reset = "\x1b[0;40m";
+const std::string Reset = "\x1b[0;40m<7>";
 const std::string Clear = "\x1b[H\x1b[2J";
 const std::string Bar = "\xe2\x98\xbb";  // code 2, ☻
 
@@ -128,7 +128,7 @@ TEST(FrameWriter, LeavesOutWhatIsPastTheWindow) {
     grid.WriteText("row 11");
     std::string out;
     writer.Draw(grid, false, out);
-    EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[10;40H<7>a");
+    EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[10;40Ha");
     out.clear();
     grid.MoveCursor(1, 12);
     grid.WriteText("row 12");
@@ -138,7 +138,7 @@ TEST(FrameWriter, LeavesOutWhatIsPastTheWindow) {
     writer.SetWindow(80, 50);
     out.clear();
     writer.Draw(grid, false, out);
-    EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[10;40H<7>abc\x1b[11;1Hrow 11\x1b[12;1Hrow 12");
+    EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[10;40Habc\x1b[11;1Hrow 11\x1b[12;1Hrow 12");
 }
 
 // Without blanks alike, erase, repeat or relative moves, the writer is the
@@ -163,6 +163,46 @@ TEST(FrameWriter, WithoutErasingOrRepeatingSendsEveryChangedCell) {
     out.clear();
     writer.Draw(grid, false, out);
     EXPECT_EQ(out, "\x1b[1;3H ");
+}
+
+}  // namespace
+}  // namespace sortdemo
+
+namespace sortdemo {
+namespace {
+
+// Where bright colours are bold and nothing erases, a bold glyph that goes
+// takes the blank after it along: a terminal that draws bold a pixel wide
+// would otherwise keep a sliver of it there.
+TEST(FrameWriter, ABoldGlyphThatGoesTakesTheBlankAfterIt) {
+    ScreenCodes codes = TestCodes();
+    codes.bright_as_bold = true;
+    codes.bold = "<b>";
+    codes.erase_line.clear();
+    for (std::string& code : codes.erase_cells) code.clear();
+    FrameWriter writer(std::move(codes));
+    CellScreen grid;
+    grid.SetForeground(7);
+    grid.Clear();
+    std::string out;
+    writer.Draw(grid, false, out);
+    WriteBar(grid, 1, 5, 9);
+    out.clear();
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, "\x1b[1;1H<b><9>" + Bar + "\x1b[4b");
+    WriteBar(grid, 1, 3, 9);
+    out.clear();
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, "\x1b[4G   ");
+    // A dark bar is not bold: its last blank is enough.
+    WriteBar(grid, 2, 5, 1);
+    WriteBar(grid, 2, 3, 1);
+    out.clear();
+    writer.Draw(grid, false, out);
+    out.clear();
+    WriteBar(grid, 2, 2, 1);
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, "\x1b[3G ");
 }
 
 }  // namespace
