@@ -1,9 +1,8 @@
-// The tone generator on SDL2's audio: the device, its callback and its lock
-// around the tone schedule.  This is the only file of the program that
-// includes SDL, and it uses the audio subsystem alone.
+// The tone generator on SDL2's audio: the device's worker, its callback and
+// the lock around the tone schedule.  This is the only file of the program
+// that includes SDL, and it uses the audio subsystem alone.
 #include "console/tone.h"
 
-#include "console/terminal/signals.h"
 #include "console/tone_schedule.h"
 
 #include <SDL.h>
@@ -13,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -21,6 +19,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace sortdemo {
 
@@ -42,147 +41,227 @@ constexpr const char* SoundServerQueueMs = "16";
 // The real-time priority of the callback's thread, where it may have one:
 // that of PulseAudio's own threads, below PipeWire's.
 constexpr int RealTimePriority = 5;
+// How often a caller's wait is called while an opening or closing runs.
+constexpr std::chrono::milliseconds WaitStep{10};
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// A mutex that lends a waiter's priority to its holder.  The audio callback
+// runs real-time where the system grants it; the main thread, put off by a
+// busy machine while it holds the lock, would otherwise keep the callback
+// waiting however high the callback's own priority.
+class InheritingMutex {
+public:
+    InheritingMutex() {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        // Where the system has no such mutexes, an ordinary one.
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+        pthread_mutex_init(&mutex_, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    ~InheritingMutex() { pthread_mutex_destroy(&mutex_); }
+    InheritingMutex(const InheritingMutex&) = delete;
+    InheritingMutex& operator=(const InheritingMutex&) = delete;
+    void lock() { pthread_mutex_lock(&mutex_); }
+    void unlock() { pthread_mutex_unlock(&mutex_); }
+
+private:
+    pthread_mutex_t mutex_;
+};
+
 }  // namespace
 
-// The device and what its callback reads.  The thread that opens it holds
-// it too, so that a device that opens after Open has stopped waiting can
-// still be closed safely.
-struct Device {
+// One life of the device, from its opening to its closing, lived by one
+// worker thread.  The worker holds it as long as it runs, so that a worker
+// left behind has all it needs, the callback's data included, until SDL has
+// let go of the device.
+struct DeviceLife {
     std::mutex lock;
-    std::condition_variable opened_or_failed;
-    bool done = false;       // the opening thread has finished
-    bool abandoned = false;  // Open stopped waiting: the thread closes what it opened
-    bool audio_up = false;   // the audio subsystem is initialised
-    SDL_AudioDeviceID id = 0;
-    // Shared with the callback.  SDL holds the device lock while the
-    // callback runs, so Start and Stop change it under the same lock and
-    // only ever hold it for a few assignments.
+    std::condition_variable changed;
+    // Under lock:
+    bool opened = false;       // the opening is over, the device open or not
+    bool close_asked = false;  // the generator is done with it, or stopped waiting
+    bool done = false;         // the worker has made its last SDL call
+    SDL_AudioDeviceID id = 0;  // the open device, or 0
+
+    // The worker's alone: a life left behind before this one began.  SDL
+    // has one audio subsystem: it is that life's until it is done.
+    std::shared_ptr<DeviceLife> before;
+
+    // Shared with the audio callback, each call under tone_lock, which is
+    // held only for a few assignments or one buffer's samples.
+    InheritingMutex tone_lock;
     ToneSchedule schedule;
+
+    void WaitUntilDone() {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return done; });
+    }
 };
 
 struct ToneGenerator::Impl {
-    bool tried = false;  // Open has run since the last Close
-    std::shared_ptr<Device> device;  // the device in use, once opened
-    // An opening that was given up on and has not yet finished; the audio
-    // subsystem is its own until then.
-    std::shared_ptr<Device> stuck;
+    sigset_t blocked;
+    bool tried = false;                 // Open has run since the last Close
+    std::shared_ptr<DeviceLife> life;   // the open device's
+    std::thread worker;                 // life's
+    std::shared_ptr<DeviceLife> left;   // a life left behind, maybe still running
 
-    bool Open(std::chrono::milliseconds longest, const std::function<void(std::chrono::milliseconds)>& wait);
-    SDL_AudioDeviceID Id() const { return device ? device->id : 0; }
-    void Close();
-    static void OpenOnThread(const std::shared_ptr<Device>& dev);
-    static void WaitUntilPaced(const Device& dev);
+    explicit Impl(const sigset_t& keep_off) : blocked(keep_off) {}
+    bool Open(std::chrono::milliseconds longest, const Wait& wait);
+    void Close(std::chrono::milliseconds longest, const Wait& wait);
+    void LeaveBehind(std::shared_ptr<DeviceLife> gone, std::thread& thread);
+    static bool Await(DeviceLife& life, bool DeviceLife::*stage, Clock::time_point give_up, const Wait& wait);
+    static void Live(const std::shared_ptr<DeviceLife>& life);
+    static void WaitUntilPaced(const DeviceLife& life);
     static void SDLCALL Callback(void* self, Uint8* stream, int len);
 };
 
-void ToneGenerator::Impl::OpenOnThread(const std::shared_ptr<Device>& dev) {
+// The worker: every SDL call of one life of the device.
+void ToneGenerator::Impl::Live(const std::shared_ptr<DeviceLife>& life) {
+    if (life->before) {
+        life->before->WaitUntilDone();
+        life->before.reset();
+    }
     bool audio_up = false;
     SDL_AudioDeviceID id = 0;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        audio_up = true;
+    bool wanted = false;
+    {
+        const std::lock_guard<std::mutex> hold(life->lock);
+        wanted = !life->close_asked;  // not given up on while the life before ran
+    }
+    if (wanted) {
+        SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+        audio_up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (audio_up) {
         SDL_AudioSpec want{};
         want.freq = WantedRate;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = BufferFrames;
         want.callback = &Impl::Callback;
-        want.userdata = dev.get();
+        want.userdata = life.get();
         SDL_AudioSpec have{};
         id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         if (id != 0) {
-            dev->schedule.Reset(have.freq);
+            {
+                const std::lock_guard<InheritingMutex> tones(life->tone_lock);
+                life->schedule.Reset(have.freq);
+            }
             SDL_PauseAudioDevice(id, 0);
-            WaitUntilPaced(*dev);
+            WaitUntilPaced(*life);
         }
     }
-    std::unique_lock<std::mutex> hold(dev->lock);
-    if (dev->abandoned) {
-        // Nobody waits for it any more: it is not the program's device.
-        hold.unlock();
-        if (id != 0) SDL_CloseAudioDevice(id);
-        if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        hold.lock();
-    } else {
-        dev->id = id;
-        dev->audio_up = audio_up;
-        if (id == 0 && audio_up) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            dev->audio_up = false;
-        }
+    {
+        std::unique_lock<std::mutex> hold(life->lock);
+        life->id = id;
+        life->opened = true;
+        life->changed.notify_all();
+        // A device that did not open has nothing to wait for; one that
+        // opened after the generator stopped waiting is closed at once.
+        if (id != 0) life->changed.wait(hold, [&life] { return life->close_asked; });
     }
-    dev->done = true;
-    dev->opened_or_failed.notify_all();
-    hold.unlock();
+    if (id != 0) SDL_CloseAudioDevice(id);  // joins the callback's thread
+    if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     // SDL keeps data of its own for every thread that calls it (its error
     // text); this thread is not one of SDL's, which would let go of it.
     SDL_TLSCleanup();
+    const std::lock_guard<std::mutex> hold(life->lock);
+    life->done = true;
+    life->changed.notify_all();
 }
 
-bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest,
-                               const std::function<void(std::chrono::milliseconds)>& wait) {
-    if (tried) return Id() != 0;
-    tried = true;
-    if (stuck) {
-        std::lock_guard<std::mutex> hold(stuck->lock);
-        if (!stuck->done) return false;  // the audio subsystem is still its
+// Whether `stage` of the life came before `give_up`.  The caller's wait, if
+// any, runs in short steps with the lock let go.
+bool ToneGenerator::Impl::Await(DeviceLife& life, bool DeviceLife::*stage, Clock::time_point give_up,
+                                const Wait& wait) {
+    std::unique_lock<std::mutex> hold(life.lock);
+    if (!wait) return life.changed.wait_until(hold, give_up, [&] { return life.*stage; });
+    for (;;) {
+        if (life.*stage) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
+        if (left.count() <= 0) return false;
+        hold.unlock();
+        wait(std::min(left, WaitStep));
+        hold.lock();
     }
-    stuck.reset();
-    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+}
+
+// Stops waiting for a worker: it finishes on its own, whenever that is, and
+// the next life waits for it.
+void ToneGenerator::Impl::LeaveBehind(std::shared_ptr<DeviceLife> gone, std::thread& thread) {
+    {
+        const std::lock_guard<std::mutex> hold(gone->lock);
+        gone->close_asked = true;
+        gone->changed.notify_all();
+    }
+    thread.detach();
+    left = std::move(gone);
+}
+
+bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest, const Wait& wait) {
+    if (tried) return life != nullptr;
+    tried = true;
+    const Clock::time_point give_up = Clock::now() + longest;
     setenv("PULSE_LATENCY_MSEC", SoundServerQueueMs, 0);  // a length the user chose stays
 
-    // A sound server may take the connection and never answer: the device
-    // opens on a thread of its own, and one that has not opened in time
-    // counts as none.  That thread and those SDL starts inherit the mask of
-    // the thread that starts them, so blocking the program's signals while
-    // it starts keeps every one of them on the main path, which goes on
-    // acting on them while it waits.
-    auto dev = std::make_shared<Device>();
-    const sigset_t program_signals = terminal_signals::ProgramSignals();
+    auto next = std::make_shared<DeviceLife>();
+    if (left) {
+        const std::lock_guard<std::mutex> hold(left->lock);
+        if (!left->done) next->before = left;
+    }
+    // The worker, and the threads SDL starts from it, inherit the mask of
+    // the thread that starts it: blocked while it starts, the signals stay
+    // with the caller from the worker's first instruction on.
     sigset_t saved;
-    pthread_sigmask(SIG_BLOCK, &program_signals, &saved);
-    std::thread opener;
+    pthread_sigmask(SIG_BLOCK, &blocked, &saved);
+    std::thread thread;
     try {
-        opener = std::thread([dev] { OpenOnThread(dev); });
+        thread = std::thread([next] { Live(next); });
     } catch (const std::system_error&) {
         pthread_sigmask(SIG_SETMASK, &saved, nullptr);
         return false;
     }
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    left.reset();  // the new life holds it until it is done
 
-    const Clock::time_point give_up = Clock::now() + longest;
-    std::unique_lock<std::mutex> hold(dev->lock);
-    while (!dev->done) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
-        if (left.count() <= 0) {
-            // It finishes on its own, whenever that is.
-            dev->abandoned = true;
-            stuck = dev;
-            opener.detach();
-            return false;
-        }
-        if (wait) {
-            // The caller's wait, in short steps, with the lock let go.
-            hold.unlock();
-            wait(std::min(left, std::chrono::milliseconds(20)));
-            hold.lock();
-        } else {
-            dev->opened_or_failed.wait_for(hold, left);
-        }
+    if (!Await(*next, &DeviceLife::opened, give_up, wait)) {
+        LeaveBehind(std::move(next), thread);
+        return false;
     }
-    // Done: the thread has only to end.
-    hold.unlock();
-    opener.join();
-    if (dev->id == 0) return false;
-    device = dev;
+    if (next->id == 0) {
+        // It has only to let go of the audio subsystem.
+        if (Await(*next, &DeviceLife::done, give_up, wait))
+            thread.join();
+        else
+            LeaveBehind(std::move(next), thread);
+        return false;
+    }
+    life = std::move(next);
+    worker = std::move(thread);
     return true;
 }
 
-void ToneGenerator::Impl::WaitUntilPaced(const Device& dev) {
+void ToneGenerator::Impl::Close(std::chrono::milliseconds longest, const Wait& wait) {
+    tried = false;
+    if (!life) return;
+    const Clock::time_point give_up = Clock::now() + longest;
+    {
+        const std::lock_guard<std::mutex> hold(life->lock);
+        life->close_asked = true;
+        life->changed.notify_all();
+    }
+    if (Await(*life, &DeviceLife::done, give_up, wait))
+        worker.join();
+    else
+        LeaveBehind(life, worker);
+    life.reset();
+}
+
+void ToneGenerator::Impl::WaitUntilPaced(const DeviceLife& dev) {
     // A sound server first takes buffers as fast as the callback makes
     // them, until its queue is full.  A tone started then would sound a
     // queue's length late, and every tone that follows it back to back
@@ -195,113 +274,83 @@ void ToneGenerator::Impl::WaitUntilPaced(const Device& dev) {
         const std::int64_t previous = dev.schedule.PreviousBufferNs();
         const std::int64_t latest = dev.schedule.LatestBufferNs();
         if (previous != 0 && latest - previous >= period_ns / 2) return;
-        SDL_Delay(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-}
-
-void ToneGenerator::Impl::Close() {
-    if (device) {
-        SDL_CloseAudioDevice(device->id);  // waits for the callback's thread
-        if (device->audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        device.reset();
-    }
-    tried = false;
 }
 
 void SDLCALL ToneGenerator::Impl::Callback(void* self, Uint8* stream, int len) {
     const std::int64_t now_ns = NowNs();
-    ToneSchedule& schedule = static_cast<Device*>(self)->schedule;
+    DeviceLife& life = *static_cast<DeviceLife*>(self);
     // SDL asks for a high priority for this thread, which a busy machine
     // can still keep waiting longer than the sound server's queue lasts:
     // the tone breaks.  Where the system grants it (an rtprio limit, or
     // root), the thread runs real-time, as sound servers' own do.
-    if (schedule.LatestBufferNs() == 0) {
+    if (life.schedule.LatestBufferNs() == 0) {
         sched_param param{};
         param.sched_priority = RealTimePriority;
         pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param);
     }
     // The format is exactly the one asked for (only the rate may differ):
     // one 16-bit channel.
-    schedule.Fill(reinterpret_cast<std::int16_t*>(stream), static_cast<std::uint64_t>(len) / sizeof(std::int16_t),
-                  now_ns);
-}
-
-ToneGenerator::ToneGenerator() : impl_(std::make_unique<Impl>()) {}
-
-ToneGenerator::~ToneGenerator() { impl_->Close(); }
-
-bool ToneGenerator::Open(std::chrono::milliseconds longest,
-                         const std::function<void(std::chrono::milliseconds)>& wait) {
-    return impl_->Open(longest, wait);
+    const std::lock_guard<InheritingMutex> tones(life.tone_lock);
+    life.schedule.Fill(reinterpret_cast<std::int16_t*>(stream), static_cast<std::uint64_t>(len) / sizeof(std::int16_t),
+                       now_ns);
 }
 
 namespace {
 
-// The device's lock, held at the callback's real-time priority where the
-// thread may have one: SDL's lock does not lend its waiter's priority, and a
-// thread put off by a busy machine with the lock held would keep the
-// callback waiting however high the callback's own.
-class DeviceLock {
-public:
-    explicit DeviceLock(SDL_AudioDeviceID id) : id_(id) {
-        sched_param raised{};
-        raised.sched_priority = RealTimePriority;
-        raised_ = pthread_getschedparam(pthread_self(), &policy_, &saved_) == 0 && policy_ == SCHED_OTHER &&
-                  pthread_setschedparam(pthread_self(), SCHED_RR, &raised) == 0;
-        SDL_LockAudioDevice(id_);
-    }
-    ~DeviceLock() {
-        SDL_UnlockAudioDevice(id_);
-        if (raised_) pthread_setschedparam(pthread_self(), policy_, &saved_);
-    }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
-
-private:
-    SDL_AudioDeviceID id_;
-    int policy_ = SCHED_OTHER;
-    sched_param saved_{};
-    bool raised_ = false;
-};
+sigset_t NoSignals() {
+    sigset_t none;
+    sigemptyset(&none);
+    return none;
+}
 
 }  // namespace
 
+ToneGenerator::ToneGenerator(const sigset_t& blocked) : impl_(std::make_unique<Impl>(blocked)) {}
+
+ToneGenerator::ToneGenerator() : ToneGenerator(NoSignals()) {}
+
+ToneGenerator::~ToneGenerator() { impl_->Close(DefaultCloseTime, {}); }
+
+bool ToneGenerator::Open(std::chrono::milliseconds longest, const Wait& wait) { return impl_->Open(longest, wait); }
+
 void ToneGenerator::Start(int hz) {
     const std::int64_t now_ns = NowNs();
-    Impl& impl = *impl_;
-    if (!impl.Open(DefaultOpenTime, {})) return;
-    const DeviceLock lock(impl.Id());
-    impl.device->schedule.Start(hz, now_ns);
+    if (!impl_->life) return;
+    DeviceLife& life = *impl_->life;
+    const std::lock_guard<InheritingMutex> tones(life.tone_lock);
+    life.schedule.Start(hz, now_ns);
 }
 
 void ToneGenerator::Stop() {
     const std::int64_t now_ns = NowNs();
-    Impl& impl = *impl_;
-    if (impl.Id() == 0) return;
-    const DeviceLock lock(impl.Id());
-    impl.device->schedule.Stop(now_ns);
+    if (!impl_->life) return;
+    DeviceLife& life = *impl_->life;
+    const std::lock_guard<InheritingMutex> tones(life.tone_lock);
+    life.schedule.Stop(now_ns);
 }
 
 void ToneGenerator::WaitUntilQuiet(std::chrono::milliseconds longest) {
-    Impl& impl = *impl_;
-    if (impl.Id() == 0) return;
-    const std::int64_t give_up = NowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(longest).count();
+    if (!impl_->life) return;
+    DeviceLife& life = *impl_->life;
+    const Clock::time_point give_up = Clock::now() + longest;
     for (;;) {
         bool quiet = false;
         {
-            const DeviceLock lock(impl.Id());
-            quiet = impl.device->schedule.Quiet();
+            const std::lock_guard<InheritingMutex> tones(life.tone_lock);
+            quiet = life.schedule.Quiet();
         }
-        if (quiet || NowNs() >= give_up) return;
-        SDL_Delay(1);
+        if (quiet || Clock::now() >= give_up) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
-void ToneGenerator::Close() { impl_->Close(); }
+void ToneGenerator::Close(std::chrono::milliseconds longest, const Wait& wait) { impl_->Close(longest, wait); }
 
 Clock::time_point ToneGenerator::FirstSampleTime() const {
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-        std::chrono::nanoseconds(impl_->device ? impl_->device->schedule.FirstSampleNs() : 0)));
+        std::chrono::nanoseconds(impl_->life ? impl_->life->schedule.FirstSampleNs() : 0)));
 }
 
 }  // namespace sortdemo

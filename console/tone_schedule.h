@@ -3,7 +3,7 @@
 // the audio device does with the buffers.  No device here: the audio
 // callback hands in each buffer with the moment it runs, Start and Stop the
 // moments they are called, all on the steady clock in nanoseconds.  The
-// caller keeps the calls from overlapping (the device lock).
+// caller keeps the calls from overlapping (the tone generator's lock).
 #pragma once
 
 #include <array>

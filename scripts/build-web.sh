@@ -21,3 +21,15 @@ fi
 # build is a build of its own, not a part of that make's.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 cmake --build build-web -j "$jobs"
+
+# The page's icons (favicon, apple-touch icon, the manifest's) in the site's
+# icons/, as in web/icons, each with its gzip beside it as every file of the
+# site has.  Copied whole each time, so that one taken out of web/icons
+# leaves the site too; their times are kept, so that a copy is not new to a
+# browser's cache.
+rm -rf build-web/site/icons
+mkdir -p build-web/site/icons
+cp -p web/icons/* build-web/site/icons/
+for icon in build-web/site/icons/*; do
+    gzip -9 -n -k -f "$icon"
+done

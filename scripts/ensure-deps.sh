@@ -17,17 +17,20 @@ set -euo pipefail
 # pacat to play known files into them; the benchmarks build in the same tree
 # as the tests); the sanitizer builds run the same tests but those of the
 # web page; the fuzzers build only the console libraries, with clang and
-# its libFuzzer runtime.
+# its libFuzzer runtime.  The menu entry, the AppStream metadata and the
+# icons are checked by their validators, by rsvg-convert and by ImageMagick,
+# in the tests, and the validators check the Debian package's copies too.
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
+desktop=(desktop-file-utils appstream)
 sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
-tests=("${build[@]}" libgtest-dev libvterm-dev locales "${sound[@]}")
+tests=("${build[@]}" libgtest-dev libvterm-dev locales "${sound[@]}" "${desktop[@]}" librsvg2-bin imagemagick)
 target=${1:-run}
 case "$target" in
     run)   want=("${build[@]}") ;;
     test|sanitize|tsan) want=("${tests[@]}") ;;
     bench) want=("${build[@]}" libgtest-dev libvterm-dev "${sound[@]}") ;;
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
-    deb)   want=("${build[@]}" dpkg-dev debhelper lintian) ;;
+    deb)   want=("${build[@]}" dpkg-dev debhelper lintian "${desktop[@]}") ;;
     web)   want=(cmake make) ;;
     *) echo "usage: $0 run|test|sanitize|tsan|bench|fuzz|deb|web [build folder]" >&2; exit 2 ;;
 esac

@@ -99,10 +99,14 @@ void FullScreen::Take(const StepHook& on_step) {
             signals::EndBySignal(sig);
         }
 
-        const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-        saved_ctype_ = ctype ? ctype : "C";
+        // The character type is not given back with the rest, but by
+        // GiveLocaleBack.
+        if (!saved_ctype_) {
+            const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+            saved_ctype_ = ctype ? ctype : "C";
+        }
         utf8_ = ChooseCtype(terminal_utf8);
-        Record({"locale", nullptr, nullptr, [this] { std::setlocale(LC_CTYPE, saved_ctype_.c_str()); }}, on_step);
+        Record({"locale", nullptr, nullptr, nullptr}, on_step);
 
         // The PC switched to its 80x50 mode; a terminal window that is
         // smaller is asked to become that size, and given its own back on
@@ -139,6 +143,7 @@ void FullScreen::Take(const StepHook& on_step) {
                on_step);
     } catch (const std::exception&) {
         Leave(Clock::duration::zero());
+        GiveLocaleBack();
         throw;
     }
     taken_ = true;
@@ -149,6 +154,12 @@ void FullScreen::Leave(Clock::duration drain) {
     if (steps_.Empty()) return;
     input_.DrainAnswers(Clock::now() + drain);
     steps_.Leave();
+}
+
+void FullScreen::GiveLocaleBack() {
+    if (!saved_ctype_) return;
+    std::setlocale(LC_CTYPE, saved_ctype_->c_str());
+    saved_ctype_.reset();
 }
 
 // Whatever a library prints on standard error must not land on the full

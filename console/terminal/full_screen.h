@@ -3,7 +3,8 @@
 // character type, the window's size and the screen, each a step recorded as
 // it is made.
 // Leaving, a failed start and an ending signal give them back the same way;
-// a suspend gives them back and makes them again.
+// a suspend gives them back and makes them again.  The character type alone
+// is given back apart, once nothing else of the process may read it.
 #pragma once
 
 #include <termios.h>
@@ -32,7 +33,10 @@ public:
 
     FullScreen(int in_fd, int out_fd, TerminalInput& input, TerminalOutput& output)
         : in_fd_(in_fd), out_fd_(out_fd), input_(input), output_(output) {}
-    ~FullScreen() { Leave(Clock::duration::zero()); }
+    ~FullScreen() {
+        Leave(Clock::duration::zero());
+        GiveLocaleBack();
+    }
     FullScreen(const FullScreen&) = delete;
     FullScreen& operator=(const FullScreen&) = delete;
 
@@ -41,9 +45,14 @@ public:
     // with everything given back, if an ending signal comes meanwhile.
     void Take(const StepHook& on_step);
     bool Taken() const { return taken_; }
-    // Gives everything back for good.  An answer the terminal still owes is
-    // waited for as long as `drain`, while its input is still the program's.
+    // Gives everything back for good, but the character type.  An answer
+    // the terminal still owes is waited for as long as `drain`, while its
+    // input is still the program's.
     void Leave(Clock::duration drain);
+    // Gives back the character type that Take changed.  Leave keeps it,
+    // since threads other than the caller's (the sound device's) may still
+    // read it then; safe to call again.
+    void GiveLocaleBack();
     // Around a suspend.
     void GiveBack() { steps_.GiveBack(); }
     void TakeBack() { steps_.TakeBack(); }
@@ -77,7 +86,7 @@ private:
     struct termios saved_modes_ {};
     struct termios program_modes_ {};
     int saved_stderr_ = -1;
-    std::string saved_ctype_;
+    std::optional<std::string> saved_ctype_;  // until given back
     TerminalStrings strings_;
     // The probe's alternate screen, until the screen step takes it over.
     bool probe_screen_ = false;

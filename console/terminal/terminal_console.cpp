@@ -59,7 +59,12 @@ struct TerminalConsole::Impl {
     RandomSource random;
 
     Impl(TerminalConsole& con, int in, int out)
-        : owner(con), out_fd(out), input(in), output(out), full(in, out, input, output) {
+        : owner(con),
+          out_fd(out),
+          input(in),
+          output(out),
+          full(in, out, input, output),
+          speaker(signals::ProgramSignals()) {
         // A write that has to wait for the terminal holds the program: no
         // tone sounds through it, and no pause runs down.
         output.OnWait([this] { Hold(); }, [this] { Release(); });
@@ -80,6 +85,7 @@ struct TerminalConsole::Impl {
     void WaitUntilLargeEnough();
     void Present();
     bool SleepUntil(Clock::time_point& deadline);
+    void WaitForSpeaker(std::chrono::milliseconds most);
 };
 
 // The one place an ending signal is acted on: the screen is given back,
@@ -179,6 +185,12 @@ bool TerminalConsole::Impl::SleepUntil(Clock::time_point& deadline) {
     }
 }
 
+// While the sound device opens or closes: signals are acted on as ever, so
+// Ctrl-C ends the program however long a sound server takes to answer.
+void TerminalConsole::Impl::WaitForSpeaker(std::chrono::milliseconds most) {
+    if (WaitForInput(-1, signals::WakeFd(), most).wake) CheckSignals();
+}
+
 // --- TerminalConsole ---------------------------------------------------------
 
 bool TerminalConsole::CanRun(std::string& problem, int in_fd, int out_fd) {
@@ -201,9 +213,16 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd) : impl_(std::make_unique
 }
 
 TerminalConsole::~TerminalConsole() {
-    impl_->speaker.Stop();
-    impl_->Leave();
-    impl_->speaker.Close();
+    Impl& im = *impl_;
+    im.speaker.Stop();
+    im.Leave();
+    // The terminal is given back first: a sound server that no longer
+    // answers delays only the end of the process, by the close's bound at
+    // most.  The character type goes back once the device's worker is done
+    // or left behind, not while it may still read it.
+    im.speaker.Close(ToneGenerator::DefaultCloseTime,
+                     [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
+    im.full.GiveLocaleBack();
 }
 
 ScreenMode TerminalConsole::CurrentScreenMode() { return impl_->FullScreenOn() ? ColourText80x50 : NormalTextMode; }
@@ -293,11 +312,8 @@ void TerminalConsole::PauseMs(int ms) {
 
 bool TerminalConsole::OpenToneDevice() {
     Impl& im = *impl_;
-    // While the device opens, signals are acted on as ever: Ctrl-C ends the
-    // program, however long a sound server takes to answer.
-    return im.speaker.Open(ToneGenerator::DefaultOpenTime, [&im](std::chrono::milliseconds most) {
-        if (WaitForInput(-1, signals::WakeFd(), most).wake) im.CheckSignals();
-    });
+    return im.speaker.Open(ToneGenerator::DefaultOpenTime,
+                           [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
 }
 
 void TerminalConsole::ToneOn(int hz) {

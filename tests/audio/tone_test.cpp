@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -82,9 +83,85 @@ void ExpectNoClick(const std::vector<std::int16_t>& s, const Span& tone) {
 
 double Frequency(const std::vector<std::int16_t>& s, const Span& tone) { return audio::Frequency(s, tone, Rate); }
 
+// The signals a program hands the generator to keep off its threads.
 const std::vector<int>& ProgramSignals() {
     static const std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH, SIGCONT, SIGQUIT};
     return signals;
+}
+
+sigset_t ProgramSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : ProgramSignals()) sigaddset(&set, sig);
+    return set;
+}
+
+// The threads of this process, the test's own included.
+int Threads() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator()));
+}
+
+// The threads before a test opens anything.  A sanitizer starts a thread of
+// its own with the process's first other thread, which this one is then.
+int ThreadsBeforeOpening() {
+    std::thread([] {}).join();
+    return Threads();
+}
+
+// A caller's wait, as an opening or closing calls it: it sleeps as long as
+// it is allowed to, and notes the longest it was allowed.
+struct WaitLog {
+    int calls = 0;
+    std::chrono::milliseconds longest{0};
+    ToneGenerator::Wait Wait() {
+        return [this](std::chrono::milliseconds most) {
+            ++calls;
+            longest = std::max(longest, most);
+            std::this_thread::sleep_for(most);
+        };
+    }
+};
+
+// Runs `call`, an opening or closing given a bound of 200 ms and a wait,
+// and checks that it waited out that bound, calling the wait meanwhile.
+template <typename Call>
+void ExpectItWaitsOutItsBound(Call call) {
+    constexpr std::chrono::milliseconds Bound{200};
+    WaitLog log;
+    const auto from = Clock::now();
+    call(Bound, log.Wait());
+    const double ms = MsBetween(from, Clock::now());
+    EXPECT_GE(ms, 200.0);
+    EXPECT_LT(ms, 500.0);
+    EXPECT_GT(log.calls, 1);
+    EXPECT_LE(log.longest, Bound);
+}
+
+// One 1000 Hz tone of 60 ms, with time for the device to play it.
+void SoundOneTone(ToneGenerator& tone) {
+    tone.Start(1000);
+    SleepMs(60);
+    tone.Stop();
+    SleepMs(100);
+}
+
+void ExpectOneToneAt1000Hz(const Recording& recording) {
+    const std::vector<std::int16_t> s = recording.Samples();
+    const std::vector<Span> tones = FindTones(s);
+    ASSERT_EQ(tones.size(), 1u);
+    EXPECT_NEAR(Frequency(s, tones[0]), 1000.0, 5.0);
+    ExpectNoClick(s, tones[0]);
+}
+
+// Opens the device into a recording of its own, sounds a tone and closes
+// it: the tone is in the recording.
+void ExpectItOpensAndPlays(ToneGenerator& tone, const std::string& name) {
+    Recording recording(name);
+    ASSERT_TRUE(tone.Open());
+    SoundOneTone(tone);
+    tone.Close();
+    ExpectOneToneAt1000Hz(recording);
 }
 
 TEST(Tone, EachToneHasItsPitchAndLastsAsLongAsItWasOn) {
@@ -219,7 +296,7 @@ TEST(Tone, AStopFromOutsideIsNoPartOfTheTone) {
     ExpectNoClick(s, tones[0]);
 }
 
-TEST(Tone, SdlThreadsReceiveNoneOfTheProgramsSignals) {
+TEST(Tone, TheDevicesThreadsBlockTheSignalsHandedToIt) {
     Recording recording("signals");
     // SDL would catch these two unless told not to.
     std::signal(SIGINT, SIG_DFL);
@@ -228,7 +305,7 @@ TEST(Tone, SdlThreadsReceiveNoneOfTheProgramsSignals) {
     sigemptyset(&before);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
-    ToneGenerator tone;
+    ToneGenerator tone(ProgramSignalSet());
     ASSERT_TRUE(tone.Open());
     tone.Start(1000);  // the device is playing while the threads are looked at
 
@@ -247,15 +324,18 @@ TEST(Tone, SdlThreadsReceiveNoneOfTheProgramsSignals) {
     int other_threads = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         if (task.path().filename() == std::to_string(gettid())) continue;
-        ++other_threads;
         std::ifstream status(task.path() / "status");
         unsigned long long blocked = 0;
         for (std::string line; std::getline(status, line);)
             if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        // A sanitizer's own thread blocks every signal there is.
+        if ((~blocked & 0x7fffffffULL & ~(1ULL << (SIGKILL - 1)) & ~(1ULL << (SIGSTOP - 1))) == 0) continue;
+        ++other_threads;
         for (int sig : ProgramSignals()) {
             SCOPED_TRACE("thread " + task.path().filename().string() + ", signal " + std::to_string(sig));
             EXPECT_TRUE(blocked >> (sig - 1) & 1);
         }
+        EXPECT_FALSE(blocked >> (SIGUSR2 - 1) & 1) << "a signal not handed to it";
     }
     EXPECT_GE(other_threads, 1) << "the audio thread";
     tone.Stop();
@@ -279,9 +359,62 @@ TEST(Tone, WithoutADeviceOpenFailsAndTonesAreSilent) {
     tone.Stop();
     EXPECT_EQ(tone.FirstSampleTime(), Clock::time_point{});
     tone.Close();
-    tone.Start(440);  // opens again, and fails again
-    EXPECT_FALSE(tone.Open());
+    EXPECT_FALSE(tone.Open());  // tries again, and fails again
     tone.Stop();
+}
+
+// A tone asked for before Open, or after Close, is silent and opens
+// nothing; Close lets go of every thread of the device, and Open after it
+// opens a device that plays again.
+TEST(Tone, OpensOnlyInOpenAndClosesWithNoThreadLeft) {
+    Recording first("life_first");
+    const int threads = ThreadsBeforeOpening();
+    ToneGenerator tone;
+    tone.Start(440);
+    tone.Stop();
+    EXPECT_EQ(Threads(), threads) << "Start opened the device";
+
+    ASSERT_TRUE(tone.Open());
+    EXPECT_GT(Threads(), threads);
+    SoundOneTone(tone);
+    tone.Close();
+    EXPECT_EQ(Threads(), threads);
+    tone.Start(440);
+    tone.Stop();
+    EXPECT_EQ(Threads(), threads) << "Start opened the device";
+    ExpectOneToneAt1000Hz(first);
+
+    ExpectItOpensAndPlays(tone, "life_second");
+    EXPECT_EQ(Threads(), threads);
+}
+
+// The disk driver's thread sleeps its delay between buffers, and closing
+// waits for it: with a long delay, a close that overruns its bound, as on a
+// sound server that stopped answering.  The worker is left behind, still
+// running.  An Open whose bound ends while it still waits for that worker
+// counts as no device and leaves its own worker behind, which opens nothing;
+// an Open after Close waits for both and opens the device.
+TEST(Tone, WorkersLeftBehindAreWaitedForByTheNextOpen) {
+    const int threads = ThreadsBeforeOpening();
+    ToneGenerator tone;
+    {
+        Recording slow("left_slow", "1500");
+        ASSERT_TRUE(tone.Open());
+        ExpectItWaitsOutItsBound(
+            [&tone](std::chrono::milliseconds bound, const ToneGenerator::Wait& wait) { tone.Close(bound, wait); });
+        EXPECT_GT(Threads(), threads) << "the worker is left behind";
+        ExpectItWaitsOutItsBound([&tone](std::chrono::milliseconds bound, const ToneGenerator::Wait& wait) {
+            EXPECT_FALSE(tone.Open(bound, wait));
+        });
+        EXPECT_FALSE(tone.Open()) << "the first answer holds until Close";
+        tone.Start(1000);  // no device: silent, and nothing waits
+        tone.Stop();
+    }
+    tone.Close();
+    const auto opening = Clock::now();
+    ExpectItOpensAndPlays(tone, "left_next");
+    std::printf("Open, a tone and Close took %.0f ms\n", MsBetween(opening, Clock::now()));
+    EXPECT_EQ(Threads(), threads);
 }
 
 }  // namespace

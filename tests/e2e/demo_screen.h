@@ -187,6 +187,10 @@ inline AssertionResult TerminalGivenBack(const Demo& demo) {
 
 // --- Waiting, with the screen in the failure ------------------------------------
 
+inline double MsSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
 inline AssertionResult Eventually(PtyTerminal& term, const std::function<bool()>& done, const std::string& what,
                                   Millis timeout = Millis(5000)) {
     if (term.WaitFor(done, timeout)) return AssertionSuccess();

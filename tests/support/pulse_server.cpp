@@ -583,7 +583,19 @@ int PulseServer::Pactl(std::vector<std::string> args, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void PulseServer::Freeze() {
+    for (const auto& [name, pid] : programs_)
+        if (pid > 0) kill(pid, SIGSTOP);
+}
+
+void PulseServer::Thaw() {
+    for (const auto& [name, pid] : programs_)
+        if (pid > 0) kill(pid, SIGCONT);
+}
+
 void PulseServer::Stop() {
+    // A frozen server would take SIGTERM only once continued.
+    Thaw();
     sink_.reset();
     // The last started first: the PulseAudio service before PipeWire, the
     // session bus last.

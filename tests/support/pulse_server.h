@@ -145,6 +145,12 @@ public:
     std::string Log() const;
     SinkStream& Sink() { return *sink_; }
 
+    // Stops every program of the server (SIGSTOP), as a server that hangs
+    // would: its clients stay connected and hear nothing more.  Thaw lets
+    // them go on; the server is thawed before it is stopped for good.
+    void Freeze();
+    void Thaw();
+
     // Whether the server's programs (and pactl) are installed.
     static bool Installed(ServerKind kind = ServerKind::PulseAudio);
 

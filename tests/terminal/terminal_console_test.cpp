@@ -15,7 +15,10 @@
 #include <vector>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -330,6 +333,72 @@ TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
         EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), ctype);
         close(master);
         close(slave);
+    }
+}
+
+// The threads of this process, the test's own included.
+int Threads() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// The character type the console chose stays while a thread of the sound
+// device may still read it: the terminal is given back first, the device
+// closed, and only then the character type, also when the device's worker
+// overruns the close's bound and is left behind.  SDL's disk driver sleeps
+// its delay between buffers, and closing waits for that.
+TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsDoneOrLeft) {
+    struct Case {
+        const char* delay_ms;
+        bool left_behind;
+    };
+    for (const Case c : {Case{"20", false}, Case{"3200", true}}) {
+        SCOPED_TRACE(std::string("a delay of ") + c.delay_ms + " ms");
+        setenv("TERM", "xterm-256color", 1);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        const std::string file = testing::TempDir() + "speaker_" + std::to_string(getpid()) + ".raw";
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", c.delay_ms, 1);
+        // The terminal does not answer the probe: the console goes by
+        // LC_CTYPE, and takes a UTF-8 character type for the test's C.
+        setenv("LC_ALL", "C.UTF-8", 1);
+        std::setlocale(LC_CTYPE, "C");
+        DrainedPty pty;
+        ASSERT_GE(pty.master, 0);
+        std::thread([] {}).join();  // a sanitizer's own thread starts with the first
+        const int threads = Threads();
+        auto con = std::make_unique<TerminalConsole>(pty.slave, pty.slave);
+        con->SetScreenMode(ColourText80x50);
+        const std::string chosen = std::setlocale(LC_CTYPE, nullptr);
+        ASSERT_NE(chosen, "C");
+        ASSERT_TRUE(con->OpenToneDevice());
+        con->ToneOn(1000);
+        con->PauseMs(30);
+        con->ToneOff();
+        con->SetScreenMode(NormalTextMode);
+        EXPECT_GT(Threads(), threads);
+        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), chosen) << "given back while the device is open";
+        const auto closing = std::chrono::steady_clock::now();
+        con.reset();
+        const double closing_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closing).count();
+        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), std::string("C"));
+        if (c.left_behind) {
+            EXPECT_GT(Threads(), threads) << "the worker is left behind";
+            EXPECT_GE(closing_ms, 2000.0);
+            EXPECT_LT(closing_ms, 2300.0);
+            // It ends on its own a moment later.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (Threads() != threads && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(Threads(), threads);
+        } else {
+            EXPECT_EQ(Threads(), threads);
+        }
+        unsetenv("LC_ALL");
+        unsetenv("SDL_DISKAUDIODELAY");
+        std::remove(file.c_str());
     }
 }
 

@@ -113,7 +113,9 @@ describe('the layout of the web page', () => {
   });
 
   it('ships every file of the site beside its gzip, which make serve-web sends', async () => {
-    const files = fs.readdirSync(siteDir).filter((name) => !name.endsWith('.gz'));
+    const files = fs.readdirSync(siteDir, {recursive: true})
+      .filter((name) => !name.endsWith('.gz') && fs.statSync(path.join(siteDir, name)).isFile());
+    assert.ok(files.includes(path.join('icons', 'favicon.svg')), files.join(' '));
     for (const name of files) {
       const gz = path.join(siteDir, name + '.gz');
       assert.ok(fs.existsSync(gz), `${name}.gz`);
