@@ -141,6 +141,23 @@ TEST(FrameWriter, LeavesOutWhatIsPastTheWindow) {
     EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[10;40Habc\x1b[11;1Hrow 11\x1b[12;1Hrow 12");
 }
 
+// A writer with its grid, cleared in light grey and drawn once.
+struct Drawn {
+    explicit Drawn(ScreenCodes codes) : writer(std::move(codes)) {
+        grid.SetForeground(7);
+        grid.Clear();
+        Next();
+    }
+    // What drawing the grid as it now stands sends, the cursor hidden.
+    std::string Next() {
+        std::string out;
+        writer.Draw(grid, false, out);
+        return out;
+    }
+    FrameWriter writer;
+    CellScreen grid;
+};
+
 // Without blanks alike, erase, repeat or relative moves, the writer is the
 // plainest one: every cell that differs, each in its own colour.
 TEST(FrameWriter, WithoutErasingOrRepeatingSendsEveryChangedCell) {
@@ -149,27 +166,12 @@ TEST(FrameWriter, WithoutErasingOrRepeatingSendsEveryChangedCell) {
     codes.erase_line.clear();
     for (auto* table : {&codes.repeat, &codes.erase_cells, &codes.column, &codes.forward, &codes.backward})
         for (std::string& code : *table) code.clear();
-    FrameWriter writer(std::move(codes));
-    CellScreen grid;
-    grid.SetForeground(7);
-    grid.Clear();
-    std::string out;
-    writer.Draw(grid, false, out);
-    WriteBar(grid, 1, 3, 1);
-    out.clear();
-    writer.Draw(grid, false, out);
-    EXPECT_EQ(out, "\x1b[1;1H<1>" + Bar + Bar + Bar + std::string(69, ' '));
-    WriteBar(grid, 1, 2, 1);
-    out.clear();
-    writer.Draw(grid, false, out);
-    EXPECT_EQ(out, "\x1b[1;3H ");
+    Drawn s(std::move(codes));
+    WriteBar(s.grid, 1, 3, 1);
+    EXPECT_EQ(s.Next(), "\x1b[1;1H<1>" + Bar + Bar + Bar + std::string(69, ' '));
+    WriteBar(s.grid, 1, 2, 1);
+    EXPECT_EQ(s.Next(), "\x1b[1;3H ");
 }
-
-}  // namespace
-}  // namespace sortdemo
-
-namespace sortdemo {
-namespace {
 
 // Where bright colours are bold and nothing erases, a bold glyph that goes
 // takes the blank after it along: a terminal that draws bold a pixel wide
@@ -180,29 +182,16 @@ TEST(FrameWriter, ABoldGlyphThatGoesTakesTheBlankAfterIt) {
     codes.bold = "<b>";
     codes.erase_line.clear();
     for (std::string& code : codes.erase_cells) code.clear();
-    FrameWriter writer(std::move(codes));
-    CellScreen grid;
-    grid.SetForeground(7);
-    grid.Clear();
-    std::string out;
-    writer.Draw(grid, false, out);
-    WriteBar(grid, 1, 5, 9);
-    out.clear();
-    writer.Draw(grid, false, out);
-    EXPECT_EQ(out, "\x1b[1;1H<b><9>" + Bar + "\x1b[4b");
-    WriteBar(grid, 1, 3, 9);
-    out.clear();
-    writer.Draw(grid, false, out);
-    EXPECT_EQ(out, "\x1b[4G   ");
+    Drawn s(std::move(codes));
+    WriteBar(s.grid, 1, 5, 9);
+    EXPECT_EQ(s.Next(), "\x1b[1;1H<b><9>" + Bar + "\x1b[4b");
+    WriteBar(s.grid, 1, 3, 9);
+    EXPECT_EQ(s.Next(), "\x1b[4G   ");
     // A dark bar is not bold: its last blank is enough.
-    WriteBar(grid, 2, 5, 1);
-    WriteBar(grid, 2, 3, 1);
-    out.clear();
-    writer.Draw(grid, false, out);
-    out.clear();
-    WriteBar(grid, 2, 2, 1);
-    writer.Draw(grid, false, out);
-    EXPECT_EQ(out, "\x1b[3G ");
+    WriteBar(s.grid, 2, 3, 1);
+    s.Next();
+    WriteBar(s.grid, 2, 2, 1);
+    EXPECT_EQ(s.Next(), "\x1b[3G ");
 }
 
 }  // namespace
