@@ -77,9 +77,9 @@ void FullScreen::Take(const StepHook& on_step) {
         const std::optional<bool> terminal_utf8 = ProbeUtf8();
         // A terminal that cannot go back to its own cursor colour by itself
         // (OSC 112) is given it back as it said it was; one that did not say
-        // (urxvt), the colour of its text, which is its cursor's unless set
-        // otherwise.  Where neither was said, the cursor's colour is left
-        // alone: it could not be given back.
+        // it (mlterm), the colour of its text, which is its cursor's unless
+        // set otherwise.  Where neither was said (urxvt, GNU screen), the
+        // cursor's colour is left alone: it could not be given back.
         const auto& back = input_.CursorColour() ? input_.CursorColour() : input_.TextColour();
         if (back) {
             strings_.cursor_colour_back = "\x1b]12;" + *back + "\x07" + strings_.cursor_colour_back;

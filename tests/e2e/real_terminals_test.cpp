@@ -231,8 +231,8 @@ TEST(RealTerminals, TheCursorIsLightGreyWhileTheProgramRunsAndTheTerminalsOwnAft
 // A terminal that ignores OSC 112 (urxvt) keeps the light grey unless the
 // program sets its own colour back: the cursor's as the terminal said it,
 // or where it did not say, its text's, which is its cursor's unless the user
-// set one.  A terminal that says neither has its cursor's colour left
-// alone.  Each way out, the cursor has its own colour again.
+// set one.  A terminal that says neither (urxvt) has its cursor's colour
+// left alone.  Each way out, the cursor has its own colour again.
 TEST(RealTerminals, TheCursorGetsItsOwnColourBackWhateverTheTerminalSays) {
     using Answers = Emulation::ColourAnswers;
     struct Kind {
@@ -242,9 +242,10 @@ TEST(RealTerminals, TheCursorGetsItsOwnColourBackWhateverTheTerminalSays) {
     };
     const std::vector<Kind> kinds = {
         {"says both colours, resets (xterm)", {.colourAnswers = Answers::TextAndCursor}, true},
-        {"says its text's colour, ignores OSC 112 (urxvt)",
+        {"says its text's colour, ignores OSC 112",
          {.colourAnswers = Answers::TextOnly, .resetsCursorColour = false}, true},
-        {"says neither colour, ignores OSC 112", {.colourAnswers = Answers::None, .resetsCursorColour = false}, false},
+        {"says neither colour, ignores OSC 112 (urxvt)",
+         {.colourAnswers = Answers::None, .resetsCursorColour = false}, false},
     };
     struct Way {
         std::string name;

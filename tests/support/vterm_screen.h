@@ -34,7 +34,7 @@ struct Emulation {
     bool lightDefaults = false;
     // Which of its colours the terminal says when asked, as an xterm-style
     // answer: its text's (OSC 10) and its cursor's (OSC 12), as xterm does;
-    // only its text's, as urxvt does; or neither.
+    // only its text's, as mlterm does; or neither, as urxvt does.
     enum class ColourAnswers { TextAndCursor, TextOnly, None };
     ColourAnswers colourAnswers = ColourAnswers::TextAndCursor;
     // Whether OSC 112 gives the cursor its own colour back (urxvt ignores it).

@@ -101,7 +101,8 @@ std::string Mismatch(const pty::VtermScreen& screen, const CellScreen& grid, con
             if (black && got.bg != 0) wrong += " background " + std::to_string(got.bg);
             if (text != " ") {
                 const int fg = colours >= 16 ? PcToAnsiColour(want.colour) : PcToAnsi[want.colour & 7];
-                if (colours >= 8 && got.fg != fg) wrong += " colour " + std::to_string(got.fg) + ", not " + std::to_string(fg);
+                if (colours >= 8 && got.fg != fg)
+                    wrong += " colour " + std::to_string(got.fg) + ", not " + std::to_string(fg);
                 if (colours < 16 && got.bold != (want.colour >= 8)) wrong += " bold wrong";
             }
             if (!wrong.empty()) return "column " + std::to_string(col) + " row " + std::to_string(row) + ": " + wrong;
