@@ -18,6 +18,9 @@ constexpr unsigned char Osc = 0x9d;
 constexpr unsigned char Pm = 0x9e;
 constexpr unsigned char Apc = 0x9f;
 
+constexpr Key EscapeKey{Key::Escape, 0};
+constexpr Key IgnoredKey{Key::Ignored, 0};
+
 // Numbers in a sequence stop growing here; no real answer comes near it.
 constexpr int LargestNumber = 100000;
 // The longest control string kept to be read as a reply.
@@ -33,14 +36,14 @@ Key KeyForByte(unsigned char byte) {
         case '\n': return Key{Key::Enter, 0};
         case '\b':
         case 0x7f: return Key{Key::Backspace, 0};
-        case Esc: return Key{Key::Escape, 0};
+        case Esc: return EscapeKey;
         case 0x04: return Key{Key::EndOfLine, 0};
         // A Tab ends a token like a blank, and is echoed as one.
         case '\t': return Key{Key::Char, ' '};
         default: break;
     }
     if (byte >= 0x20 && byte < 0x7f) return Key{Key::Char, static_cast<char>(byte)};
-    return Key{Key::Ignored, 0};
+    return IgnoredKey;
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {
@@ -48,6 +51,32 @@ void KeyDecoder::Feed(std::string_view bytes) {
 }
 
 void KeyDecoder::Feed(unsigned char byte) {
+    Step(byte);
+    if (state_ == State::Ground) {
+        held_ = 0;
+        return;
+    }
+    if (++held_ < LongestSequence) return;
+    // Longer than anything a terminal answers or a key sends: given up, and
+    // what comes next is read afresh.  An ESC that ends a string so given up
+    // stays, as it may be the Escape key.
+    if (state_ == State::StringEscape) {
+        state_ = State::Escape;
+        held_ = 1;
+        return;
+    }
+    if (state_ == State::Csi || state_ == State::Ss3) Emit(IgnoredKey);
+    state_ = State::Ground;
+    held_ = 0;
+}
+
+// A sequence begins with this byte.
+void KeyDecoder::Enter(State state) {
+    state_ = state;
+    held_ = 0;
+}
+
+void KeyDecoder::Step(unsigned char byte) {
     const bool after_cr = after_cr_;
     after_cr_ = false;
     switch (state_) {
@@ -67,7 +96,7 @@ void KeyDecoder::Feed(unsigned char byte) {
                 return;
             }
             // Not a sequence: the ESC was a key of its own.
-            Emit(Key{Key::Escape, 0});
+            Emit(EscapeKey);
             break;
         case State::Csi:
             if (byte >= 0x20 && byte <= 0x7e) {
@@ -75,23 +104,29 @@ void KeyDecoder::Feed(unsigned char byte) {
                 return;
             }
             // A byte no sequence holds cuts it short; it counts on its own.
-            Emit(Key{Key::Ignored, 0});
+            Emit(IgnoredKey);
             state_ = State::Ground;
             break;
         case State::LinuxFunction:
         case State::Ss3:
             if (state_ == State::Ss3 && byte >= 0x30 && byte <= 0x3f) return;  // a modifier, as some terminals send
             state_ = State::Ground;
-            Emit(Key{Key::Ignored, 0});
+            Emit(IgnoredKey);
             if (byte >= 0x20 && byte <= 0x7e) return;
             break;
         case State::Mouse:
-            // Button, column and row, each a byte of any value.
-            if (--left_ == 0) {
-                state_ = State::Ground;
-                Emit(Key{Key::Ignored, 0});
+            // Button, column and row, each a byte of any value from a blank
+            // up; a control is never one of them, so it cuts the report.
+            if (byte >= 0x20) {
+                if (--left_ == 0) {
+                    state_ = State::Ground;
+                    Emit(IgnoredKey);
+                }
+                return;
             }
-            return;
+            state_ = State::Ground;
+            Emit(IgnoredKey);
+            break;
         case State::String:
             if (byte == Bel || byte == St) {
                 EndString();
@@ -110,24 +145,24 @@ void KeyDecoder::Feed(unsigned char byte) {
             state_ = State::Ground;
             break;
         case State::StringEscape:
-            state_ = State::Ground;
             if (byte == '\\') {
                 EndString();
                 return;
             }
             // The string ended without its terminator; the ESC starts anew.
             state_ = State::Escape;
-            Feed(byte);
+            held_ = 1;
+            Step(byte);
             return;
         case State::Utf8:
             if ((byte & 0xC0) == 0x80) {
                 if (--left_ == 0) {
-                    Emit(Key{Key::Ignored, 0});
+                    Emit(IgnoredKey);
                     state_ = State::Ground;
                 }
                 return;
             }
-            Emit(Key{Key::Ignored, 0});
+            Emit(IgnoredKey);
             state_ = State::Ground;
             break;
     }
@@ -136,19 +171,28 @@ void KeyDecoder::Feed(unsigned char byte) {
 
 void KeyDecoder::Ground(unsigned char byte, bool after_cr) {
     switch (byte) {
-        case Esc: state_ = State::Escape; return;
-        case Csi: StartCsi(); return;
-        case Ss3: state_ = State::Ss3; return;
-        case Osc: StartString(true); return;
+        case Esc: Enter(State::Escape); return;
+        case Csi:
+            Enter(State::Csi);
+            StartCsi();
+            return;
+        case Ss3: Enter(State::Ss3); return;
+        case Osc:
+            Enter(State::String);
+            StartString(true);
+            return;
         case Dcs:
         case Sos:
         case Pm:
-        case Apc: StartString(false); return;
+        case Apc:
+            Enter(State::String);
+            StartString(false);
+            return;
         case St: return;
         default: break;
     }
     if (byte >= 0xC2 && byte <= 0xF4) {
-        state_ = State::Utf8;
+        Enter(State::Utf8);
         left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
         return;
     }
@@ -215,23 +259,32 @@ void KeyDecoder::CsiByte(unsigned char byte) {
 void KeyDecoder::EndCsi(unsigned char final) {
     state_ = State::Ground;
     const bool plain = !intermediates_ && fields_ <= MaxFields;
-    if (plain && final == 'R' && (marker_ == 0 || marker_ == '?') && fields_ >= 2) {
+    if (plain && final == 'R' && marker_ == '?' && (fields_ == 2 || fields_ == 3)) {
+        EmitReply(Reply{Reply::ExtendedCursorPosition, numbers_[0], numbers_[1]});
+    } else if (plain && final == 'R' && marker_ == 0 && fields_ == 2 && CursorExpected(numbers_[0], numbers_[1])) {
         EmitReply(Reply{Reply::CursorPosition, numbers_[0], numbers_[1]});
     } else if (plain && final == 't' && marker_ == 0 && fields_ == 3 && numbers_[0] == 8) {
         EmitReply(Reply{Reply::WindowSize, numbers_[1], numbers_[2]});
     } else if (plain && final == 'c' && (marker_ == '?' || marker_ == '>')) {
         EmitReply(Reply{Reply::DeviceAttributes, 0, 0});
     } else {
-        Emit(Key{Key::Ignored, 0});
+        Emit(IgnoredKey);
     }
 }
 
+void KeyDecoder::ExpectCursorAt(CursorArea area) {
+    if (std::find(cursor_areas_.begin(), cursor_areas_.end(), area) != cursor_areas_.end()) return;
+    if (cursor_areas_.size() >= MaxCursorAreas) cursor_areas_.pop_front();
+    cursor_areas_.push_back(area);
+}
+
+bool KeyDecoder::CursorExpected(int row, int column) const {
+    return std::any_of(cursor_areas_.begin(), cursor_areas_.end(),
+                       [&](const CursorArea& area) { return area.Holds(row, column); });
+}
+
 void KeyDecoder::Emit(Key key) {
-    if (keys_.size() >= MaxKeys) {
-        // Full: only an Esc gets in, and one is as good as several.
-        if (key.kind != Key::Escape || keys_.back().kind == Key::Escape) return;
-    }
-    keys_.push_back(key);
+    if (!dropping_) keys_.Push(key);
 }
 
 void KeyDecoder::EmitReply(Reply reply) {
@@ -239,42 +292,39 @@ void KeyDecoder::EmitReply(Reply reply) {
     replies_.push_back(reply);
 }
 
-void KeyDecoder::Flush() {
-    if (state_ == State::Escape) {
-        Emit(Key{Key::Escape, 0});
-        state_ = State::Ground;
-    } else if (state_ == State::String || state_ == State::StringEscape) {
-        // A string that may be a colour answered waits for the rest of the
-        // answer, as a control sequence does; any other is given up.
-        const auto starts = [this](std::string_view reply) {
-            return string_.compare(0, std::min(reply.size(), string_.size()), reply.substr(0, string_.size())) == 0;
-        };
-        if (!osc_ || !(starts("12;") || starts("10;"))) state_ = State::Ground;
+bool KeyDecoder::Holding() const {
+    switch (state_) {
+        case State::Escape:
+        case State::String:
+        case State::StringEscape:
+        case State::Mouse:
+        case State::Ss3:
+        case State::LinuxFunction: return true;
+        default: return false;
     }
 }
 
-void KeyDecoder::End() {
-    if (state_ == State::Escape) Emit(Key{Key::Escape, 0});
+void KeyDecoder::Flush() {
+    switch (state_) {
+        case State::Escape:
+        case State::StringEscape: Emit(EscapeKey); break;
+        case State::String: break;
+        case State::Mouse:
+        case State::Ss3:
+        case State::LinuxFunction: Emit(IgnoredKey); break;
+        default: return;
+    }
     state_ = State::Ground;
+    held_ = 0;
 }
 
-bool KeyDecoder::HasEscape() const {
-    return std::find(keys_.begin(), keys_.end(), Key{Key::Escape, 0}) != keys_.end();
+void KeyDecoder::End() {
+    if (state_ == State::Escape || state_ == State::StringEscape) Emit(EscapeKey);
+    state_ = State::Ground;
+    held_ = 0;
 }
 
-bool KeyDecoder::DropThroughEscape() {
-    const auto escape = std::find(keys_.begin(), keys_.end(), Key{Key::Escape, 0});
-    if (escape == keys_.end()) return false;
-    keys_.erase(keys_.begin(), escape + 1);
-    return true;
-}
-
-std::optional<Key> KeyDecoder::Next() {
-    if (keys_.empty()) return std::nullopt;
-    const Key key = keys_.front();
-    keys_.pop_front();
-    return key;
-}
+std::optional<Key> KeyDecoder::Next() { return keys_.Pop(); }
 
 std::optional<Reply> KeyDecoder::NextReply() {
     if (replies_.empty()) return std::nullopt;

@@ -11,32 +11,21 @@
 #include <string>
 #include <string_view>
 
-namespace sortdemo {
+#include "console/key_queue.h"
 
-// One key as the line editor sees it.
-struct Key {
-    enum Kind : std::uint8_t {
-        Char,       // a printable ASCII character, in ch
-        Enter,
-        Backspace,
-        Escape,
-        EndOfLine,  // Ctrl-D: ends the input when the line is empty
-        Closed,     // the input is closed; every later read is Closed too
-        Ignored,    // any other key (function keys, non-ASCII, controls)
-    };
-    Kind kind = Ignored;
-    char ch = 0;
-    bool operator==(const Key&) const = default;
-};
+namespace sortdemo {
 
 // A terminal's answer to a question the program asked it.
 struct Reply {
     enum Kind : std::uint8_t {
-        CursorPosition,    // ESC [ row ; column R
+        CursorPosition,    // ESC [ row ; column R, where the program expects one
         WindowSize,        // ESC [ 8 ; rows ; columns t
         DeviceAttributes,  // ESC [ ? ... c, or ESC [ > ... c
         CursorColour,      // ESC ] 12 ; colour BEL (or ESC \)
         TextColour,        // ESC ] 10 ; colour BEL (or ESC \): the default foreground
+        // ESC [ ? row ; column R, with the page after them on some terminals:
+        // the answer to ESC [ ? 6 n, which no key sends.
+        ExtendedCursorPosition,
     };
     Reply() = default;
     explicit Reply(Kind k, int r = 0, int c = 0, std::string text = {})
@@ -47,6 +36,16 @@ struct Reply {
     int columns = 0;  // the cursor's column, or the window's columns
     std::string colour;  // the cursor's or the text's colour as the terminal names it
     bool operator==(const Reply&) const = default;
+};
+
+// Where the cursor can be when a terminal answers a question of its
+// position: one row, and a run of columns on it.
+struct CursorArea {
+    int row = 0;
+    int first_column = 0;
+    int last_column = 0;
+    bool Holds(int r, int c) const { return r == row && c >= first_column && c <= last_column; }
+    bool operator==(const CursorArea&) const = default;
 };
 
 // The key one byte stands for on its own: CR and LF are Enter, BS and DEL
@@ -61,47 +60,70 @@ Key KeyForByte(unsigned char byte);
 // and three bytes) is one ignored key, unless it is a reply, which goes to
 // the replies; a UTF-8 character outside ASCII is one ignored key too.  A
 // control string (ESC ] ..., ESC P ..., up to BEL or ESC \) makes nothing,
-// unless it is the cursor's colour or the text's, a reply.
-// A lone ESC is held back, since it may start a sequence, until the next
-// byte shows it does not or Flush says no byte followed in time.  A sequence
-// that has begun waits for its end however long that takes.  CR LF is one
+// unless it is the cursor's colour or the text's, a reply.  CR LF is one
 // Enter.
+//
+// Nothing is held without end.  A lone ESC is held back, since it may start
+// a sequence, until the next byte shows it does not or Flush says its time
+// is up; so is a control string, a mouse report, and ESC O or ESC [ [ with
+// what has come of them, which Flush then gives up.  A control byte (ESC
+// among them) cuts short a mouse report or a sequence under way, and counts
+// on its own.  A control sequence (ESC [ ...) waits for its end past Flush,
+// since the rest of a terminal's answer may come in a later read; it, and
+// a string, is given up once it runs to LongestSequence bytes.
 class KeyDecoder {
 public:
-    // Keys beyond this many waiting are dropped as they come, except Esc:
-    // a flood of typing cannot grow without bound, and can always be stopped.
-    static constexpr std::size_t MaxKeys = 4096;
+    // Keys beyond this many waiting push out the oldest, but never an Esc
+    // nor a key typed after the last Esc (KeyQueue).
+    static constexpr std::size_t MaxKeys = KeyQueue::Capacity;
     static constexpr std::size_t MaxReplies = 16;
+    // No sequence or string the program needs is this long.
+    static constexpr std::size_t LongestSequence = 256;
+    // Areas beyond this many expected forget the oldest.
+    static constexpr std::size_t MaxCursorAreas = 8;
 
     void Feed(std::string_view bytes);
     void Feed(unsigned char byte);
-    // No byte came within the escape delay: an ESC held back is the Escape
-    // key, and a control string is given up.  A control sequence under way
-    // stays so, and so does a string that may be a colour answered: the
-    // rest of a terminal's answer may come in a later read.
+    // The bytes held back have waited as long as they may: a lone ESC is
+    // the Escape key, and so is an ESC that came inside a control string; a
+    // control string is dropped; a mouse report, ESC O or ESC [ [ is an
+    // ignored key.  A control sequence or a UTF-8 character under way stays.
     void Flush();
     // The input has ended: an ESC held back is the Escape key, and whatever
     // else was under way is dropped.
     void End();
-    // Whether a lone ESC is held back until the escape delay has passed.
+    // Whether a lone ESC is held back.
     bool HoldingEscape() const { return state_ == State::Escape; }
+    // Whether Flush would change anything: whether the bytes held back are
+    // given up once they have waited.
+    bool Holding() const;
     // Whether bytes are held back until the rest of a sequence comes.
     bool Waiting() const { return state_ != State::Ground; }
+    // How many bytes are held back, from the first of the sequence under
+    // way; always below LongestSequence.
+    std::size_t HeldBytes() const { return held_; }
+
+    // ESC [ row ; column R answers ESC [ 6 n, and is also what F3 sends with
+    // a modifier (ESC [ 1 ; 2 R is Shift-F3): it is a reply only within an
+    // area the program said it expects the cursor in, and otherwise an
+    // ignored key.  An area stays expected, so that an answer however late
+    // is still taken off.
+    void ExpectCursorAt(CursorArea area);
+
+    // While on, the keys decoded are dropped as they come; replies still
+    // count.
+    void DropKeys(bool on) { dropping_ = on; }
 
     // The next whole key, oldest first.
     std::optional<Key> Next();
-    bool HasKey() const { return !keys_.empty(); }
+    bool HasKey() const { return !keys_.Empty(); }
     // Whether an Escape is among the whole keys.
-    bool HasEscape() const;
+    bool HasEscape() const { return keys_.HasEscape(); }
     // If an Escape is among the whole keys, drops it and every key before
     // it, and returns true.
-    bool DropThroughEscape();
-    // How many whole keys are waiting, and dropping all but the `count`
-    // oldest.
-    std::size_t KeyCount() const { return keys_.size(); }
-    void KeepKeys(std::size_t count) {
-        if (keys_.size() > count) keys_.resize(count);
-    }
+    bool DropThroughEscape() { return keys_.DropThroughEscape(); }
+    // How many whole keys are waiting.
+    std::size_t KeyCount() const { return keys_.Size(); }
 
     // The next reply, oldest first.
     std::optional<Reply> NextReply();
@@ -120,7 +142,9 @@ private:
     };
     static constexpr int MaxFields = 4;
 
+    void Step(unsigned char byte);
     void Ground(unsigned char byte, bool after_cr);
+    void Enter(State state);
     void StartCsi();
     void CsiByte(unsigned char byte);
     void EndCsi(unsigned char final);
@@ -128,10 +152,13 @@ private:
     void EmitReply(Reply reply);
     void StartString(bool osc);
     void EndString();
+    bool CursorExpected(int row, int column) const;
 
     State state_ = State::Ground;
+    std::size_t held_ = 0;   // bytes of the sequence under way, its first included
     int left_ = 0;           // continuation bytes (UTF-8) or report bytes (mouse) still to come
     bool after_cr_ = false;  // the last byte was CR, so a LF is part of it
+    bool dropping_ = false;
     // The control sequence under way: its private marker ('?', '>', ...),
     // whether it has intermediates, its numeric fields.
     char marker_ = 0;
@@ -143,7 +170,8 @@ private:
     // reply's length).
     bool osc_ = false;
     std::string string_;
-    std::deque<Key> keys_;
+    std::deque<CursorArea> cursor_areas_;
+    KeyQueue keys_;
     std::deque<Reply> replies_;
 };
 

@@ -92,8 +92,9 @@ void WebConsole::TakeTyped() {
     while ((got = sortdemo_web_take_input(bytes, sizeof bytes)) > 0)
         keys_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
     // The terminal hands over each key's bytes at once, so an ESC with
-    // nothing after it is the Escape key itself.
-    if (keys_.HoldingEscape()) keys_.Flush();
+    // nothing after it is the Escape key itself, and a control string or a
+    // mouse report cut short ends there.
+    keys_.Flush();
 }
 
 void WebConsole::Refresh() {

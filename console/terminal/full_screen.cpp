@@ -75,18 +75,6 @@ void FullScreen::Take(const StepHook& on_step) {
         if (auto loaded = TerminalStrings::Load(out_fd_)) strings_ = *loaded;
 
         const std::optional<bool> terminal_utf8 = ProbeUtf8();
-        // A terminal that cannot go back to its own cursor colour by itself
-        // (OSC 112) is given it back as it said it was; one that did not say
-        // it (mlterm), the colour of its text, which is its cursor's unless
-        // set otherwise.  Where neither was said (urxvt, GNU screen), the
-        // cursor's colour is left alone: it could not be given back.
-        const auto& back = input_.CursorColour() ? input_.CursorColour() : input_.TextColour();
-        if (back) {
-            strings_.cursor_colour_back = "\x1b]12;" + *back + "\x07" + strings_.cursor_colour_back;
-        } else {
-            strings_.cursor_colour.clear();
-            strings_.cursor_colour_back.clear();
-        }
         Record({"probe",
                 [this] {
                     if (probe_screen_) output_.Write(strings_.plain + strings_.leave_alternate);
@@ -115,13 +103,10 @@ void FullScreen::Take(const StepHook& on_step) {
         Record({"size", [this] { GiveWindowBack(); }, [this] { AskForFullWindow(); }, nullptr}, on_step);
 
         // The probe's alternate screen is the full screen's; one switch to
-        // it, and one back.  The cursor is drawn light grey, as on the PC,
-        // so that it shows on the black screen whatever the terminal's own
-        // colours.
+        // it, and one back.
         screen_.Start(out_fd_, output_, utf8_);
         if (!probe_screen_) output_.Write(strings_.enter_alternate);
         probe_screen_ = false;
-        output_.Write(strings_.cursor_colour);
         ArmCrashRestore();
         Record({"screen",
                 [this] {
@@ -130,16 +115,16 @@ void FullScreen::Take(const StepHook& on_step) {
                     // some terminals bring back on the normal screen the
                     // cursor's visibility or the colours they had when
                     // they left it.
-                    output_.Write(strings_.plain + strings_.show_cursor + strings_.cursor_colour_back +
+                    output_.Write(strings_.plain + strings_.show_cursor + CursorColourBack() +
                                   strings_.leave_alternate + strings_.plain + strings_.show_cursor);
                     screen_.Forget();
                 },
                 [this] {
-                    output_.Write(strings_.enter_alternate + strings_.cursor_colour);
+                    output_.Write(strings_.enter_alternate + (cursor_grey_ ? strings_.cursor_colour : ""));
                     ArmCrashRestore();
                     screen_.Resize(out_fd_);
                 },
-                nullptr},
+                [this] { cursor_grey_ = false; }},
                on_step);
     } catch (const std::exception&) {
         Leave(Clock::duration::zero());
@@ -147,6 +132,7 @@ void FullScreen::Take(const StepHook& on_step) {
         throw;
     }
     taken_ = true;
+    GreyCursorOnceItCanBeGivenBack();
 }
 
 void FullScreen::Leave(Clock::duration drain) {
@@ -197,10 +183,11 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     probe_screen_ = true;
     ArmCrashRestore();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ProbeTimeoutMs);
-    // The next cursor report within the deadline.
-    auto answer = [this, deadline]() -> std::optional<Reply> {
+    // The next cursor report within `where` (and of `kind`, if given)
+    // within the deadline.
+    auto answer = [this, deadline](CursorArea where, std::optional<Reply::Kind> kind) -> std::optional<Reply> {
         for (;;) {
-            if (std::optional<Reply> report = input_.TakeCursorReport()) return report;
+            if (std::optional<Reply> report = input_.TakeCursorReport(where, kind)) return report;
             const Clock::time_point now = Clock::now();
             if (signals::PendingEnd() || input_.Closed() || now >= deadline) return std::nullopt;
             const Ready ready = WaitForInput(input_.Fd(), signals::WakeFd(), deadline - now);
@@ -212,13 +199,47 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     // cursor's position answers in that order.
     if (!output_.Write(strings_.enter_alternate + strings_.cursor_colour_query + Utf8FirstQuestion()))
         return std::nullopt;
-    input_.AskedForCursor();
-    const std::optional<Reply> before = answer();
-    if (!before || !output_.Write(Utf8SecondQuestion())) return std::nullopt;
-    input_.AskedForCursor();
-    const std::optional<Reply> after = answer();
+    if (!strings_.cursor_colour_query.empty()) {
+        input_.AskedForColour();
+        input_.AskedForTextColour();
+    }
+    input_.AskedForExtendedCursor();
+    input_.AskedForCursor(Utf8FirstAnswerArea());
+    // Either answer: a terminal that answers both sends the extended one first.
+    const std::optional<Reply> before = answer(Utf8FirstAnswerArea(), std::nullopt);
+    if (!before) return std::nullopt;
+    const bool extended = before->kind == Reply::ExtendedCursorPosition;
+    if (!output_.Write(Utf8SecondQuestion(extended))) return std::nullopt;
+    const CursorArea second = Utf8SecondAnswerArea(*before);
+    if (extended)
+        input_.AskedForExtendedCursor();
+    else
+        input_.AskedForCursor(second);
+    const std::optional<Reply> after = answer(second, before->kind);
     output_.Write(Utf8QuestionBlanked());
     return after ? Utf8Answer(*before, *after) : std::nullopt;
+}
+
+// The cursor is drawn light grey, as on the PC, so that it shows on the
+// black screen whatever the terminal's own colours; but only once the
+// terminal has said what to give back (an answer may come late, on a slow
+// link): a terminal that says neither its cursor's colour nor its text's
+// (urxvt, GNU screen) has its cursor left as it is.
+void FullScreen::GreyCursorOnceItCanBeGivenBack() {
+    if (!taken_ || cursor_grey_ || strings_.cursor_colour.empty()) return;
+    if (!input_.CursorColour() && !input_.TextColour()) return;
+    cursor_grey_ = true;
+    output_.Write(strings_.cursor_colour);
+    ArmCrashRestore();
+}
+
+// A terminal that cannot go back to its own cursor colour by itself (OSC
+// 112) is given it back as it said it was; one that said only the colour of
+// its text (mlterm), that, which is its cursor's unless set otherwise.
+std::string FullScreen::CursorColourBack() const {
+    if (!cursor_grey_) return "";
+    const std::optional<std::string>& colour = input_.CursorColour() ? input_.CursorColour() : input_.TextColour();
+    return "\x1b]12;" + *colour + "\x07" + strings_.cursor_colour_back;
 }
 
 void FullScreen::ArmCrashRestore() {
@@ -227,7 +248,7 @@ void FullScreen::ArmCrashRestore() {
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
     signals::ArmCrashRestore(output_.Fd(),
                              strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor +
-                                 strings_.cursor_colour_back + size,
+                                 CursorColourBack() + size,
                              &saved_modes_);
 }
 

@@ -62,6 +62,9 @@ public:
     void Resume();
 
     TerminalScreen& Screen() { return screen_; }
+    // Turns the cursor light grey, once the terminal has said what to give
+    // it back.
+    void GreyCursorOnceItCanBeGivenBack();
     // Text on the terminal's own screen, outside the full screen: code page
     // 437 as UTF-8, or as ASCII stand-ins on a terminal without it.
     void WriteLine(std::string_view cp437) const;
@@ -75,6 +78,7 @@ private:
     void GiveWindowBack();
     void ArmCrashRestore();
     void SetProgramModes() const;
+    std::string CursorColourBack() const;
 
     int in_fd_;
     int out_fd_;
@@ -85,6 +89,7 @@ private:
     Takeover steps_;
     struct termios saved_modes_ {};
     struct termios program_modes_ {};
+    bool cursor_grey_ = false;  // the cursor is light grey while the screen is the program's
     int saved_stderr_ = -1;
     std::optional<std::string> saved_ctype_;  // until given back
     TerminalStrings strings_;

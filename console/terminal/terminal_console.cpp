@@ -19,7 +19,6 @@
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminal_output.h"
 #include "console/terminal/terminfo.h"
-#include "console/terminal/utf8_probe.h"
 #include "console/terminal/window_size.h"
 #include "console/tone.h"
 
@@ -32,9 +31,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long leaving waits for an answer still to come, so that it does not
-// land in the shell's input.
-constexpr std::chrono::milliseconds AnswerDrainTime{ProbeTimeoutMs};
+// How long leaving waits at most for an answer still to come, or the rest of
+// one begun, so that it does not land in the shell's input.
+constexpr std::chrono::milliseconds AnswerDrainTime{TerminalInput::ReplyDelay};
 
 ConsoleTime Now() { return std::chrono::duration_cast<ConsoleTime>(Clock::now().time_since_epoch()); }
 Clock::time_point AtTime(ConsoleTime t) { return Clock::time_point(std::chrono::duration_cast<Clock::duration>(t)); }
@@ -155,7 +154,9 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
 void TerminalConsole::Impl::Present() {
     CheckSignals();
     WaitUntilLargeEnough();
-    if (FullScreenOn()) Screen().Draw(owner.ScreenGrid(), waiting_for_key);
+    if (!FullScreenOn()) return;
+    full.GreyCursorOnceItCanBeGivenBack();
+    Screen().Draw(owner.ScreenGrid(), waiting_for_key);
 }
 
 // Sleeps until `deadline`, acting on signals as they come and taking in
@@ -164,7 +165,7 @@ void TerminalConsole::Impl::Present() {
 // deadline moves on by it.
 bool TerminalConsole::Impl::SleepUntil(Clock::time_point& deadline) {
     for (ConsoleTime held_before = holds.Total();; held_before = holds.Total()) {
-        input.FlushLoneEscape();
+        input.FlushEscape();
         if (Keys().HasEscape()) return false;
         if (HungUp()) {
             speaker.Stop();
@@ -294,7 +295,7 @@ bool TerminalConsole::TakeEscape() {
     Impl& im = *impl_;
     if (!im.FullScreenOn()) return false;
     im.input.Take();
-    im.input.FlushLoneEscape();
+    im.input.FlushEscape();
     // A terminal that has gone stops a sort as Esc would; the menu after it
     // finds the input closed.
     return im.Keys().DropThroughEscape() || im.HungUp();

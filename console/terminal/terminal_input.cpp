@@ -1,24 +1,41 @@
 #include "console/terminal/terminal_input.h"
 
+#include <algorithm>
+
 #include "console/terminal/fd_io.h"
 
 namespace sortdemo::terminal {
 
-void TerminalInput::Feed(const char* bytes, std::size_t size) {
-    keys_.Feed(std::string_view(bytes, size));
-    last_byte_ = Clock::now();
+void TerminalInput::Feed(std::string_view bytes, Clock::time_point now) {
+    // Bytes read once the time of what is held back is up do not continue
+    // it, however long they waited unread.
+    FlushEscape(now);
+    const bool was_holding = keys_.Holding();
+    keys_.Feed(bytes);
     CountAnswers();
+    // What is held back began in these bytes (or became a thing that waits
+    // for a time in them): its time runs from now, the longer one while an
+    // answer is owed.  The answers in these bytes count first, so an ESC
+    // typed right after the last of them waits only the escape delay.
+    if (keys_.Holding() && (!was_holding || keys_.HeldBytes() <= bytes.size())) {
+        held_since_ = now;
+        held_for_ = Owed(now) ? ReplyDelay : EscapeDelay;
+    }
 }
 
-// Replies other than cursor reports and the cursor's colour answer nothing
-// the program asks; they are taken off and dropped.
+// Replies other than cursor reports and the colours answer nothing the
+// program asks; they are taken off and dropped.
 void TerminalInput::CountAnswers() {
     while (std::optional<Reply> reply = keys_.NextReply()) {
         if (reply->kind == Reply::CursorColour) cursor_colour_ = reply->colour;
         if (reply->kind == Reply::TextColour) text_colour_ = reply->colour;
-        if (reply->kind != Reply::CursorPosition) continue;
-        if (unanswered_ > 0) --unanswered_;
-        report_ = *reply;
+        if (reply->kind == Reply::CursorPosition || reply->kind == Reply::ExtendedCursorPosition) {
+            if (reports_.size() >= MaxReports) reports_.pop_front();
+            reports_.push_back(*reply);
+        }
+        const auto question = std::find_if(owed_.begin(), owed_.end(),
+                                           [&](const Question& q) { return q.answer == reply->kind; });
+        if (question != owed_.end()) owed_.erase(owed_.begin(), question + 1);
     }
 }
 
@@ -26,7 +43,7 @@ void TerminalInput::Take() {
     if (closed_) return;
     char bytes[256];
     const ReadResult got = ReadNow(fd_, bytes, sizeof bytes);
-    if (got.got > 0) Feed(bytes, got.got);
+    if (got.got > 0) Feed(std::string_view(bytes, got.got), Clock::now());
     if (got.closed) {
         // The terminal has gone: what was typed before still counts.
         closed_ = true;
@@ -35,33 +52,65 @@ void TerminalInput::Take() {
 }
 
 void TerminalInput::TakeAndDropKeys() {
-    const std::size_t before = keys_.KeyCount();
+    keys_.DropKeys(true);
     Take();
     // A lone ESC typed here is dropped with the rest.
     if (keys_.HoldingEscape()) keys_.Flush();
-    keys_.KeepKeys(before);
+    keys_.DropKeys(false);
 }
 
-void TerminalInput::FlushLoneEscape() {
-    if (keys_.HoldingEscape() && Clock::now() - last_byte_ >= EscapeDelay) keys_.Flush();
+void TerminalInput::FlushEscape(Clock::time_point now) {
+    if (keys_.Holding() && now - held_since_ >= held_for_) keys_.Flush();
 }
 
 std::optional<TerminalInput::Clock::time_point> TerminalInput::EscapeDeadline() const {
-    if (!keys_.HoldingEscape()) return std::nullopt;
-    return last_byte_ + EscapeDelay;
+    if (!keys_.Holding()) return std::nullopt;
+    return held_since_ + held_for_;
 }
 
-std::optional<Reply> TerminalInput::TakeCursorReport() {
-    std::optional<Reply> report = report_;
-    report_.reset();
-    return report;
+void TerminalInput::Ask(Reply::Kind answer, Clock::time_point now) {
+    if (owed_.size() >= MaxQuestions) owed_.pop_front();
+    owed_.push_back(Question{answer, now});
+}
+
+void TerminalInput::AskedForColour(Clock::time_point now) { Ask(Reply::CursorColour, now); }
+
+void TerminalInput::AskedForTextColour(Clock::time_point now) { Ask(Reply::TextColour, now); }
+
+void TerminalInput::AskedForCursor(CursorArea where, Clock::time_point now) {
+    keys_.ExpectCursorAt(where);
+    Ask(Reply::CursorPosition, now);
+}
+
+void TerminalInput::AskedForExtendedCursor(Clock::time_point now) { Ask(Reply::ExtendedCursorPosition, now); }
+
+// Questions are asked in time order, so the last one asked is owed longest.
+bool TerminalInput::Owed(Clock::time_point now) const {
+    return !owed_.empty() && now - owed_.back().asked < OwedTime;
+}
+
+std::optional<Reply> TerminalInput::TakeCursorReport(CursorArea where, std::optional<Reply::Kind> kind) {
+    const auto report = std::find_if(reports_.begin(), reports_.end(), [&](const Reply& r) {
+        return (!kind || r.kind == *kind) && where.Holds(r.rows, r.columns);
+    });
+    if (report == reports_.end()) return std::nullopt;
+    const Reply taken = *report;
+    reports_.erase(reports_.begin(), report + 1);
+    return taken;
 }
 
 void TerminalInput::DrainAnswers(Clock::time_point deadline) {
-    while (Unanswered() && !closed_) {
+    for (;;) {
         const Clock::time_point now = Clock::now();
-        if (now >= deadline) return;
-        if (WaitForInput(fd_, -1, deadline - now).input) Take();
+        FlushEscape(now);
+        const bool owed = Owed(now);
+        if (closed_ || now >= deadline || (!owed && !keys_.Waiting())) return;
+        // Until the deadline, or sooner if what is held back is given up or
+        // the answers stop being owed before then.
+        Clock::time_point until = deadline;
+        if (const auto escape = EscapeDeadline()) until = std::min(until, *escape);
+        if (owed) until = std::min(until, owed_.back().asked + OwedTime);
+        if (WaitForInput(fd_, -1, std::max(until - now, Clock::duration{})).input) Take();
     }
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/key_decoder.h"
 
@@ -14,8 +16,16 @@ namespace sortdemo::terminal {
 class TerminalInput {
 public:
     using Clock = std::chrono::steady_clock;
-    // How long a lone ESC waits for the rest of a key sequence.
+    // How long what the decoder holds back (a lone ESC, a control string, a
+    // mouse report) waits for the rest of its sequence, from its first byte.
     static constexpr std::chrono::milliseconds EscapeDelay{25};
+    // The same for what begins while the terminal owes an answer: a
+    // terminal multiplexer or a slow link can split an answer anywhere, right
+    // after its ESC too, and its start must not become the Escape key.
+    static constexpr std::chrono::milliseconds ReplyDelay{1000};
+    // How long after a question its answer is owed; a terminal that has not
+    // answered by then is taken never to answer it.
+    static constexpr std::chrono::milliseconds OwedTime{1000};
 
     explicit TerminalInput(int fd) : fd_(fd) {}
 
@@ -27,40 +37,62 @@ public:
     void Take();
     // Takes in what has come and drops the keys in it; answers still count.
     void TakeAndDropKeys();
-    // A lone ESC whose escape delay has passed is the Escape key.
-    void FlushLoneEscape();
-    // When a lone ESC held back becomes the Escape key; nothing if none is.
+    // Takes in bytes that came at `now`, as Take does with what it reads.
+    void Feed(std::string_view bytes, Clock::time_point now);
+    // What the decoder holds back and whose time is up is given up: a lone
+    // ESC becomes the Escape key, a control string is dropped.
+    void FlushEscape(Clock::time_point now = Clock::now());
+    // When that is; nothing if nothing is held back that waits for a time.
     std::optional<Clock::time_point> EscapeDeadline() const;
 
     KeyDecoder& Keys() { return keys_; }
 
-    // The program asked the terminal a question whose answer is a cursor
-    // position report.
-    void AskedForCursor() { ++unanswered_; }
-    // The oldest cursor position report not yet taken.  Every report counts
-    // as an answer, however late.
-    std::optional<Reply> TakeCursorReport();
+    // The program asked the terminal a question: the cursor's colour (OSC
+    // 12), the text's (OSC 10), where the cursor is with ESC [ 6 n, whose
+    // answer is a reply only within `where`, or with ESC [ ? 6 n.  A
+    // terminal answers in order, so an answer settles every question asked
+    // before its own too.
+    void AskedForColour(Clock::time_point now = Clock::now());
+    void AskedForTextColour(Clock::time_point now = Clock::now());
+    void AskedForCursor(CursorArea where, Clock::time_point now = Clock::now());
+    void AskedForExtendedCursor(Clock::time_point now = Clock::now());
+    // Whether an answer is still owed.
+    bool Owed(Clock::time_point now = Clock::now()) const;
+
+    // The oldest cursor position report within `where` (and of `kind`, if
+    // given) not yet taken; the reports that came before it are dropped.
+    // Every report counts, however late.
+    std::optional<Reply> TakeCursorReport(CursorArea where, std::optional<Reply::Kind> kind = std::nullopt);
     // The cursor's colour and the text's, if the terminal has said them.
     const std::optional<std::string>& CursorColour() const { return cursor_colour_; }
     const std::optional<std::string>& TextColour() const { return text_colour_; }
-    // Whether an answer is still to come.
-    bool Unanswered() const { return unanswered_ > 0; }
-    // Reads and swallows what comes until no answer is still to come, or
-    // the deadline: a late answer stays out of the shell's input.
+
+    // Reads and swallows what comes while an answer is owed or the decoder
+    // holds a sequence begun, until the deadline: a late answer, or the rest
+    // of one, stays out of the shell's input.  Reads nothing otherwise, so
+    // keys typed ahead are the shell's.
     void DrainAnswers(Clock::time_point deadline);
 
 private:
-    void Feed(const char* bytes, std::size_t size);
+    struct Question {
+        Reply::Kind answer;
+        Clock::time_point asked;
+    };
+    static constexpr std::size_t MaxQuestions = 16;
+    static constexpr std::size_t MaxReports = 8;
+
+    void Ask(Reply::Kind answer, Clock::time_point now);
     void CountAnswers();
 
     int fd_;
     bool closed_ = false;
-    int unanswered_ = 0;
-    // When the last byte came in; a lone ESC held back since then is the
-    // Escape key once the escape delay has passed.
-    Clock::time_point last_byte_{};
     KeyDecoder keys_;
-    std::optional<Reply> report_;
+    // What the decoder holds back began then, and may wait this long.
+    Clock::time_point held_since_{};
+    Clock::duration held_for_{EscapeDelay};
+    // The questions not yet answered, oldest first.
+    std::deque<Question> owed_;
+    std::deque<Reply> reports_;
     std::optional<std::string> cursor_colour_;
     std::optional<std::string> text_colour_;
 };

@@ -2,19 +2,34 @@
 
 namespace sortdemo::terminal {
 
-std::string Utf8FirstQuestion() { return "\x1b[H\x1b[6n"; }
+namespace {
 
-std::string Utf8SecondQuestion() { return "\xc3\xa9\x1b[6n"; }
+constexpr int ProbeRow = 2;
+
+bool IsCursorReport(const Reply& reply) {
+    return reply.kind == Reply::CursorPosition || reply.kind == Reply::ExtendedCursorPosition;
+}
+
+}  // namespace
+
+std::string Utf8FirstQuestion() { return "\x1b[" + std::to_string(ProbeRow) + ";1H\x1b[?6n\x1b[6n"; }
+
+CursorArea Utf8FirstAnswerArea() { return CursorArea{ProbeRow, 1, 1}; }
+
+std::string Utf8SecondQuestion(bool extended) { return extended ? "\xc3\xa9\x1b[?6n" : "\xc3\xa9\x1b[6n"; }
+
+CursorArea Utf8SecondAnswerArea(const Reply& before) {
+    return CursorArea{before.rows, before.columns + 1, before.columns + 2};
+}
 
 std::optional<bool> Utf8Answer(const Reply& before, const Reply& after) {
-    if (before.kind != Reply::CursorPosition || after.kind != Reply::CursorPosition || before.rows != after.rows)
-        return std::nullopt;
+    if (!IsCursorReport(before) || !IsCursorReport(after) || before.rows != after.rows) return std::nullopt;
     const int width = after.columns - before.columns;
     if (width == 1) return true;
     if (width == 2) return false;
     return std::nullopt;
 }
 
-std::string Utf8QuestionBlanked() { return "\x1b[H  \x1b[H"; }
+std::string Utf8QuestionBlanked() { return "\x1b[" + std::to_string(ProbeRow) + ";1H  \x1b[H"; }
 
 }  // namespace sortdemo::terminal

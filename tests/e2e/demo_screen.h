@@ -76,6 +76,14 @@ inline const std::string BubbleTimed = Indent + R"(1\) Bubble Sort         (\d+\
 
 inline std::string DelayRow(int delay) { return MenuRows("FALSE", delay)[13]; }
 
+// Rows 1..5 of the menu on a terminal without UTF-8: the title box in the
+// terminal's line-drawing set.
+inline std::vector<std::string> LineDrawnMenuTop() {
+    return {Indent + "┌" + Repeat("─", 61) + "┐", Indent + "│  ZELKOR Sort Demo Program" + std::string(35, ' ') + "│▒",
+            Indent + "│   Shareware demo code to demonstrate Bubble sort routine.   │▒",
+            Indent + "└" + Repeat("─", 61) + "┘▒", Indent + " " + Repeat("▒", 63)};
+}
+
 // Rows 1..8 of the exit screen; nothing follows them.
 inline std::vector<std::string> ExitRows() { return {Top, Title, Subtitle, BlankBoxRow, Bottom, Shadow, "", Ended}; }
 

@@ -45,14 +45,6 @@ TEST(RealTerminals, TheFullScreenIsBlackOnALightTerminalAndTheExitScreenIsNot) {
     EXPECT_TRUE(EveryCellOn(demo.term, DefaultColour));
 }
 
-// The title box in the terminal's line-drawing set, on the menu (drawn by
-// the full screen) and on the exit screen (written on the terminal's own
-// screen) alike.
-std::vector<std::string> LineDrawnMenuTop() {
-    return {Indent + "┌" + Repeat("─", 61) + "┐", Indent + "│  ZELKOR Sort Demo Program" + std::string(35, ' ') + "│▒",
-            Indent + "│   Shareware demo code to demonstrate Bubble sort routine.   │▒",
-            Indent + "└" + Repeat("─", 61) + "┘▒", Indent + " " + Repeat("▒", 63)};
-}
 std::vector<std::string> LineDrawnExitRows() {
     std::vector<std::string> rows = LineDrawnMenuTop();
     rows.insert(rows.begin() + 3, Indent + "│" + std::string(61, ' ') + "│▒");
@@ -62,8 +54,8 @@ std::vector<std::string> LineDrawnExitRows() {
 }
 
 // The probe's character, which the program writes once the terminal has
-// said where the cursor is, and its question where the cursor is now.
-const std::string Probe = "\xc3\xa9\x1b[6n";
+// said where the cursor is.
+const std::string Probe = "\xc3\xa9";
 
 // Bytes of 0x80 and above outside the probe, with where the first one is.
 AssertionResult NoHighBytesBeyondTheProbe(const std::string& log) {

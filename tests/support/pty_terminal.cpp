@@ -483,6 +483,28 @@ termios PtyTerminal::SlaveModes() const {
     return t;
 }
 
+std::string PtyTerminal::TakeLeftInput() {
+    const termios modes = SlaveModes();
+    termios raw = modes;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(slave_, TCSANOW, &raw) < 0) Fail("tcsetattr on the slave");
+    std::string left;
+    for (;;) {
+        // The kernel hands bytes written to the master on through a work
+        // queue: a short wait lets the last of them arrive.
+        pollfd p{slave_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) break;
+        char buf[256];
+        const ssize_t r = read(slave_, buf, sizeof buf);
+        if (r <= 0) break;
+        left.append(buf, static_cast<std::size_t>(r));
+    }
+    tcsetattr(slave_, TCSANOW, &modes);
+    return left;
+}
+
 std::string PtyTerminal::StderrText() {
     while (stderrPipe_ >= 0) {
         char buf[4096];

@@ -133,6 +133,11 @@ public:
     // (after a hang-up, for one).
     termios SlaveModes() const;
 
+    // What a program started next on the terminal (the shell) would read:
+    // the bytes still waiting on its input, taken off it.  The slave is read
+    // in raw mode for it, its modes put back after.
+    std::string TakeLeftInput();
+
     // Bytes received from the program so far, and all of them if
     // keepRawLog was set.
     std::size_t BytesReceived() const { return bytesReceived_; }

@@ -188,11 +188,13 @@ TEST(TerminalConsoleProbe, LateOrSplitAnswersAreNeverTypedAndTheCharacterIsBlank
         bool character_written;
     };
     const Case cases[] = {
-        {"both answers at once", {{{1, "\x1b[1;1R"}}, {{1, "\x1b[1;2R"}}}, true},
-        {"the first answer split across the deadline", {{{20, "\x1b[1"}, {300, ";1R"}}}, false},
-        {"the first answer after the deadline", {{{260, "\x1b[1;1R"}}}, false},
-        {"the second answer after the deadline", {{{1, "\x1b[1;1R"}}, {{350, "\x1b[1;2R"}}}, true},
-        {"the second answer never", {{{1, "\x1b[1;1R"}}, {}}, true},
+        {"both answers at once", {{{1, "\x1b[2;1R"}}, {{1, "\x1b[2;2R"}}}, true},
+        {"the first answer split across the deadline", {{{20, "\x1b[2"}, {300, ";1R"}}}, false},
+        {"the first answer split after its ESC, across the deadline", {{{20, "\x1b"}, {300, "[2;1R"}}}, false},
+        {"the first answer after the deadline", {{{260, "\x1b[2;1R"}}}, false},
+        {"the second answer after the deadline", {{{1, "\x1b[2;1R"}}, {{350, "\x1b[2;2R"}}}, true},
+        {"the second answer split after its ESC", {{{1, "\x1b[2;1R"}}, {{1, "\x1b"}, {300, "[2;2R"}}}, true},
+        {"the second answer never", {{{1, "\x1b[2;1R"}}, {}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +219,7 @@ TEST(TerminalConsoleProbe, LateOrSplitAnswersAreNeverTypedAndTheCharacterIsBlank
         const std::size_t character = out.find("\xc3\xa9");
         EXPECT_EQ(character != std::string::npos, c.character_written);
         if (character != std::string::npos) {
-            EXPECT_NE(out.find("\x1b[H  \x1b[H", character), std::string::npos) << "the character was not blanked";
+            EXPECT_NE(out.find("\x1b[2;1H  \x1b[H", character), std::string::npos) << "the character was not blanked";
         }
     }
 }

@@ -1,14 +1,20 @@
 // The terminal console's parts that need no terminal: the step stack, the
-// choice of character type, the window's size requests and message, and
-// the reading of the UTF-8 probe's answers.
+// choice of character type, the window's size requests and message, the
+// reading of the UTF-8 probe's answers, and what the input makes of bytes
+// as they come in time.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/terminal/locale_choice.h"
 #include "console/terminal/takeover.h"
+#include "console/terminal/terminal_input.h"
 #include "console/terminal/utf8_probe.h"
 #include "console/terminal/window_size.h"
 
@@ -128,16 +134,202 @@ TEST(WindowSize, RequestsAndTheMessageOfAWindowTooSmall) {
 }
 
 TEST(Utf8Probe, OneColumnIsUtf8TwoAreNotAnythingElseTellsNothing) {
-    const Reply home{Reply::CursorPosition, 1, 1};
-    const auto at = [](int row, int col) { return Reply{Reply::CursorPosition, row, col}; };
-    EXPECT_EQ(Utf8Answer(home, at(1, 2)), true);
-    EXPECT_EQ(Utf8Answer(home, at(1, 3)), false);
-    EXPECT_EQ(Utf8Answer(home, at(1, 1)), std::nullopt) << "nothing drawn";
-    EXPECT_EQ(Utf8Answer(home, at(2, 1)), std::nullopt) << "another row";
-    EXPECT_EQ(Utf8Answer(home, Reply{Reply::WindowSize, 1, 2}), std::nullopt);
-    // The question starts from a known place, and the blanking goes back to it.
-    EXPECT_EQ(Utf8FirstQuestion().substr(0, 3), "\x1b[H");
-    EXPECT_EQ(Utf8QuestionBlanked(), "\x1b[H  \x1b[H");
+    for (const Reply::Kind kind : {Reply::CursorPosition, Reply::ExtendedCursorPosition}) {
+        SCOPED_TRACE(kind);
+        const Reply start{kind, 2, 1};
+        const auto at = [kind](int row, int col) { return Reply{kind, row, col}; };
+        EXPECT_EQ(Utf8Answer(start, at(2, 2)), true);
+        EXPECT_EQ(Utf8Answer(start, at(2, 3)), false);
+        EXPECT_EQ(Utf8Answer(start, at(2, 1)), std::nullopt) << "nothing drawn";
+        EXPECT_EQ(Utf8Answer(start, at(3, 1)), std::nullopt) << "another row";
+        EXPECT_EQ(Utf8Answer(start, Reply{Reply::WindowSize, 2, 2}), std::nullopt);
+        EXPECT_EQ(Utf8SecondAnswerArea(start), (CursorArea{2, 2, 3}));
+    }
+    // The first question puts the cursor where its answer is looked for and
+    // asks the extended way first; the blanking goes back there.
+    const CursorArea first = Utf8FirstAnswerArea();
+    const std::string place = "\x1b[" + std::to_string(first.row) + ";" + std::to_string(first.first_column) + "H";
+    const std::string question = Utf8FirstQuestion();
+    EXPECT_EQ(question.rfind(place, 0), 0u);
+    EXPECT_LT(question.find("\x1b[?6n"), question.find("\x1b[6n"));
+    EXPECT_NE(question.find("\x1b[6n"), std::string::npos);
+    EXPECT_EQ(Utf8QuestionBlanked().rfind(place, 0), 0u);
+    // F3 with any modifier reports row 1, column 2 to 16: never an answer.
+    const CursorArea second = Utf8SecondAnswerArea(Reply{Reply::CursorPosition, first.row, first.first_column});
+    for (int modifier = 2; modifier <= 16; ++modifier) {
+        EXPECT_FALSE(first.Holds(1, modifier)) << modifier;
+        EXPECT_FALSE(second.Holds(1, modifier)) << modifier;
+    }
+}
+
+// --- The input in time -------------------------------------------------------
+
+using Clock = TerminalInput::Clock;
+using std::chrono::milliseconds;
+
+constexpr Key Escape{Key::Escape, 0}, Ignored{Key::Ignored, 0}, Enter{Key::Enter, 0};
+constexpr Key Ch(char c) { return Key{Key::Char, c}; }
+constexpr CursorArea Probed{2, 1, 3};
+
+// One thing the terminal or the program does, so many ms after the start.
+struct Event {
+    int at_ms;
+    enum What { Bytes, AskColour, AskCursor, AskExtended } what = Bytes;
+    std::string bytes = {};
+};
+
+struct InputCase {
+    const char* name;
+    std::vector<Event> events;
+    std::vector<Key> keys;
+    std::vector<Reply> reports = {};  // cursor reports within Probed
+    std::optional<std::string> colour = {};
+    bool owed_at_end = false;  // an answer still owed just after the last event
+};
+
+// Plays the events on an input with no descriptor, letting time run out on
+// what is held back between them, as the console's waits do; the keys are
+// read once every hold has had its time.
+void ExpectInput(const std::vector<InputCase>& cases) {
+    const Clock::time_point start = Clock::now();
+    const auto at = [start](int ms) { return start + milliseconds(ms); };
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalInput input(-1);
+        for (const Event& e : c.events) {
+            input.FlushEscape(at(e.at_ms));
+            switch (e.what) {
+                case Event::Bytes: input.Feed(e.bytes, at(e.at_ms)); break;
+                case Event::AskColour: input.AskedForColour(at(e.at_ms)); break;
+                case Event::AskCursor: input.AskedForCursor(Probed, at(e.at_ms)); break;
+                case Event::AskExtended: input.AskedForExtendedCursor(at(e.at_ms)); break;
+            }
+        }
+        EXPECT_EQ(input.Owed(at(c.events.back().at_ms + 1)), c.owed_at_end);
+        input.FlushEscape(at(c.events.back().at_ms + 5000));
+        std::vector<Key> keys;
+        while (auto key = input.Keys().Next()) keys.push_back(*key);
+        EXPECT_EQ(keys, c.keys);
+        std::vector<Reply> reports;
+        while (auto report = input.TakeCursorReport(Probed)) reports.push_back(*report);
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(input.CursorColour(), c.colour);
+    }
+}
+
+// While an answer is owed, what begins waits long enough for an answer
+// split anywhere, right after its ESC too; otherwise only the escape delay.
+TEST(TerminalInput, AnAnswerSplitAfterItsEscIsStillAnAnswerWhileOneIsOwed) {
+    const Reply start{Reply::CursorPosition, 2, 1};
+    ExpectInput({
+        {"a lone ESC with nothing owed", {{0, Event::Bytes, "\x1b"}, {30, Event::Bytes, "[2;1R"}},
+         {Escape, Ch('['), Ch('2'), Ch(';'), Ch('1'), Ch('R')}},
+        {"a cursor report split after its ESC", {{0, Event::AskCursor}, {5, Event::Bytes, "\x1b"}, {305, Event::Bytes, "[2;1R"}},
+         {}, {start}},
+        {"the colour split after its ESC", {{0, Event::AskColour}, {5, Event::Bytes, "\x1b"}, {305, Event::Bytes, "]12;rgb:1/2/3\x07"}},
+         {}, {}, "rgb:1/2/3"},
+        {"the colour split inside, to ESC \\",
+         {{0, Event::AskColour}, {5, Event::Bytes, "\x1b]12;rg"}, {305, Event::Bytes, "b:1/2/3\x1b"}, {605, Event::Bytes, "\\"}},
+         {}, {}, "rgb:1/2/3"},
+        {"a report split in its numbers, however late", {{0, Event::AskCursor}, {5, Event::Bytes, "\x1b[2;"}, {4000, Event::Bytes, "1R"}},
+         {}, {start}},
+        {"an ESC right after the answer waits only the escape delay",
+         {{0, Event::AskCursor}, {5, Event::Bytes, "\x1b[2;1R\x1b"}, {40, Event::Bytes, "x"}}, {Escape, Ch('x')}, {start}},
+        {"an ESC once the answer is no longer owed", {{0, Event::AskCursor}, {1100, Event::Bytes, "\x1b"}, {1130, Event::Bytes, "x"}},
+         {Escape, Ch('x')}},
+        {"an Esc typed while owed still comes, a moment later", {{0, Event::AskCursor}, {5, Event::Bytes, "\x1b"}},
+         {Escape}, {}, {}, true},
+    });
+}
+
+// A terminal answers in order: an answer settles the questions asked before
+// its own, those it does not answer among them.
+TEST(TerminalInput, AnAnswerSettlesItsQuestionAndThoseBeforeIt) {
+    const Reply plain{Reply::CursorPosition, 2, 1}, extended{Reply::ExtendedCursorPosition, 2, 1};
+    const Event colour{0, Event::AskColour}, ask_extended{0, Event::AskExtended}, ask_plain{0, Event::AskCursor};
+    ExpectInput({
+        {"nothing answered", {colour, ask_extended, ask_plain}, {}, {}, {}, true},
+        {"the plain answer alone (urxvt, alacritty, tmux, screen)",
+         {colour, ask_extended, ask_plain, {5, Event::Bytes, "\x1b[2;1R"}}, {}, {plain}},
+        {"the extended answer alone leaves the plain one owed",
+         {colour, ask_extended, ask_plain, {5, Event::Bytes, "\x1b[?2;1;1R"}}, {}, {extended}, {}, true},
+        {"both (xterm, VTE, mlterm, kitty)",
+         {colour, ask_extended, ask_plain, {5, Event::Bytes, "\x1b]12;#fff\x07\x1b[?2;1R\x1b[2;1R"}}, {},
+         {extended, plain}, "#fff"},
+        {"the plain answer twice (st)",
+         {colour, ask_extended, ask_plain, {5, Event::Bytes, "\x1b[2;1R\x1b[2;1R"}}, {}, {plain, plain}},
+        {"a question no terminal answered is owed no longer", {colour, ask_plain, {1001, Event::Bytes, "x"}}, {Ch('x')}},
+        {"Shift-F3 is a key and settles nothing", {ask_plain, {5, Event::Bytes, "\x1b[1;2R"}}, {Ignored}, {}, {}, true},
+    });
+}
+
+// What begins and does not end within its time is given up, and the keys
+// after it count; a string's time runs from its first byte.
+TEST(TerminalInput, AStringOrMouseReportIsGivenUpWhenItsTimeIsUp) {
+    ExpectInput({
+        {"a string, then an Esc", {{0, Event::Bytes, "\x1b]0;t"}, {30, Event::Bytes, "\x1b"}, {60, Event::Bytes, "1"}},
+         {Escape, Ch('1')}},
+        {"8-bit DCS typed slowly into", {{0, Event::Bytes, "\x90"}, {20, Event::Bytes, "a"}, {40, Event::Bytes, "b"}},
+         {Ch('b')}},
+        {"a mouse report cut short", {{0, Event::Bytes, "\x1b[M!"}, {50, Event::Bytes, "1\r"}}, {Ignored, Ch('1'), Enter}},
+        {"the same while owed waits the longer time",
+         {{0, Event::AskCursor}, {5, Event::Bytes, "\x1b]0;t"}, {300, Event::Bytes, "\x07" "1"}}, {Ch('1')}, {}, {}, true},
+        {"bytes read late do not continue what timed out meanwhile",
+         {{0, Event::Bytes, "\x1bP"}, {500, Event::Bytes, "1\r"}}, {Ch('1'), Enter}},
+    });
+}
+
+// Leaving, the input is read on only while an answer is owed or the start
+// of a sequence is held, and only until the deadline; keys typed ahead are
+// otherwise left for the shell.
+TEST(TerminalInput, DrainingAtTheExitWaitsForAnAnswerBegunAndNoLonger) {
+    struct DrainCase {
+        const char* name;
+        bool ask;             // a cursor report is owed
+        std::string before;   // taken in before leaving
+        std::string ahead;    // waiting unread when leaving
+        int rest_ms;          // the rest comes this late, or never (-1)
+        std::string rest;
+        std::string left;     // what the shell finds
+        int least_ms;         // the drain takes at least this long
+        int most_ms;          // and at most this
+    };
+    // The deadline, and well short of it, where the drain must not wait to it.
+    constexpr int Deadline = 700, Short = 500;
+    const DrainCase cases[] = {
+        {"nothing owed nor begun: keys typed ahead stay", false, "0\r", "ls\r", -1, "", "ls\r", 0, Short},
+        {"a report begun, its rest late", false, "0\r\x1b[50;", "", 300, "80R", "", 290, 650},
+        {"a report owed, late", true, "", "", 300, "\x1b[2;1R", "", 290, 650},
+        {"a report begun that never ends: the deadline", false, "\x1b[50;", "", -1, "", "", Deadline, 1500},
+        {"a lone ESC: only its escape delay", false, "\x1b", "", -1, "", "", 20, Short},
+    };
+    for (const DrainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+        TerminalInput input(fds[0]);
+        if (c.ask) input.AskedForCursor(Probed);
+        input.Feed(c.before, Clock::now());
+        if (!c.ahead.empty()) {
+            ASSERT_EQ(write(fds[1], c.ahead.data(), c.ahead.size()), static_cast<ssize_t>(c.ahead.size()));
+        }
+        std::thread terminal([&] {
+            if (c.rest_ms < 0) return;
+            std::this_thread::sleep_for(milliseconds(c.rest_ms));
+            [[maybe_unused]] const ssize_t n = write(fds[1], c.rest.data(), c.rest.size());
+        });
+        const Clock::time_point leaving = Clock::now();
+        input.DrainAnswers(leaving + milliseconds(Deadline));
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - leaving).count();
+        terminal.join();
+        EXPECT_GE(took, c.least_ms);
+        EXPECT_LE(took, c.most_ms);
+        char buffer[64];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), c.left);
+        close(fds[0]);
+        close(fds[1]);
+    }
 }
 
 }  // namespace

@@ -13,10 +13,12 @@ struct Decoded {
     std::vector<Reply> replies;
 };
 
-// The bytes fed in pieces, with the escape delay passing (Flush) after each
-// piece, as bytes that come in separate reads.
-Decoded Decode(const std::vector<std::string>& pieces) {
+// The bytes fed in pieces, with the time of what is held back passing
+// (Flush) after each piece, as bytes that come in separate reads far apart.
+// Plain cursor reports count within `expected`.
+Decoded Decode(const std::vector<std::string>& pieces, const std::vector<CursorArea>& expected = {}) {
     KeyDecoder decoder;
+    for (const CursorArea& area : expected) decoder.ExpectCursorAt(area);
     for (const std::string& piece : pieces) {
         decoder.Feed(piece);
         decoder.Flush();
@@ -31,15 +33,32 @@ constexpr Key Enter{Key::Enter, 0}, Backspace{Key::Backspace, 0}, Escape{Key::Es
     EndOfLine{Key::EndOfLine, 0};
 constexpr Key Ch(char c) { return Key{Key::Char, c}; }
 Reply Cursor(int row, int col) { return Reply{Reply::CursorPosition, row, col}; }
+Reply Extended(int row, int col) { return Reply{Reply::ExtendedCursorPosition, row, col}; }
+std::vector<Key> Chars(const std::string& text) {
+    std::vector<Key> keys;
+    for (char c : text) keys.push_back(Ch(c));
+    return keys;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<Key> keys;
+    std::vector<Reply> replies = {};
+    std::vector<CursorArea> expected = {};
+};
+
+void ExpectDecoded(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        const Decoded got = Decode(c.pieces, c.expected);
+        EXPECT_EQ(got.keys, c.keys) << c.name;
+        EXPECT_EQ(got.replies, c.replies) << c.name;
+    }
+}
 
 TEST(KeyDecoder, BytesToKeysAndReplies) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> pieces;
-        std::vector<Key> keys;
-        std::vector<Reply> replies = {};
-    };
-    const Case cases[] = {
+    const CursorArea bottom_right{50, 80, 80};
+    ExpectDecoded({
         {"printable", {"a1 ~"}, {Ch('a'), Ch('1'), Ch(' '), Ch('~')}},
         {"enter as CR, LF and CR LF", {"\r\n\n\r"}, {Enter, Enter, Enter}},
         {"backspace and delete", {"\b\x7f"}, {Backspace, Backspace}},
@@ -58,7 +77,8 @@ TEST(KeyDecoder, BytesToKeysAndReplies) {
         {"stray continuation byte", {"\x80z"}, {Ignored, Ch('z')}},
         // The Linux console's F1 to F5 end in a letter after a second [.
         {"Linux console F1 and F5", {"\x1b[[A\x1b[[E1"}, {Ignored, Ignored, Ch('1')}},
-        // A mouse report's three bytes may be anything, letters and digits too.
+        // A mouse report's three bytes may be anything from a blank up,
+        // letters and digits too.
         {"X10 mouse report", {"\x1b[M !!7"}, {Ignored, Ch('7')}},
         {"X10 mouse report with high bytes", {"\x1b[M\xe3\xa0\xc1z"}, {Ignored, Ch('z')}},
         {"SGR mouse report", {"\x1b[<0;12;5M\x1b[<0;12;5mq"}, {Ignored, Ignored, Ch('q')}},
@@ -68,51 +88,98 @@ TEST(KeyDecoder, BytesToKeysAndReplies) {
         {"control string to ESC \\", {"\x1bP1$r0m\x1b\\2"}, {Ch('2')}},
         {"8-bit control string", {"\x9d" "0;title\x9c" "3"}, {Ch('3')}},
         {"control string cut by a line end", {"\x1b]1\r"}, {Enter}},
+        {"an ESC in a string that does not end it starts anew", {"\x1b]ab\x1bx"}, {Escape, Ch('x')}},
         // Replies go to the replies, never to the keys.
-        {"cursor position report", {"\x1b[50;80R"}, {}, {Cursor(50, 80)}},
-        {"extended cursor position report", {"\x1b[?3;7;1R"}, {}, {Cursor(3, 7)}},
-        {"8-bit cursor position report", {"\x9b" "2;9R"}, {}, {Cursor(2, 9)}},
+        {"cursor position report where one is expected", {"\x1b[50;80R"}, {}, {Cursor(50, 80)}, {bottom_right}},
+        {"8-bit cursor position report", {"\x9b" "50;80R"}, {}, {Cursor(50, 80)}, {bottom_right}},
+        {"extended cursor position report, with the page and without", {"\x1b[?3;7;1R\x1b[?3;7R"}, {},
+         {Extended(3, 7), Extended(3, 7)}},
         {"window size report", {"\x1b[8;50;80t"}, {}, {Reply{Reply::WindowSize, 50, 80}}},
         {"other window report", {"\x1b[4;800;640t"}, {Ignored}},
         {"device attributes", {"\x1b[?62;22c\x1b[>1;10;0c"}, {}, {Reply{Reply::DeviceAttributes}, Reply{Reply::DeviceAttributes}}},
         {"cursor colour", {"\x1b]12;rgb:0000/0000/0000\x07\x9d" "12;#ffffff\x9c"}, {},
          {Reply{Reply::CursorColour, 0, 0, "rgb:0000/0000/0000"}, Reply{Reply::CursorColour, 0, 0, "#ffffff"}}},
-        {"cursor colour split, to ESC \\", {"\x1b]12;rg", "b:1/2/3\x1b\\"}, {}, {Reply{Reply::CursorColour, 0, 0, "rgb:1/2/3"}}},
-        {"text colour split after its number", {"\x1b]10", ";rgb:f0f0/f0f0/f0f0\x07"}, {},
-         {Reply{Reply::TextColour, 0, 0, "rgb:f0f0/f0f0/f0f0"}}},
+        {"text colour", {"\x1b]10;rgb:f0f0/f0f0/f0f0\x07"}, {}, {Reply{Reply::TextColour, 0, 0, "rgb:f0f0/f0f0/f0f0"}}},
         {"a colour asked is no reply", {"\x1b]12;?\x07\x1b]11;rgb:0/0/0\x07"}, {}},
-        {"keys around a report", {"1\x1b[24;1R2"}, {Ch('1'), Ch('2')}, {Cursor(24, 1)}},
+        {"keys around a report", {"1\x1b[50;80R2"}, {Ch('1'), Ch('2')}, {Cursor(50, 80)}, {bottom_right}},
         // However a report is split, and however late its rest comes.
-        {"report split after the ESC [", {"\x1b[", "24;1R"}, {}, {Cursor(24, 1)}},
-        {"report split in a number", {"\x1b[1", ";1R"}, {}, {Cursor(1, 1)}},
-        {"report split before the final byte", {"\x1b[12;40", "R0"}, {Ch('0')}, {Cursor(12, 40)}},
-        {"an ESC alone past the escape delay is the Esc key, and what follows is typed", {"\x1b", "[", "5", ";", "6", "R"}, {Escape, Ch('['), Ch('5'), Ch(';'), Ch('6'), Ch('R')}},
-    };
-    for (const Case& c : cases) {
-        const Decoded got = Decode(c.pieces);
-        EXPECT_EQ(got.keys, c.keys) << c.name;
-        EXPECT_EQ(got.replies, c.replies) << c.name;
-    }
+        {"report split after the ESC [", {"\x1b[", "50;80R"}, {}, {Cursor(50, 80)}, {bottom_right}},
+        {"report split in a number", {"\x1b[5", "0;80R"}, {}, {Cursor(50, 80)}, {bottom_right}},
+        {"report split before the final byte", {"\x1b[50;80", "R0"}, {Ch('0')}, {Cursor(50, 80)}, {bottom_right}},
+        {"an ESC alone past its time is the Esc key, and what follows is typed", {"\x1b", "[", "5", ";", "6", "R"},
+         {Escape, Ch('['), Ch('5'), Ch(';'), Ch('6'), Ch('R')}},
+    });
+}
+
+// ESC [ row ; column R is also what F3 sends with a modifier: only a report
+// within an area the program expects counts; the extended form always does.
+TEST(KeyDecoder, OnlyAPlainReportWhereTheCursorCanBeIsAReply) {
+    const std::vector<CursorArea> probe = {{2, 1, 1}, {2, 2, 3}};
+    ExpectDecoded({
+        {"Shift-F3", {"\x1b[1;2R"}, {Ignored}, {}, probe},
+        {"F3 with every other modifier", {"\x1b[1;3R\x1b[1;5R\x1b[1;6R\x1b[1;16R"}, {Ignored, Ignored, Ignored, Ignored},
+         {}, probe},
+        {"answers within the areas", {"\x1b[2;1R\x1b[2;2R\x1b[2;3R"}, {}, {Cursor(2, 1), Cursor(2, 2), Cursor(2, 3)},
+         probe},
+        {"a column past the area", {"\x1b[2;4R"}, {Ignored}, {}, probe},
+        {"another row", {"\x1b[3;1R"}, {Ignored}, {}, probe},
+        {"no area expected", {"\x1b[2;1R"}, {Ignored}},
+        {"one number or three", {"\x1b[2R\x1b[2;1;1R"}, {Ignored, Ignored}, {}, probe},
+        {"extended, whatever is expected", {"\x1b[?1;2R"}, {}, {Extended(1, 2)}, probe},
+    });
+}
+
+// Nothing is held without end: what waits for a time is given up when it
+// is up, and an Esc after it is an Esc.
+TEST(KeyDecoder, AStringOrMouseReportThatDoesNotEndIsDroppedAndAnEscAfterItCounts) {
+    const std::string too_long = std::string(KeyDecoder::LongestSequence - 2, '1');
+    ExpectDecoded({
+        {"OSC, then keys", {"\x1b]0;title", "1\r"}, {Ch('1'), Enter}},
+        {"DCS, then Esc", {"\x1bP", "\x1b"}, {Escape}},
+        {"8-bit DCS, SOS, OSC, PM and APC, then keys", {"\x90", "1", "\x98", "2", "\x9d", "3", "\x9e", "4", "\x9f", "5"},
+         Chars("12345")},
+        {"a string and an Esc in one read", {"\x1b]12;rgb\x1b"}, {Escape}},
+        {"8-bit OSC and an Esc in one read", {"\x9d" "ab\x1b"}, {Escape}},
+        {"the colour answer past its time: dropped, the rest typed", {"\x1b]12;rg", "b1"}, {Ch('b'), Ch('1')}},
+        {"mouse report with no bytes, then keys", {"\x1b[M", "1\r"}, {Ignored, Ch('1'), Enter}},
+        {"mouse report with two bytes, then a key", {"\x1b[M!!", "1"}, {Ignored, Ch('1')}},
+        {"mouse report cut by an Esc", {"\x1b[M!\x1b"}, {Ignored, Escape}},
+        {"mouse report cut by Enter", {"\x1b[M\r1"}, {Ignored, Enter, Ch('1')}},
+        {"ESC O, then a key", {"\x1bO", "1"}, {Ignored, Ch('1')}},
+        {"ESC [ [, then a key", {"\x1b[[", "1"}, {Ignored, Ch('1')}},
+        {"a control sequence past its time still waits, and an Esc ends it", {"\x1b[1", "\x1b"}, {Ignored, Escape}},
+        {"a control sequence of the longest length is dropped", {"\x1b[" + too_long + "23x"},
+         {Ignored, Ch('2'), Ch('3'), Ch('x')}},
+        {"a string of the longest length is dropped", {"\x1b]" + too_long + "23"}, {Ch('2'), Ch('3')}},
+        {"an Esc that ends a string of the longest length stays", {"\x1b]" + too_long.substr(1) + "\x1b"}, {Escape}},
+    });
 }
 
 TEST(KeyDecoder, HoldsALoneEscapeUntilFlushedAndASequenceUntilItsEnd) {
     KeyDecoder decoder;
     decoder.Feed("a\x1b");
     EXPECT_TRUE(decoder.HoldingEscape());
+    EXPECT_TRUE(decoder.Holding());
+    EXPECT_EQ(decoder.HeldBytes(), 1u);
     EXPECT_EQ(decoder.Next(), Ch('a'));
     EXPECT_EQ(decoder.Next(), std::nullopt);
     // The rest of a sequence may come in a later read.
     decoder.Feed("[");
-    EXPECT_FALSE(decoder.HoldingEscape());
+    EXPECT_FALSE(decoder.Holding());
     EXPECT_TRUE(decoder.Waiting());
+    EXPECT_EQ(decoder.HeldBytes(), 2u);
     decoder.Flush();
     EXPECT_EQ(decoder.Next(), std::nullopt);
     decoder.Feed("B");
     EXPECT_FALSE(decoder.Waiting());
+    EXPECT_EQ(decoder.HeldBytes(), 0u);
     EXPECT_EQ(decoder.Next(), Ignored);
-    decoder.Feed("\x1b");
+    // A string holds from its ESC on.
+    decoder.Feed("\x1b]12;");
+    EXPECT_TRUE(decoder.Holding());
+    EXPECT_EQ(decoder.HeldBytes(), 5u);
     decoder.Flush();
-    EXPECT_EQ(decoder.Next(), Escape);
+    EXPECT_FALSE(decoder.Waiting());
     // At the end of the input a sequence cut short makes nothing, a lone ESC
     // is the Escape key.
     decoder.Feed("\x1b[12");
@@ -138,25 +205,67 @@ TEST(KeyDecoder, DropsThroughTheFirstEscape) {
     EXPECT_TRUE(decoder.DropThroughEscape());
     EXPECT_EQ(decoder.Next(), Ch('1'));
     EXPECT_TRUE(decoder.DropThroughEscape());
+    EXPECT_FALSE(decoder.HasEscape());
     EXPECT_EQ(decoder.Next(), Ch('x'));
     EXPECT_EQ(decoder.Next(), std::nullopt);
 }
 
-// A flood of typing fills the queue and no more; an Esc still gets in, so
-// a sort can always be stopped, and what is dropped is whole keys.
-TEST(KeyDecoder, KeysWaitingAreBoundedButEscapeIsNeverDropped) {
+// A flood of typing fills the queue and no more: the oldest keys go, never
+// an Esc nor what was typed after the last one, so a sort can always be
+// stopped and the choice typed after stopping it is kept.
+TEST(KeyDecoder, AFullQueueDropsTheOldestKeysButNoEscNorWhatFollowsIt) {
+    const std::size_t full = KeyDecoder::MaxKeys;
+    const std::string flood(full + 100, 'x');
+    struct QueueCase {
+        const char* name;
+        std::string typed;
+        std::vector<Key> front;  // the oldest keys kept
+        std::vector<Key> back;   // the newest
+    };
+    const QueueCase cases[] = {
+        {"a flood, then Esc 2 Enter", flood + "\x1b" "2\r", {Ch('x')}, {Ch('x'), Escape, Ch('2'), Enter}},
+        {"an Esc in the middle of a flood", std::string(10, 'a') + "\x1b" + flood, {Escape, Ch('x')}, {Ch('x')}},
+        {"Esc 2 Enter, then a flood", "\x1b" "2\r" + flood, {Escape, Ch('2'), Enter, Ch('x')}, {Ch('x')}},
+        {"a flood of Escs, then a key", std::string(full + 5, '\x1b') + "a", {Escape}, {Escape}},
+        {"keys between Escs go oldest first", "\x1b" "a\x1b" + flood + "\x1b" "b", {Escape, Escape, Ch('x')},
+         {Escape, Ch('b')}},
+    };
+    for (const QueueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        decoder.Feed(c.typed);
+        decoder.Flush();
+        EXPECT_EQ(decoder.KeyCount(), full);
+        std::vector<Key> keys;
+        while (auto key = decoder.Next()) keys.push_back(*key);
+        ASSERT_GE(keys.size(), c.front.size() + c.back.size());
+        EXPECT_EQ(std::vector<Key>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(c.front.size())), c.front);
+        EXPECT_EQ(std::vector<Key>(keys.end() - static_cast<std::ptrdiff_t>(c.back.size()), keys.end()), c.back);
+    }
+    // Every Esc is kept, and there is room again once they are taken.
     KeyDecoder decoder;
-    for (std::size_t i = 0; i < KeyDecoder::MaxKeys + 100; ++i) decoder.Feed(i % 2 ? "\xc3\xa9" : "\x1b[A");
-    EXPECT_EQ(decoder.KeyCount(), KeyDecoder::MaxKeys);
-    decoder.Feed("z\x1bx\x1b");
-    decoder.Flush();
-    EXPECT_EQ(decoder.KeyCount(), KeyDecoder::MaxKeys + 1);
-    EXPECT_TRUE(decoder.HasEscape());
-    EXPECT_TRUE(decoder.DropThroughEscape());
-    EXPECT_EQ(decoder.KeyCount(), 0u);
-    // Room again: keys come in as before.
+    decoder.Feed(flood + "\x1b" + flood + "\x1b" + flood);
+    std::size_t escapes = 0;
+    while (decoder.DropThroughEscape()) ++escapes;
+    EXPECT_EQ(escapes, 2u);
     decoder.Feed("1");
-    EXPECT_EQ(decoder.Next(), Ch('1'));
+    EXPECT_EQ(decoder.KeyCount(), full - 1);
+}
+
+// A wait that takes no keys still takes the replies.
+TEST(KeyDecoder, DroppingKeysKeepsTheReplies) {
+    KeyDecoder decoder;
+    decoder.ExpectCursorAt({2, 1, 1});
+    decoder.Feed("a");
+    decoder.DropKeys(true);
+    decoder.Feed("bc\x1b[2;1R\x1b[A\x1b]12;#fff\x07");
+    decoder.DropKeys(false);
+    decoder.Feed("d");
+    EXPECT_EQ(decoder.Next(), Ch('a'));
+    EXPECT_EQ(decoder.Next(), Ch('d'));
+    EXPECT_EQ(decoder.Next(), std::nullopt);
+    EXPECT_EQ(decoder.NextReply(), Cursor(2, 1));
+    EXPECT_EQ(decoder.NextReply(), (Reply{Reply::CursorColour, 0, 0, "#fff"}));
 }
 
 }  // namespace
