@@ -95,7 +95,9 @@ public:
     // A steady tone of hz hertz until ToneOff.
     virtual void ToneOn(int hz) = 0;
     virtual void ToneOff() = 0;
-    // The time of day.
+    // The time of day, as the clock a run is timed by: a console whose
+    // program can be held (suspended, a window too small) holds this clock
+    // still meanwhile, so that only differences of stamps mean anything.
     virtual TimeStamp ReadClock() = 0;
     // Seeds the random source so that every run draws differently.
     virtual void SeedRandom() = 0;

@@ -3,20 +3,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace sortdemo {
 
-TimeStamp UtcStamp(std::time_t seconds, long nanoseconds) {
-    struct tm utc {};
-    gmtime_r(&seconds, &utc);
-    return TimeStamp{static_cast<std::uint16_t>(utc.tm_hour), static_cast<std::uint16_t>(utc.tm_min),
-                     static_cast<std::uint16_t>(utc.tm_sec), static_cast<std::uint16_t>(nanoseconds / 10000000)};
-}
-
-TimeStamp ReadUtcClock() {
+ConsoleTime UtcTimeOfDay() {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    return UtcStamp(now.tv_sec, now.tv_nsec);
+    // POSIX time has no leap seconds: every day is 86400 of them.
+    return std::chrono::seconds(now.tv_sec % 86400) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 void RandomSource::Seed(std::span<const std::uint32_t> words) {

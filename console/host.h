@@ -3,20 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <random>
 #include <span>
 
 #include "console/console.h"
+#include "console/pacing.h"
 
 namespace sortdemo {
 
-// The time of day in universal time, from the system clock.  Only
-// differences of stamps are ever used, and local time jumps when the clocks
-// change.
-TimeStamp ReadUtcClock();
-// The stamp for a moment given as seconds since the epoch and nanoseconds.
-TimeStamp UtcStamp(std::time_t seconds, long nanoseconds);
+// The time since midnight in universal time, from the system clock: where a
+// run clock starts.  Only differences of stamps are ever used, and local
+// time jumps when the clocks change.
+ConsoleTime UtcTimeOfDay();
 
 // Uniformly distributed numbers from a seeded generator.
 class RandomSource {

@@ -20,8 +20,8 @@ void sortdemo_web_wait_input();
 void sortdemo_web_sleep_until(double deadline_ms);
 // The page's clock in milliseconds: performance.now().
 double sortdemo_web_now_ms();
-// The time of day: hour, minute, second and hundredths.
-void sortdemo_web_time_of_day(int* fields);
+// When the page's clock started, in milliseconds since the epoch.
+double sortdemo_web_time_origin_ms();
 // Fills `words` with values from the browser's cryptographic source.
 void sortdemo_web_random_words(std::uint32_t* words, int count);
 // Whether the page has an AudioContext for the tones (1) or not (0).
@@ -54,7 +54,13 @@ ScreenCodes WebCodes() {
 
 }  // namespace
 
-WebConsole::WebConsole() : writer_(WebCodes()) { last_turn_ms_ = sortdemo_web_now_ms(); }
+// The run clock starts at the page's time of day.
+WebConsole::WebConsole()
+    : writer_(WebCodes()),
+      clock_(FromMs(sortdemo_web_now_ms()),
+             FromMs(std::fmod(sortdemo_web_time_origin_ms() + sortdemo_web_now_ms(), 24.0 * 60 * 60 * 1000))) {
+    last_turn_ms_ = sortdemo_web_now_ms();
+}
 
 WebConsole::~WebConsole() { sortdemo_web_tone_off(); }
 
@@ -75,15 +81,13 @@ void WebConsole::Present(bool cursor_visible) {
     if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
 }
 
-bool WebConsole::SleepUntil(double deadline_ms) {
-    for (;;) {
-        sortdemo_web_sleep_until(deadline_ms);
-        const double now = sortdemo_web_now_ms();
-        last_turn_ms_ = now;
-        TakeTyped();
-        if (keys_.HasEscape()) return false;
-        if (now >= deadline_ms) return true;
-    }
+ConsoleTime WebConsole::Now() { return FromMs(sortdemo_web_now_ms()); }
+
+bool WebConsole::TurnDue(ConsoleTime now) { return ToMs(now) - last_turn_ms_ >= FrameMs; }
+
+void WebConsole::WaitUntil(ConsoleTime deadline) {
+    sortdemo_web_sleep_until(ToMs(deadline));
+    last_turn_ms_ = sortdemo_web_now_ms();
 }
 
 void WebConsole::TakeTyped() {
@@ -98,10 +102,9 @@ void WebConsole::TakeTyped() {
 }
 
 void WebConsole::Refresh() {
-    const double now = sortdemo_web_now_ms();
-    if (now - last_turn_ms_ < FrameMs) return;
+    if (!TurnDue(Now())) return;
     Present(false);
-    SleepUntil(now);
+    pauses_.Pause(*this, 0);
 }
 
 Key WebConsole::ReadKey() {
@@ -119,26 +122,12 @@ bool WebConsole::TakeEscape() {
     return keys_.DropThroughEscape();
 }
 
+// The browser's timers wake late, at least 4 ms after a chain of short
+// ones; pauses chained to their deadlines keep the lateness from adding up
+// over a chart.
 void WebConsole::PauseMs(int ms) {
     Present(false);
-    const double now = sortdemo_web_now_ms();
-    if (ms <= 0) {
-        if (now - last_turn_ms_ >= FrameMs) SleepUntil(now);
-        return;
-    }
-    TakeTyped();
-    if (keys_.HasEscape()) {
-        pauses_.Ended(FromMs(now));
-        return;
-    }
-    // The browser's timers wake late, at least 4 ms after a chain of short
-    // ones; pauses chained to their deadlines keep the lateness from adding
-    // up over a chart.
-    const double deadline = ToMs(pauses_.Deadline(FromMs(now), std::chrono::milliseconds(ms)));
-    bool whole = true;
-    if (deadline > now || now - last_turn_ms_ >= FrameMs) whole = SleepUntil(deadline);
-    // Esc cuts the pause short; the next pause then runs from when it did.
-    pauses_.Ended(FromMs(whole ? deadline : sortdemo_web_now_ms()));
+    pauses_.Pause(*this, ms);
 }
 
 bool WebConsole::OpenToneDevice() { return sortdemo_web_has_audio() != 0; }
@@ -147,12 +136,7 @@ void WebConsole::ToneOn(int hz) { sortdemo_web_tone_on(hz); }
 
 void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 
-TimeStamp WebConsole::ReadClock() {
-    int fields[4] = {};
-    sortdemo_web_time_of_day(fields);
-    return TimeStamp{static_cast<std::uint16_t>(fields[0]), static_cast<std::uint16_t>(fields[1]),
-                     static_cast<std::uint16_t>(fields[2]), static_cast<std::uint16_t>(fields[3])};
-}
+TimeStamp WebConsole::ReadClock() { return clock_.Read(Now()); }
 
 void WebConsole::SeedRandom() {
     std::uint32_t words[8] = {};

@@ -15,11 +15,12 @@
 #include "console/console.h"
 #include "console/frame_writer.h"
 #include "console/host.h"
-#include "console/pacing.h"
+#include "console/pause_loop.h"
+#include "console/run_clock.h"
 
 namespace sortdemo {
 
-class WebConsole : public GridConsole {
+class WebConsole : public GridConsole, private PauseHost {
 public:
     WebConsole();
     ~WebConsole() override;
@@ -51,13 +52,18 @@ private:
     // Sends the terminal the cells that changed since the last time, the
     // cursor's place, and whether it shows.
     void Present(bool cursor_visible);
-    // Gives the browser a turn, and waits on until `deadline_ms` on the
-    // page's clock, taking in the keys typed meanwhile.  Returns false as
-    // soon as Esc is pressed on its own, true at the deadline.  A deadline
-    // already past still lets the browser draw and take keys.
-    bool SleepUntil(double deadline_ms);
     // Takes the bytes typed so far into the key decoder.
     void TakeTyped();
+
+    // --- PauseHost: the page's clock, and a turn for the browser until a
+    // deadline or a key, whichever comes first.  A browser that has not had
+    // a turn for a frame gets one even when the deadline has passed.
+    ConsoleTime Now() override;
+    void TakeKeys() override { TakeTyped(); }
+    bool Interrupted() override { return keys_.HasEscape(); }
+    bool TurnDue(ConsoleTime now) override;
+    void WaitUntil(ConsoleTime deadline) override;
+    ConsoleTime HeldFor(ConsoleTime now) override { return clock_.ProgramHeldFor(now); }
 
     ScreenMode mode_ = NormalTextMode;
     FrameWriter writer_;      // knows what the terminal shows
@@ -65,7 +71,8 @@ private:
 
     KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
-    PauseChain pauses_;
+    PauseLoop pauses_;
+    RunClock clock_;
     RandomSource random_;
 };
 

@@ -153,14 +153,11 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
-  sortdemo_web_time_of_day: function(fields) {
-    // Universal time: only differences of stamps are used, and local time
-    // jumps when the clocks change.
-    var date = new Date(performance.timeOrigin + performance.now());
-    HEAP32[fields >> 2] = date.getUTCHours();
-    HEAP32[(fields >> 2) + 1] = date.getUTCMinutes();
-    HEAP32[(fields >> 2) + 2] = date.getUTCSeconds();
-    HEAP32[(fields >> 2) + 3] = Math.floor(date.getUTCMilliseconds() / 10);
+  // Where the page's clock starts, in milliseconds since the epoch: the
+  // run clock's time of day, in universal time (only differences of stamps
+  // are used, and local time jumps when the clocks change).
+  sortdemo_web_time_origin_ms: function() {
+    return performance.timeOrigin;
   },
 
   sortdemo_web_random_words: function(words, count) {

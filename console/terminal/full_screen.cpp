@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "console/cell_screen.h"
-#include "console/terminal/fd_io.h"
 #include "console/terminal/locale_choice.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/utf8_probe.h"
@@ -74,18 +73,19 @@ void FullScreen::Take(const StepHook& on_step) {
         MuteStderr(on_step);
         if (auto loaded = TerminalStrings::Load(out_fd_)) strings_ = *loaded;
 
+        // Recorded before the question is asked: an ending signal that comes
+        // while the answer is awaited gives back the alternate screen too.
+        steps_.Record({"probe",
+                       [this] {
+                           if (probe_screen_) output_.Write(strings_.plain + strings_.leave_alternate);
+                           probe_screen_ = false;
+                       },
+                       nullptr, nullptr});
         const std::optional<bool> terminal_utf8 = ProbeUtf8();
-        Record({"probe",
-                [this] {
-                    if (probe_screen_) output_.Write(strings_.plain + strings_.leave_alternate);
-                    probe_screen_ = false;
-                },
-                nullptr, nullptr},
-               on_step);
-        if (const int sig = signals::PendingEnd()) {
-            Leave(Clock::duration::zero());
-            signals::EndBySignal(sig);
-        }
+        if (on_step) on_step("probe");
+        // One that came after the last wait ends the program before the
+        // screen is drawn.
+        waiter_.ActOnSignals(false);
 
         // The character type is not given back with the rest, but by
         // GiveLocaleBack.
@@ -138,7 +138,7 @@ void FullScreen::Take(const StepHook& on_step) {
 void FullScreen::Leave(Clock::duration drain) {
     taken_ = false;
     if (steps_.Empty()) return;
-    input_.DrainAnswers(Clock::now() + drain);
+    input_.DrainAnswers(waiter_, Clock::now() + drain);
     steps_.Leave();
 }
 
@@ -184,15 +184,14 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     ArmCrashRestore();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ProbeTimeoutMs);
     // The next cursor report within `where` (and of `kind`, if given)
-    // within the deadline.
+    // within the deadline.  An ending signal ends the program meanwhile; a
+    // stop waits until the screen is taken.
     auto answer = [this, deadline](CursorArea where, std::optional<Reply::Kind> kind) -> std::optional<Reply> {
         for (;;) {
             if (std::optional<Reply> report = input_.TakeCursorReport(where, kind)) return report;
-            const Clock::time_point now = Clock::now();
-            if (signals::PendingEnd() || input_.Closed() || now >= deadline) return std::nullopt;
-            const Ready ready = WaitForInput(input_.Fd(), signals::WakeFd(), deadline - now);
-            if (ready.wake) signals::Drain();
-            if (ready.input) input_.Take();
+            if (input_.Closed() || Clock::now() >= deadline) return std::nullopt;
+            if (waiter_.Wait(WaitExits::Input(input_.Fd()).AndUntil(deadline).EndingSignalsOnly()).input)
+                input_.Take();
         }
     };
     // The colours are asked first: a terminal that answers them and the
@@ -264,14 +263,13 @@ void FullScreen::AskForFullWindow() {
     found_size_ = size;
     ArmCrashRestore();
     const Clock::time_point deadline = Clock::now() + WindowRequestTime;
+    // SIGWINCH wakes the wait; an ending signal ends the program, and a stop
+    // waits its turn.
     for (;;) {
         const std::optional<WindowSize> now = ReadWindowSize(out_fd_);
         if (now && LargeEnough(*now)) return;
-        // The main path acts on an ending signal; a stop waits its turn.
-        if (signals::PendingEnd()) return;
-        const Clock::time_point at = Clock::now();
-        if (at >= deadline) return;
-        if (WaitForInput(-1, signals::WakeFd(), deadline - at).wake) signals::Drain();
+        if (Clock::now() >= deadline) return;
+        waiter_.Wait(WaitExits::Until(deadline).EndingSignalsOnly());
     }
 }
 

@@ -20,6 +20,7 @@
 #include "console/terminal/terminal_output.h"
 #include "console/terminal/terminal_screen.h"
 #include "console/terminal/terminfo.h"
+#include "console/terminal/waiter.h"
 #include "console/terminal/window_size.h"
 
 namespace sortdemo::terminal {
@@ -31,8 +32,9 @@ public:
     // makes the start fail there.
     using StepHook = std::function<void(std::string_view step)>;
 
-    FullScreen(int in_fd, int out_fd, TerminalInput& input, TerminalOutput& output)
-        : in_fd_(in_fd), out_fd_(out_fd), input_(input), output_(output) {}
+    // Waits through `waiter`, which acts on ending signals meanwhile.
+    FullScreen(int in_fd, int out_fd, TerminalInput& input, TerminalOutput& output, Waiter& waiter)
+        : in_fd_(in_fd), out_fd_(out_fd), input_(input), output_(output), waiter_(waiter) {}
     ~FullScreen() {
         Leave(Clock::duration::zero());
         GiveLocaleBack();
@@ -84,6 +86,7 @@ private:
     int out_fd_;
     TerminalInput& input_;
     TerminalOutput& output_;
+    Waiter& waiter_;
     bool taken_ = false;
     bool utf8_ = false;
     Takeover steps_;

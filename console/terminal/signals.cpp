@@ -52,6 +52,14 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler")
 std::array<struct sigaction, NSIG> saved_actions{};
 std::array<bool, NSIG> installed{};
 
+// The crash handler's own stack: a stack overflow leaves none on the
+// faulting one, and the handler must still give the terminal back.  Larger
+// than SIGSTKSZ, for the handler's calls into libc (and a sanitizer's
+// interceptors).
+alignas(16) char crash_stack[128 * 1024];
+stack_t saved_stack{};
+bool stack_installed = false;
+
 char crash_bytes[256];
 std::size_t crash_length = 0;
 struct termios crash_modes {};
@@ -98,11 +106,11 @@ extern "C" void OnCrash(int sig) {
     raise(sig);
 }
 
-void Take(int sig, void (*handler)(int)) {
+void Take(int sig, void (*handler)(int), int flags = 0) {
     if (installed[static_cast<std::size_t>(sig)]) return;
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a pause or a wait wakes up to act
+    action.sa_flags = flags;  // no SA_RESTART: a pause or a wait wakes up to act
     action.sa_handler = handler;
     if (sigaction(sig, &action, &saved_actions[static_cast<std::size_t>(sig)]) == 0)
         installed[static_cast<std::size_t>(sig)] = true;
@@ -141,8 +149,17 @@ bool Install() {
     // SIGCONT: continued after a stop that could not be caught; the shell
     // may have changed the modes and the screen meanwhile.
     for (int sig : WindowSignals) Take(sig, OnWindow);
+    // The main thread's alternate stack, unless something (a sanitizer) has
+    // given it one already.
+    stack_t now {};
+    if (!stack_installed && sigaltstack(nullptr, &now) == 0 && (now.ss_flags & SS_DISABLE)) {
+        stack_t crash {};
+        crash.ss_sp = crash_stack;
+        crash.ss_size = sizeof crash_stack;
+        if (sigaltstack(&crash, &saved_stack) == 0) stack_installed = true;
+    }
     for (int sig : CrashSignals)
-        if (Current(sig).sa_handler == SIG_DFL) Take(sig, OnCrash);
+        if (Current(sig).sa_handler == SIG_DFL) Take(sig, OnCrash, SA_ONSTACK);
     return true;
 }
 
@@ -152,6 +169,7 @@ void Restore() {
         sigaction(static_cast<int>(sig), &saved_actions[sig], nullptr);
         installed[sig] = false;
     }
+    if (stack_installed && sigaltstack(&saved_stack, nullptr) == 0) stack_installed = false;
 }
 
 void CloseWakePipe() {
@@ -163,11 +181,12 @@ void CloseWakePipe() {
 
 int WakeFd() { return wake_pipe[0]; }
 
-void Drain() {
-    if (wake_pipe[0] < 0 || !woken.exchange(false)) return;
+bool Drain() {
+    if (wake_pipe[0] < 0 || !woken.exchange(false)) return false;
     char drain[64];
     while (read(wake_pipe[0], drain, sizeof drain) > 0) {
     }
+    return true;
 }
 
 int PendingEnd() { return pending_end; }
@@ -177,6 +196,10 @@ bool TakeStop() {
     pending_stop = 0;
     return stop;
 }
+
+bool StopPending() { return pending_stop != 0; }
+
+bool ResizePending() { return pending_resize != 0; }
 
 bool TakeResize() {
     const bool resize = pending_resize != 0;

@@ -19,12 +19,14 @@ namespace sortdemo::terminal_signals {
 // and the rest) ends it once the terminal is given back; SIGTSTP suspends
 // it; SIGWINCH and SIGCONT make it look at the window again.  Threads other
 // than the main one block them.  Faults (SIGSEGV, SIGABRT and the like) give
-// the terminal back from the handler and end the program at once.
+// the terminal back from the handler and end the program at once; the
+// handler runs on a stack of its own, so a stack overflow does too.
 sigset_t ProgramSignals();
 
 // Installs the handlers, keeping any of the ending signals ignored that the
 // user had ignored (nohup), and a crash handler where nothing else (a
-// sanitizer, a debugger) has one.  Opens the wake pipe the first time.
+// sanitizer, a debugger) has one, with the main thread's alternate signal
+// stack for it.  Opens the wake pipe the first time.
 // Returns false, with nothing changed, if the pipe cannot be had.
 bool Install();
 // Puts back the handlers Install found.  Safe to call again.
@@ -34,15 +36,18 @@ void CloseWakePipe();
 
 // The read end of the wake pipe: readable once a signal has arrived.
 int WakeFd();
-// Empties the wake pipe.
-void Drain();
+// Empties the wake pipe; true if a signal had written to it.  The terminal
+// console's waiter is the only caller.
+bool Drain();
 
 // The ending signal that arrived, or 0.
 int PendingEnd();
 // Whether a stop (Ctrl-Z) arrived since the last call.
 bool TakeStop();
+bool StopPending();
 // Whether the window may have changed (SIGWINCH, SIGCONT) since the last call.
 bool TakeResize();
+bool ResizePending();
 
 // Ends the program by `sig` with its default action, so the shell sees the
 // real cause.  The terminal must have been given back first.

@@ -1,6 +1,7 @@
 // The terminal console's event loop: taking the screen and giving it back,
 // the keys, the pauses, holding while stopped or while the window is too
-// small, and acting on signals before anything is drawn.
+// small, and what the signals ask, acted on before anything is drawn.  Every
+// wait is the waiter's.
 #include "console/terminal/terminal_console.h"
 
 #include <unistd.h>
@@ -12,13 +13,14 @@
 #include <chrono>
 
 #include "console/host.h"
-#include "console/pacing.h"
-#include "console/terminal/fd_io.h"
+#include "console/pause_loop.h"
+#include "console/run_clock.h"
 #include "console/terminal/full_screen.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminal_output.h"
 #include "console/terminal/terminfo.h"
+#include "console/terminal/waiter.h"
 #include "console/terminal/window_size.h"
 #include "console/tone.h"
 
@@ -40,33 +42,38 @@ Clock::time_point AtTime(ConsoleTime t) { return Clock::time_point(std::chrono::
 
 }  // namespace
 
-struct TerminalConsole::Impl {
+struct TerminalConsole::Impl final : SignalActions, PauseHost {
     TerminalConsole& owner;
     int out_fd;
     bool waiting_for_key = false;
+    bool drawing_frame = false;  // Present is handing the terminal a frame
 
+    Waiter waiter;
     TerminalInput input;
     TerminalOutput output;
     FullScreen full;
     ToneGenerator speaker;
     // The tone the program has on (ToneOn without ToneOff yet), or 0.
     int tone_hz = 0;
-    // While the program is held its tone is silent and its pause does not
-    // run down.
-    HoldClock holds;
-    PauseChain pauses;
+    // While the program is held its tone is silent, its pause does not run
+    // down, and its clock stands still.
+    RunClock clock;
+    PauseLoop pauses;
     RandomSource random;
 
     Impl(TerminalConsole& con, int in, int out)
         : owner(con),
           out_fd(out),
+          waiter(*this),
           input(in),
-          output(out),
-          full(in, out, input, output),
-          speaker(signals::ProgramSignals()) {
-        // A write that has to wait for the terminal holds the program: no
-        // tone sounds through it, and no pause runs down.
+          output(out, waiter, input),
+          full(in, out, input, output, waiter),
+          speaker(signals::ProgramSignals()),
+          clock(Now(), UtcTimeOfDay()) {
+        // A write that has to wait for the terminal holds the program; one
+        // of a frame of a sort is given up once Esc is pressed to stop it.
         output.OnWait([this] { Hold(); }, [this] { Release(); });
+        output.GiveUpWhen([this] { return drawing_frame && !waiting_for_key && Keys().HasEscape(); });
     }
 
     KeyDecoder& Keys() { return input.Keys(); }
@@ -77,40 +84,39 @@ struct TerminalConsole::Impl {
     bool FullScreenOn() const { return full.Taken(); }
     void Leave(Clock::duration drain = AnswerDrainTime) { full.Leave(drain); }
     void EndIfSignalled();
-    void CheckSignals();
-    void Suspend();
     void Hold();
     void Release();
     void WaitUntilLargeEnough();
     void Present();
-    bool SleepUntil(Clock::time_point& deadline);
     void WaitForSpeaker(std::chrono::milliseconds most);
-};
 
-// The one place an ending signal is acted on: the screen is given back,
-// then the program ends by the signal itself, so the shell sees the real
-// cause.  A signal that came while the screen was being given back ends it
-// the same way.
-void TerminalConsole::Impl::EndIfSignalled() {
-    if (const int sig = signals::PendingEnd()) {
-        speaker.Stop();
-        Leave(Clock::duration::zero());
-        signals::EndBySignal(sig);
-    }
-}
+    // --- SignalActions ---
+    [[noreturn]] void EndBySignal(int sig) override;
+    bool CanSuspend() override { return FullScreenOn(); }
+    void Suspend() override;
+    void LookAtWindow() override;
+
+    // --- PauseHost ---
+    ConsoleTime Now() override { return sortdemo::Now(); }
+    void TakeKeys() override { input.FlushEscape(); }
+    bool Interrupted() override;
+    void WaitUntil(ConsoleTime deadline) override;
+    ConsoleTime HeldFor(ConsoleTime now) override { return clock.ProgramHeldFor(now); }
+};
 
 // --- Signals, suspending and holding -----------------------------------------
 
-void TerminalConsole::Impl::CheckSignals() {
-    signals::Drain();
-    EndIfSignalled();
-    if (signals::TakeStop() && FullScreenOn()) Suspend();
-    if (signals::TakeResize() && FullScreenOn()) {
-        // Also after a stop that could not be caught: the shell may have
-        // changed the modes meanwhile.
-        full.Resume();
-        Screen().Resize(out_fd);
-    }
+// The screen is given back, then the program ends by the signal itself, so
+// the shell sees the real cause.  A signal that came while the screen was
+// being given back ends it the same way.
+void TerminalConsole::Impl::EndBySignal(int sig) {
+    speaker.Stop();
+    Leave(Clock::duration::zero());
+    signals::EndBySignal(sig);
+}
+
+void TerminalConsole::Impl::EndIfSignalled() {
+    if (const int sig = signals::PendingEnd()) EndBySignal(sig);
 }
 
 void TerminalConsole::Impl::Suspend() {
@@ -125,71 +131,83 @@ void TerminalConsole::Impl::Suspend() {
     Release();
 }
 
+// Also after a stop that could not be caught: the shell may have changed
+// the modes meanwhile.
+void TerminalConsole::Impl::LookAtWindow() {
+    if (!FullScreenOn()) return;
+    full.Resume();
+    Screen().Resize(out_fd);
+}
+
 void TerminalConsole::Impl::Hold() {
-    if (holds.Hold(Now())) speaker.Stop();
+    if (clock.HoldProgram(Now())) speaker.Stop();
 }
 
 // The program goes on where it was: the pause with the time it had left,
 // and the tone, if one was on, for the rest of its time.
 void TerminalConsole::Impl::Release() {
-    if (holds.Release(Now()) && tone_hz > 0) speaker.Start(tone_hz);
+    if (clock.ReleaseProgram(Now()) && tone_hz > 0) speaker.Start(tone_hz);
 }
 
 // Holds the program while the window is too small: keys typed at the
-// message are dropped, only signals are acted on (Ctrl-C leaves).  Once the
-// window is large enough the screen is painted afresh by the next refresh.
+// message are dropped, only signals are acted on (Ctrl-C leaves), and a
+// terminal that hangs up ends it.  Once the window is large enough the
+// screen is painted afresh by the next refresh.
 void TerminalConsole::Impl::WaitUntilLargeEnough() {
     if (!FullScreenOn() || Screen().LargeEnough()) return;
     Hold();
-    while (FullScreenOn() && !Screen().LargeEnough()) {
-        Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}, MultiplexerAround()));
-        const Ready ready = WaitForInput(input.Fd(), signals::WakeFd(), ConsoleTime(-1));
-        if (ready.input) input.TakeAndDropKeys();
-        CheckSignals();
+    // Keys already typed came before the message, and stay.
+    input.Take();
+    for (bool show = true; FullScreenOn() && !Screen().LargeEnough() && !HungUp();) {
+        if (show) {
+            Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}, MultiplexerAround()));
+        }
+        const Woken woken = waiter.Wait(WaitExits::Input(input.Fd()));
+        if (woken.input) input.TakeAndDropKeys();
+        // The window may have changed: the message says its new size.
+        show = woken.signal;
     }
     Release();
 }
 
-// What signals asked for comes first, then the screen is drawn.
+// What signals asked for comes first, then the screen is drawn.  A stop or
+// a change of window that came while the frame was on its way to the
+// terminal is acted on once it is there, and the screen drawn again.
 void TerminalConsole::Impl::Present() {
-    CheckSignals();
-    WaitUntilLargeEnough();
-    if (!FullScreenOn()) return;
-    full.GreyCursorOnceItCanBeGivenBack();
-    Screen().Draw(owner.ScreenGrid(), waiting_for_key);
+    do {
+        waiter.ActOnSignals();
+        WaitUntilLargeEnough();
+        if (!FullScreenOn()) return;
+        full.GreyCursorOnceItCanBeGivenBack();
+        drawing_frame = true;
+        Screen().Draw(owner.ScreenGrid(), waiting_for_key);
+        drawing_frame = false;
+    } while (FullScreenOn() && waiter.Pending());
 }
 
-// Sleeps until `deadline`, acting on signals as they come and taking in
-// the keys typed meanwhile.  Returns false as soon as Esc is pressed on its
-// own, true at the deadline.  Time the program is held does not count: the
-// deadline moves on by it.
-bool TerminalConsole::Impl::SleepUntil(Clock::time_point& deadline) {
-    for (ConsoleTime held_before = holds.Total();; held_before = holds.Total()) {
-        input.FlushEscape();
-        if (Keys().HasEscape()) return false;
-        if (HungUp()) {
-            speaker.Stop();
-            return false;
-        }
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline) return true;
-        Clock::time_point wake = deadline;
-        if (const auto escape = input.EscapeDeadline()) wake = std::min(wake, *escape);
-        const Ready ready = WaitForInput(input.Fd(), signals::WakeFd(), std::max(wake - now, Clock::duration{}));
-        if (ready.wake) {
-            // A signal: act on it (a resize repaints at once), then sleep on
-            // to the same deadline, or as much later as the program was held.
-            Present();
-            deadline += std::chrono::duration_cast<Clock::duration>(holds.Total() - held_before);
-        }
-        if (ready.input) input.Take();
-    }
+// A terminal that has gone ends the pause as Esc would, and the tone with it.
+bool TerminalConsole::Impl::Interrupted() {
+    if (Keys().HasEscape()) return true;
+    if (!HungUp()) return false;
+    speaker.Stop();
+    return true;
+}
+
+// Sleeps until the deadline, or until a key comes; a lone ESC waits only a
+// moment for the rest of a sequence.  A signal is acted on, and the screen
+// shown again at once (a resize repaints it).
+void TerminalConsole::Impl::WaitUntil(ConsoleTime deadline) {
+    Clock::time_point wake = AtTime(deadline);
+    if (const auto escape = input.EscapeDeadline()) wake = std::min(wake, *escape);
+    const Woken woken = waiter.Wait(WaitExits::Input(input.Fd()).AndUntil(wake));
+    if (woken.signal) Present();
+    if (woken.input) input.Take();
 }
 
 // While the sound device opens or closes: signals are acted on as ever, so
 // Ctrl-C ends the program however long a sound server takes to answer.
 void TerminalConsole::Impl::WaitForSpeaker(std::chrono::milliseconds most) {
-    if (WaitForInput(-1, signals::WakeFd(), most).wake) CheckSignals();
+    waiter.Wait(WaitExits::Until(Clock::now() + most));
 }
 
 // --- TerminalConsole ---------------------------------------------------------
@@ -280,14 +298,12 @@ Key TerminalConsole::ReadKey() {
         im.Present();
         im.waiting_for_key = false;
         if (!im.FullScreenOn()) continue;
-        // Sleep until a key or a signal arrives; a lone ESC waits only a
+        // Sleeps until a key or a signal arrives; a lone ESC waits only a
         // moment for the rest of a sequence.
-        ConsoleTime timeout(-1);
-        if (const auto escape = im.input.EscapeDeadline())
-            timeout = std::max(ConsoleTime{}, std::chrono::duration_cast<ConsoleTime>(*escape - Clock::now()));
-        const Ready ready = WaitForInput(im.input.Fd(), signals::WakeFd(), timeout);
-        if (!ready.input && !ready.wake) im.Keys().Flush();
-        if (ready.input) im.input.Take();
+        WaitExits exits = WaitExits::Input(im.input.Fd());
+        if (const auto escape = im.input.EscapeDeadline()) exits = exits.AndUntil(*escape);
+        if (im.waiter.Wait(exits).input) im.input.Take();
+        im.input.FlushEscape();
     }
 }
 
@@ -298,17 +314,17 @@ bool TerminalConsole::TakeEscape() {
     im.input.FlushEscape();
     // A terminal that has gone stops a sort as Esc would; the menu after it
     // finds the input closed.
-    return im.Keys().DropThroughEscape() || im.HungUp();
+    if (im.HungUp()) return true;
+    if (!im.Keys().DropThroughEscape()) return false;
+    // What a slow terminal still holds of the sort is not waited for: the
+    // menu comes next, painted afresh.
+    if (im.output.DropQueued()) im.Screen().Resize(im.out_fd);
+    return true;
 }
 
 void TerminalConsole::PauseMs(int ms) {
-    Impl& im = *impl_;
-    im.Present();
-    if (ms <= 0) return;
-    Clock::time_point deadline = AtTime(im.pauses.Deadline(Now(), std::chrono::milliseconds(ms)));
-    // Esc cuts the pause short; the next pause then runs from when it did.
-    const bool whole = im.SleepUntil(deadline);
-    im.pauses.Ended(whole ? deadline.time_since_epoch() : Now());
+    impl_->Present();
+    impl_->pauses.Pause(*impl_, ms);
 }
 
 bool TerminalConsole::OpenToneDevice() {
@@ -321,7 +337,7 @@ void TerminalConsole::ToneOn(int hz) {
     impl_->tone_hz = hz;
     // Held, the tone waits for the program to go on; for a terminal that
     // has gone there is none.
-    if (!impl_->holds.Held() && !impl_->HungUp()) impl_->speaker.Start(hz);
+    if (!impl_->clock.ProgramHeld() && !impl_->HungUp()) impl_->speaker.Start(hz);
 }
 
 void TerminalConsole::ToneOff() {
@@ -329,7 +345,7 @@ void TerminalConsole::ToneOff() {
     impl_->speaker.Stop();
 }
 
-TimeStamp TerminalConsole::ReadClock() { return ReadUtcClock(); }
+TimeStamp TerminalConsole::ReadClock() { return impl_->clock.Read(Now()); }
 
 void TerminalConsole::SeedRandom() { impl_->random.SeedFromHost(); }
 

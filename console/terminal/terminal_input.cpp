@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/terminal/fd_io.h"
+#include "console/terminal/waiter.h"
 
 namespace sortdemo::terminal {
 
@@ -99,7 +100,7 @@ std::optional<Reply> TerminalInput::TakeCursorReport(CursorArea where, std::opti
     return taken;
 }
 
-void TerminalInput::DrainAnswers(Clock::time_point deadline) {
+void TerminalInput::DrainAnswers(Waiter& waiter, Clock::time_point deadline) {
     for (;;) {
         const Clock::time_point now = Clock::now();
         FlushEscape(now);
@@ -110,7 +111,7 @@ void TerminalInput::DrainAnswers(Clock::time_point deadline) {
         Clock::time_point until = deadline;
         if (const auto escape = EscapeDeadline()) until = std::min(until, *escape);
         if (owed) until = std::min(until, owed_.back().asked + OwedTime);
-        if (WaitForInput(fd_, -1, std::max(until - now, Clock::duration{})).input) Take();
+        if (waiter.Wait(WaitExits::Input(Fd()).AndUntil(until).EndingSignalsOnly()).input) Take();
     }
 }
 

@@ -13,6 +13,8 @@
 
 namespace sortdemo::terminal {
 
+class Waiter;
+
 class TerminalInput {
 public:
     using Clock = std::chrono::steady_clock;
@@ -70,8 +72,9 @@ public:
     // Reads and swallows what comes while an answer is owed or the decoder
     // holds a sequence begun, until the deadline: a late answer, or the rest
     // of one, stays out of the shell's input.  Reads nothing otherwise, so
-    // keys typed ahead are the shell's.
-    void DrainAnswers(Clock::time_point deadline);
+    // keys typed ahead are the shell's.  Ending signals are acted on
+    // meanwhile.
+    void DrainAnswers(Waiter& waiter, Clock::time_point deadline);
 
 private:
     struct Question {

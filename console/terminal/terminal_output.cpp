@@ -1,7 +1,6 @@
 #include "console/terminal/terminal_output.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +9,8 @@
 #include <climits>
 
 #include "console/terminal/signals.h"
+#include "console/terminal/terminal_input.h"
+#include "console/terminal/waiter.h"
 
 namespace sortdemo::terminal {
 
@@ -18,7 +19,7 @@ namespace signals = terminal_signals;
 namespace {
 
 // How long a write waits for a slow terminal before it holds the program.
-constexpr int WaitBeforeHolding = 20;
+constexpr std::chrono::milliseconds WaitBeforeHolding{20};
 
 // Opens the terminal on `fd` once more, as a description of its own whose
 // writes never block (the shell's stays as it is); -1 if it cannot.
@@ -37,7 +38,8 @@ int OpenNonBlocking(int fd) {
 
 }  // namespace
 
-TerminalOutput::TerminalOutput(int fd) : fd_(fd) {
+TerminalOutput::TerminalOutput(int fd, Waiter& waiter, TerminalInput& input)
+    : fd_(fd), waiter_(waiter), input_(input) {
     if (const int own = OpenNonBlocking(fd); own >= 0) {
         fd_ = own;
         own_ = true;
@@ -50,6 +52,7 @@ TerminalOutput::~TerminalOutput() {
 
 bool TerminalOutput::Write(std::string_view bytes) {
     bool waited = false;
+    std::optional<std::chrono::steady_clock::time_point> hold_at;
     bool done = true;
     while (!bytes.empty()) {
         if (hung_up_) {
@@ -81,24 +84,50 @@ bool TerminalOutput::Write(std::string_view bytes) {
             break;
         }
         if (!would_block) continue;  // a signal that ends nothing
+        found_full_ = true;
+        if (moot_ && moot_()) {
+            gave_up_ = true;
+            done = false;
+            break;
+        }
         // A terminal that is only slow takes the bytes within a moment; one
-        // that takes longer holds the program until it does.
-        if (!waited && WaitUntilWritable(WaitBeforeHolding)) continue;
-        if (!waited && before_wait_) before_wait_();
-        waited = true;
-        WaitUntilWritable(-1);  // or woken by a signal: look again
+        // that takes longer holds the program until it does.  Whatever ends
+        // a wait (the terminal, a key, a signal), the write looks again.
+        if (!waited) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!hold_at) hold_at = now + WaitBeforeHolding;
+            if (now < *hold_at) {
+                WaitUntilWritable(*hold_at);
+                continue;
+            }
+            if (before_wait_) before_wait_();
+            waited = true;
+        }
+        WaitUntilWritable(std::nullopt);
     }
     if (waited && after_wait_) after_wait_();
     return done;
 }
 
-bool TerminalOutput::WaitUntilWritable(int timeout_ms) {
-    struct pollfd fds[2] = {{fd_, POLLOUT, 0}, {signals::WakeFd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, own_ ? timeout_ms : 0);
-    // The console acts on the signal later; only an ending one ends this.
-    if (ready > 0 && (fds[1].revents & POLLIN)) signals::Drain();
-    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) hung_up_ = true;
-    return ready > 0 && (fds[0].revents & POLLOUT);
+void TerminalOutput::WaitUntilWritable(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    // A descriptor that blocks does its waiting in write() itself.
+    if (!own_) deadline = std::chrono::steady_clock::now();
+    WaitExits exits = WaitExits::Writable(fd_).EndingSignalsOnly();
+    if (deadline) exits = exits.AndUntil(*deadline);
+    // Keys are taken in meanwhile, a lone ESC becoming Esc in its time.
+    if (input_.Fd() >= 0) exits = exits.AndInput(input_.Fd());
+    if (const auto escape = input_.EscapeDeadline()) exits = exits.AndUntil(*escape);
+    const Woken woken = waiter_.Wait(exits);
+    if (woken.input) input_.Take();
+    input_.FlushEscape();
+}
+
+bool TerminalOutput::DropQueued() {
+    if ((!found_full_ && !gave_up_) || hung_up_) return false;
+    found_full_ = gave_up_ = false;
+    tcflush(fd_, TCOFLUSH);
+    [[maybe_unused]] const ssize_t n = write(fd_, "\x18", 1);
+    return true;
 }
 
 // Output stopped by Ctrl-S goes again, and what the terminal has not yet

@@ -2,22 +2,30 @@
 // of the screen in one write, so that no write waits without end.  A terminal whose
 // output is stopped (Ctrl-S) or whose link has stalled makes a write wait:
 // once the wait is longer than a slow terminal's, the console is told (it
-// stops the tone), and an ending signal ends the wait.  Once an ending
+// holds the program), and an ending signal ends the wait.  Keys typed
+// meanwhile are taken in, so that an Esc is seen as soon as the write is
+// done; a stop or a change of window is acted on once it is.  Once an ending
 // signal has come, nothing waits at all: what the terminal cannot take at
 // once of the give-back is dropped, after the output still queued for it is
 // thrown away to make room.  A terminal that has hung up takes nothing more.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace sortdemo::terminal {
 
+class TerminalInput;
+class Waiter;
+
 class TerminalOutput {
 public:
     // Writes to the terminal on `fd` through a descriptor of its own that
-    // never blocks, where the system gives one.
-    explicit TerminalOutput(int fd);
+    // never blocks, where the system gives one; waits through `waiter`,
+    // taking the keys typed meanwhile into `input`.
+    TerminalOutput(int fd, Waiter& waiter, TerminalInput& input);
     ~TerminalOutput();
     TerminalOutput(const TerminalOutput&) = delete;
     TerminalOutput& operator=(const TerminalOutput&) = delete;
@@ -28,25 +36,41 @@ public:
         before_wait_ = std::move(before);
         after_wait_ = std::move(after);
     }
+    // A write that has to wait is given up as soon as `moot` says that what
+    // it writes no longer matters (Esc pressed during a sort, whose frame is
+    // then not waited for on a slow link).  The terminal is left with part
+    // of a frame: DropQueued says so.
+    void GiveUpWhen(std::function<bool()> moot) { moot_ = std::move(moot); }
 
     // Writes every byte, waiting while the terminal takes them.  False if
     // not all of them went: an ending signal came, or the terminal is gone.
     bool Write(std::string_view bytes);
     // Whether a write found the terminal gone (it hung up).
     bool HungUp() const { return hung_up_; }
+    // Throws away what the terminal has not taken yet, if a write has found
+    // it full since the last time: output made moot (a sort stopped by Esc)
+    // need not be waited for on a slow link.  True if it did, or a write was
+    // given up meanwhile; the screen must then be painted afresh, since what
+    // the terminal shows is not known.  A sequence cut short is ended by CAN.
+    bool DropQueued();
     // The descriptor written to, for writes from a signal handler.
     int Fd() const { return fd_; }
 
 private:
-    // Whether the terminal takes bytes again within `timeout_ms` (-1: no
-    // end); false too when a signal came first.
-    bool WaitUntilWritable(int timeout_ms);
+    // Waits until the terminal takes bytes again, `deadline` (none: no
+    // end), a key or a signal; takes in the keys.
+    void WaitUntilWritable(std::optional<std::chrono::steady_clock::time_point> deadline);
     void MakeRoom();
 
     int fd_;
+    Waiter& waiter_;
+    TerminalInput& input_;
     bool own_ = false;  // fd_ is a descriptor of our own, not blocking
     bool hung_up_ = false;
     bool made_room_ = false;
+    bool found_full_ = false;  // a write found the terminal full since the last DropQueued
+    bool gave_up_ = false;     // a write was given up since then
+    std::function<bool()> moot_;
     std::function<void()> before_wait_;
     std::function<void()> after_wait_;
 };

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -166,6 +167,19 @@ inline LaunchOptions DemoOptions(std::optional<std::string> audio_driver = "dumm
     LaunchOptions options;
     options.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"SDL_AUDIODRIVER", std::move(audio_driver)}};
     return options;
+}
+
+// A build with the sanitizers takes SIGSEGV and SIGBUS for their reports,
+// and the program then leaves them to them; told to leave them alone, they
+// let the program's own handler give the terminal back.
+inline std::vector<std::pair<std::string, std::optional<std::string>>> CrashSignalsToTheProgram() {
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* options = std::getenv(name);
+        env.emplace_back(name, std::string(options && *options ? std::string(options) + ":" : "") +
+                                   "handle_segv=0:handle_sigbus=0");
+    }
+    return env;
 }
 
 // The program started on an 80x50 terminal, and the modes that terminal had

@@ -85,19 +85,6 @@ void CtrlBackslashMidSort(Demo& s) {
     s.term.Send("\x1c");
 }
 
-// A build with the sanitizers takes SIGSEGV and SIGBUS for their reports,
-// and the program then leaves them to them; told to leave them alone, they
-// let the program's own handler give the terminal back.
-std::vector<std::pair<std::string, std::optional<std::string>>> CrashSignalsToTheProgram() {
-    std::vector<std::pair<std::string, std::optional<std::string>>> env;
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        const char* options = std::getenv(name);
-        env.emplace_back(name, std::string(options && *options ? std::string(options) + ":" : "") +
-                                   "handle_segv=0:handle_sigbus=0");
-    }
-    return env;
-}
-
 // A signal from outside: an ending one, or one of those a crash raises.
 std::function<void(Demo&)> SignalMidSort(int sig) {
     return [sig](Demo& s) {

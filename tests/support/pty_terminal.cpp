@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr Millis QuietAfterExit{100};
 // Without a pidfd the end of the program is noticed by polling this often.
 constexpr Millis ExitPollSlice{20};
+// How often a slow link (SetReadRate) takes its next bytes.
+constexpr Millis SlowLinkSlice{10};
 
 [[noreturn]] void Fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -298,12 +300,25 @@ bool PtyTerminal::Pump(Millis timeout) {
     int wait = static_cast<int>(timeout.count());
     if (running && watch < 0) wait = std::min(wait, static_cast<int>(ExitPollSlice.count()));
 
+    // A slow link takes a slice of bytes every SlowLinkSlice: until the next
+    // slice is due only the program's end is watched.
+    std::size_t most = 65536;
+    if (readRate_ > 0 && master_ >= 0) {
+        most = static_cast<std::size_t>(std::max(1, readRate_ * static_cast<int>(SlowLinkSlice.count()) / 1000));
+        if (const int until = MillisLeft(nextRead_); until > 0) {
+            fds[0].fd = -1;
+            wait = std::min(wait, until);
+        }
+    }
+
     const int ready = poll(fds, n, wait);
     if (ready < 0 && errno != EINTR) Fail("poll");
     bool got = false;
-    if (ready > 0 && master_ >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (ready > 0 && master_ >= 0 && fds[0].fd >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buf[65536];
-        const ssize_t r = read(master_, buf, sizeof buf);
+        const ssize_t r = read(master_, buf, most);
+        if (readRate_ > 0 && r > 0)
+            nextRead_ = Clock::now() + std::chrono::microseconds(r * 1'000'000LL / readRate_);
         if (r > 0) {
             Feed(buf, static_cast<std::size_t>(r));
             got = true;
@@ -470,6 +485,11 @@ void PtyTerminal::ReportWindowSize(int cols, int rows) { SetWindowSize(master_ >
 
 void PtyTerminal::Signal(int sig) {
     if (pid_ > 0 && !Finished() && kill(pid_, sig) < 0) Fail("kill");
+}
+
+void PtyTerminal::SetReadRate(int bytes_per_second) {
+    readRate_ = std::max(0, bytes_per_second);
+    nextRead_ = Clock::now();
 }
 
 void PtyTerminal::CloseMaster() {

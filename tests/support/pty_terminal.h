@@ -128,6 +128,9 @@ public:
     // Closes the master: the terminal hangs up, the program sees SIGHUP and
     // EIO.  The screen keeps what had arrived.
     void CloseMaster();
+    // Reads the program's output no faster than `bytes_per_second`, as a
+    // terminal at the end of a slow link would; 0 reads as fast as it comes.
+    void SetReadRate(int bytes_per_second);
 
     // The slave's modes now; throws std::runtime_error if they can't be read
     // (after a hang-up, for one).
@@ -166,6 +169,8 @@ private:
     bool stopped_ = false;
     bool drained_ = false;  // the output after the end has been read
     int continues_ = 0;    // times the job shell gave the program the terminal again
+    int readRate_ = 0;     // bytes a second, or 0 for no limit
+    std::chrono::steady_clock::time_point nextRead_{};  // when the slow link takes its next bytes
     std::string reports_;  // a partly read report from the job shell
 
     VtermScreen screen_;

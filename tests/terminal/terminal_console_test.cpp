@@ -273,6 +273,30 @@ TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDro
     con.SetScreenMode(NormalTextMode);
 }
 
+// Keys that are already waiting when the console finds the window too
+// small were typed before the message: they stay, and come first.
+TEST(TerminalConsoleHold, KeysWaitingWhenTheWindowIsFoundTooSmallAreKept) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    DrainedPty pty;
+    ASSERT_GE(pty.master, 0);
+    TerminalConsole con(pty.slave, pty.slave);
+    con.SetScreenMode(ColourText80x50);
+    pty.Type("q");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.Resize(60, 30);
+    std::thread user([&pty] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pty.Resize(80, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pty.Type("b");
+    });
+    const Key first = con.ReadKey();
+    user.join();
+    EXPECT_EQ(first, (Key{Key::Char, 'q'})) << "the key typed before the window shrank was dropped";
+    con.SetScreenMode(NormalTextMode);
+}
+
 // A console whose start fails once it has made the step named.
 class FailingConsole : public TerminalConsole {
 public:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "console/terminal/takeover.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/utf8_probe.h"
+#include "console/terminal/waiter.h"
 #include "console/terminal/window_size.h"
 
 namespace sortdemo::terminal {
@@ -279,6 +281,16 @@ TEST(TerminalInput, AStringOrMouseReportIsGivenUpWhenItsTimeIsUp) {
     });
 }
 
+// The waiter of a part tested without the console, where no signal handler
+// is installed, so that no signal asks for anything.
+class NoSignals final : public SignalActions {
+public:
+    [[noreturn]] void EndBySignal(int) override { std::abort(); }
+    bool CanSuspend() override { return false; }
+    void Suspend() override {}
+    void LookAtWindow() override {}
+};
+
 // Leaving, the input is read on only while an answer is owed or the start
 // of a sequence is held, and only until the deadline; keys typed ahead are
 // otherwise left for the shell.
@@ -319,7 +331,9 @@ TEST(TerminalInput, DrainingAtTheExitWaitsForAnAnswerBegunAndNoLonger) {
             [[maybe_unused]] const ssize_t n = write(fds[1], c.rest.data(), c.rest.size());
         });
         const Clock::time_point leaving = Clock::now();
-        input.DrainAnswers(leaving + milliseconds(Deadline));
+        NoSignals no_signals;
+        Waiter waiter(no_signals);
+        input.DrainAnswers(waiter, leaving + milliseconds(Deadline));
         const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - leaving).count();
         terminal.join();
         EXPECT_GE(took, c.least_ms);

@@ -54,8 +54,9 @@ describe('the pace of a sort in the web page', () => {
       // It runs from the last deadline (a pause whose deadline had passed
       // before it began takes no turn, so a whole number of delays), unless
       // it began too late for that.
+      // (Milliseconds as doubles: 3 ms after 254.9 can divide to 0.99999...)
       const steps = (deadline - last) / delay;
-      if (steps >= 1 && Math.abs(steps - Math.round(steps)) < 1e-6) ++chained;
+      if (Math.round(steps) >= 1 && Math.abs(steps - Math.round(steps)) < 1e-6) ++chained;
       else assert.ok(at - last > delay + CatchUpMs, what);
     }
     // Also the ones from one chart to the next.

@@ -75,8 +75,9 @@ describe('the web page on a phone', () => {
     assert.match(around.hint, /Enter goes back to the menu/);
     await demo.tap('\r');
     let menu = await demo.waitForRow(16, screens.prompt);
+    // A sort at delay 0 can take less than the clock's hundredth.
     const time = menu[7];
-    assert.notEqual(time, '       1) Bubble Sort         0.00000');
+    assert.match(time, /^ {7}1\) Bubble Sort +\d+\.\d{5}$/);
 
     // The delay prompt takes a minus sign too; a sort at 5 ms a row stopped
     // with the key that then reads Stop.

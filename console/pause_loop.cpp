@@ -1,0 +1,34 @@
+#include "console/pause_loop.h"
+
+#include <chrono>
+
+namespace sortdemo {
+
+bool PauseLoop::Pause(PauseHost& host, int ms) {
+    const ConsoleTime now = host.Now();
+    if (ms <= 0) {
+        ConsoleTime at = now;
+        if (host.TurnDue(now)) SleepUntil(host, at);
+        return true;
+    }
+    ConsoleTime deadline = chain_.Deadline(now, std::chrono::milliseconds(ms));
+    // Esc cuts the pause short; the next pause then runs from when it did.
+    const bool whole = SleepUntil(host, deadline);
+    chain_.Ended(whole ? deadline : host.Now());
+    return whole;
+}
+
+bool PauseLoop::SleepUntil(PauseHost& host, ConsoleTime& deadline) {
+    for (bool first = true;; first = false) {
+        host.TakeKeys();
+        if (host.Interrupted()) return false;
+        const ConsoleTime now = host.Now();
+        if (now >= deadline && !(first && host.TurnDue(now))) return true;
+        const ConsoleTime held_before = host.HeldFor(now);
+        host.WaitUntil(deadline);
+        // Held meanwhile: the pause goes on for the time it had left.
+        deadline += host.HeldFor(host.Now()) - held_before;
+    }
+}
+
+}  // namespace sortdemo

@@ -1,0 +1,49 @@
+// The pause of PauseMs on a console with a real clock, written once for the
+// terminal and the web page: chained to its deadline, cut short by Esc
+// pressed on its own, and run on by the time the program is held.  What
+// differs between the consoles is the host below.
+#pragma once
+
+#include "console/pacing.h"
+
+namespace sortdemo {
+
+// What a console gives the pause: its clock, its keys, its way of waiting.
+class PauseHost {
+public:
+    virtual ConsoleTime Now() = 0;
+    // Takes in the keys typed so far, without waiting.
+    virtual void TakeKeys() = 0;
+    // Whether the pause must end now: Esc pressed on its own, or the keyboard gone.
+    virtual bool Interrupted() = 0;
+    // Whether the host must have a turn of waiting even though the
+    // deadline has passed (a browser that has not drawn for a frame).
+    virtual bool TurnDue(ConsoleTime /*now*/) { return false; }
+    // Waits until `deadline`, or less: until keys come or the host has
+    // something else to see to.
+    virtual void WaitUntil(ConsoleTime deadline) = 0;
+    // How long the program has been held up to `now`; no pause runs down
+    // meanwhile.
+    virtual ConsoleTime HeldFor(ConsoleTime now) = 0;
+
+protected:
+    ~PauseHost() = default;
+};
+
+class PauseLoop {
+public:
+    // Pauses `ms` milliseconds, chained to the last pause's deadline (see
+    // PauseChain); 0 or less only gives the host its turn, if due.  True
+    // when the pause ran to its end.
+    bool Pause(PauseHost& host, int ms);
+
+private:
+    // Waits until `deadline`, or later by as long as the program is held
+    // meanwhile.  False as soon as the pause is interrupted, true at the
+    // deadline.  A host whose turn is due gets it, even past the deadline.
+    bool SleepUntil(PauseHost& host, ConsoleTime& deadline);
+
+    PauseChain chain_;
+};
+
+}  // namespace sortdemo

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "console/pause_loop.h"
+
+namespace sortdemo {
+namespace {
+
+ConsoleTime Ms(long long ms) { return std::chrono::milliseconds(ms); }
+
+// A host on a fake clock: each wait records its deadline and lets
+// `during_wait` move the clock, press Esc or hold the program.
+class FakeHost final : public PauseHost {
+public:
+    ConsoleTime now = Ms(1000);
+    ConsoleTime held{};
+    bool escape = false;
+    bool turn_due = false;
+    int keys_taken = 0;
+    std::vector<ConsoleTime> waits;  // the deadline of every wait
+    std::function<void(FakeHost&, ConsoleTime deadline)> during_wait = [](FakeHost& h, ConsoleTime d) {
+        h.now = std::max(h.now, d);
+    };
+
+    ConsoleTime Now() override { return now; }
+    void TakeKeys() override { ++keys_taken; }
+    bool Interrupted() override { return escape; }
+    bool TurnDue(ConsoleTime) override { return turn_due; }
+    void WaitUntil(ConsoleTime deadline) override {
+        waits.push_back(deadline);
+        turn_due = false;
+        during_wait(*this, deadline);
+    }
+    ConsoleTime HeldFor(ConsoleTime) override { return held; }
+};
+
+TEST(PauseLoop, RunsToItsDeadlineChainedToTheLastOne) {
+    FakeHost host;
+    PauseLoop loop;
+    EXPECT_TRUE(loop.Pause(host, 10));
+    host.now += Ms(3);  // drawing between the pauses
+    EXPECT_TRUE(loop.Pause(host, 10));
+    EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{Ms(1010), Ms(1020)}));
+    EXPECT_EQ(host.now, Ms(1020));
+}
+
+// A wait woken early (a key, a signal) sleeps on to the same deadline; the
+// time held meanwhile is added to it.
+TEST(PauseLoop, AWakeGoesOnToTheDeadlineAndAHoldMovesIt) {
+    FakeHost host;
+    int wakes = 0;
+    host.during_wait = [&wakes](FakeHost& h, ConsoleTime deadline) {
+        if (++wakes == 1) {
+            h.now += Ms(2);  // woken by a key
+        } else if (wakes == 2) {
+            h.now += Ms(500);  // Ctrl-Z, continued 495 ms later
+            h.held += Ms(495);
+        } else {
+            h.now = deadline;
+        }
+    };
+    PauseLoop loop;
+    EXPECT_TRUE(loop.Pause(host, 10));
+    EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{Ms(1010), Ms(1010), Ms(1505)}));
+    EXPECT_EQ(host.now, Ms(1505));
+}
+
+// Esc ends the pause at once, before it sleeps or when it wakes; the next
+// pause runs from then.
+TEST(PauseLoop, EscEndsItAndTheNextRunsFromThen) {
+    FakeHost host;
+    host.during_wait = [](FakeHost& h, ConsoleTime) {
+        h.now += Ms(4);
+        h.escape = true;
+    };
+    PauseLoop loop;
+    EXPECT_FALSE(loop.Pause(host, 10));
+    EXPECT_EQ(host.waits.size(), 1u);
+    EXPECT_FALSE(loop.Pause(host, 10)) << "an Esc not yet taken still ends the next";
+    EXPECT_EQ(host.waits.size(), 1u);
+    host.escape = false;
+    host.during_wait = [](FakeHost& h, ConsoleTime d) { h.now = std::max(h.now, d); };
+    host.now += Ms(100);
+    EXPECT_TRUE(loop.Pause(host, 10));
+    EXPECT_EQ(host.waits.back(), Ms(1114));
+}
+
+// A host whose turn is due gets one even from a pause with nothing left to
+// wait, and from a pause of 0; one that is not due gets none.
+TEST(PauseLoop, AHostWhoseTurnIsDueGetsOneEvenPastTheDeadline) {
+    FakeHost host;
+    PauseLoop loop;
+    EXPECT_TRUE(loop.Pause(host, 0));
+    EXPECT_TRUE(host.waits.empty());
+    host.turn_due = true;
+    EXPECT_TRUE(loop.Pause(host, 0));
+    EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{Ms(1000)}));
+
+    EXPECT_TRUE(loop.Pause(host, 5));
+    host.now += Ms(12);  // late: the next deadline, chained, has passed
+    EXPECT_TRUE(loop.Pause(host, 5));
+    EXPECT_EQ(host.waits.size(), 2u) << "no turn when none is due";
+    host.now += Ms(7);
+    host.turn_due = true;
+    EXPECT_TRUE(loop.Pause(host, 5));
+    EXPECT_EQ(host.waits.size(), 3u);
+    EXPECT_EQ(host.waits.back(), Ms(1015)) << "chained: 1005, 1010, 1015";
+}
+
+}  // namespace
+}  // namespace sortdemo
