@@ -96,6 +96,8 @@ public:
     // Forgets what the terminal shows: the next frame clears the window
     // and draws every cell, the pen and the cursor set afresh.
     void Forget();
+    // The cursor was moved elsewhere (to ask the terminal where it is).
+    void CursorMoved() { col_ = row_ = Unknown; }
 
     // Appends to `out` the bytes that turn what the terminal shows into
     // `grid`, the cursor at the grid's cursor and shown, or hidden; and

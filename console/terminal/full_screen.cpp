@@ -207,6 +207,7 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     // Either answer: a terminal that answers both sends the extended one first.
     const std::optional<Reply> before = answer(Utf8FirstAnswerArea(), std::nullopt);
     if (!before) return std::nullopt;
+    cursor_reports_ = before->kind;
     const bool extended = before->kind == Reply::ExtendedCursorPosition;
     if (!output_.Write(Utf8SecondQuestion(extended))) return std::nullopt;
     const CursorArea second = Utf8SecondAnswerArea(*before);

@@ -64,6 +64,9 @@ public:
     void Resume();
 
     TerminalScreen& Screen() { return screen_; }
+    // How the terminal answered the start's question of the cursor, if it
+    // did.
+    const std::optional<Reply::Kind>& CursorReports() const { return cursor_reports_; }
     // Turns the cursor light grey, once the terminal has said what to give
     // it back.
     void GreyCursorOnceItCanBeGivenBack();
@@ -92,6 +95,7 @@ private:
     Takeover steps_;
     struct termios saved_modes_ {};
     struct termios program_modes_ {};
+    std::optional<Reply::Kind> cursor_reports_;
     bool cursor_grey_ = false;  // the cursor is light grey while the screen is the program's
     int saved_stderr_ = -1;
     std::optional<std::string> saved_ctype_;  // until given back

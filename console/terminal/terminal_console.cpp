@@ -15,6 +15,7 @@
 #include "console/host.h"
 #include "console/pause_loop.h"
 #include "console/run_clock.h"
+#include "console/terminal/frame_pacing.h"
 #include "console/terminal/full_screen.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal_input.h"
@@ -59,6 +60,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     // down, and its clock stands still.
     RunClock clock;
     PauseLoop pauses;
+    FramePacing pacing;
     RandomSource random;
 
     Impl(TerminalConsole& con, int in, int out)
@@ -69,10 +71,12 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
           output(out, waiter, input),
           full(in, out, input, output, waiter),
           speaker(signals::ProgramSignals()),
-          clock(Now(), UtcTimeOfDay()) {
+          clock(Now(), UtcTimeOfDay()),
+          pacing(input, waiter) {
         // A write that has to wait for the terminal holds the program; one
         // of a frame of a sort is given up once Esc is pressed to stop it.
         output.OnWait([this] { Hold(); }, [this] { Release(); });
+        pacing.OnWait([this] { Hold(); }, [this] { Release(); });
         output.GiveUpWhen([this] { return drawing_frame && !waiting_for_key && Keys().HasEscape(); });
     }
 
@@ -179,9 +183,14 @@ void TerminalConsole::Impl::Present() {
         WaitUntilLargeEnough();
         if (!FullScreenOn()) return;
         full.GreyCursorOnceItCanBeGivenBack();
+        // A frame of a sort that Esc has made moot is not waited for: the
+        // terminal's queue goes when Esc is taken.
+        const auto moot = [this] { return !waiting_for_key && Keys().HasEscape(); };
+        if (!pacing.KeepUp(moot)) output.Behind();
         drawing_frame = true;
-        Screen().Draw(owner.ScreenGrid(), waiting_for_key);
+        const std::size_t sent = Screen().Draw(owner.ScreenGrid(), waiting_for_key);
         drawing_frame = false;
+        pacing.Sent(sent, Screen());
     } while (FullScreenOn() && waiter.Pending());
 }
 
@@ -249,6 +258,7 @@ ScreenMode TerminalConsole::CurrentScreenMode() { return impl_->FullScreenOn() ?
 void TerminalConsole::SetScreenMode(ScreenMode mode) {
     if (mode == ColourText80x50) {
         impl_->full.Take([this](std::string_view step) { StepTaken(step); });
+        impl_->pacing.Answers(impl_->full.CursorReports());
         impl_->Screen().Resize(impl_->out_fd);
         ScreenGrid().SetForeground(7);
         ScreenGrid().Clear();
@@ -318,7 +328,10 @@ bool TerminalConsole::TakeEscape() {
     if (!im.Keys().DropThroughEscape()) return false;
     // What a slow terminal still holds of the sort is not waited for: the
     // menu comes next, painted afresh.
-    if (im.output.DropQueued()) im.Screen().Resize(im.out_fd);
+    if (im.output.DropQueued()) {
+        im.pacing.Dropped();
+        im.Screen().Resize(im.out_fd);
+    }
     return true;
 }
 

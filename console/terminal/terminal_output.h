@@ -53,6 +53,9 @@ public:
     // given up meanwhile; the screen must then be painted afresh, since what
     // the terminal shows is not known.  A sequence cut short is ended by CAN.
     bool DropQueued();
+    // The terminal is known to be behind what was written (a question to it
+    // is not answered yet): the next DropQueued throws that away too.
+    void Behind() { found_full_ = true; }
     // The descriptor written to, for writes from a signal handler.
     int Fd() const { return fd_; }
 

@@ -25,13 +25,23 @@ void TerminalScreen::Resize(int out_fd) {
     if (writer_) writer_->SetWindow(window_.cols, window_.rows);
 }
 
-void TerminalScreen::Draw(const CellScreen& grid, bool cursor_visible) {
-    if (!writer_) return;
+std::size_t TerminalScreen::Draw(const CellScreen& grid, bool cursor_visible) {
+    if (!writer_) return 0;
     frame_.clear();
     writer_->Draw(grid, cursor_visible, frame_);
-    // What a write cut short (an ending signal, a hang-up) left on the
-    // terminal is not known.
+    // What a write cut short (an ending signal, a hang-up, Esc on a slow
+    // link) left on the terminal is not known.
     if (!frame_.empty() && !output_->Write(frame_)) writer_->Forget();
+    return frame_.size();
+}
+
+bool TerminalScreen::WriteAt(int col, int row, std::string_view bytes) {
+    if (!writer_ || col < 1 || col > ScreenColumns || row < 1 || row > ScreenRows) return false;
+    const ScreenCodes& codes = writer_->Codes();
+    const std::string sent =
+        codes.move[static_cast<std::size_t>((row - 1) * ScreenColumns + col - 1)] + std::string(bytes);
+    writer_->CursorMoved();
+    return output_->Write(sent);
 }
 
 void TerminalScreen::ShowMessage(const std::vector<std::string>& rows) {

@@ -38,8 +38,11 @@ public:
     int Rows() const { return window_.rows; }
 
     // Sends the terminal what changed since the last Draw, the cursor at
-    // the grid's cursor or hidden.
-    void Draw(const CellScreen& grid, bool cursor_visible);
+    // the grid's cursor or hidden; returns how many bytes that took.
+    std::size_t Draw(const CellScreen& grid, bool cursor_visible);
+    // Sends `bytes`, which draw nothing (a question), with the cursor at
+    // this column and row of the screen; false if they did not all go.
+    bool WriteAt(int col, int row, std::string_view bytes);
     // Shows these rows of plain text instead of the grid, cut at the
     // window's edges.
     void ShowMessage(const std::vector<std::string>& rows);
