@@ -8,7 +8,8 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # No "Entering directory" lines, here or in the makes that cmake --build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench fuzz sanitize tsan install deb dist clean deps-run deps-test web serve-web
+.PHONY: all build run test check test-servers bench fuzz sanitize tsan install deb dist clean deps-run deps-test web \
+        serve-web
 
 all: build
 
@@ -33,11 +34,31 @@ test: deps-test
 	cmake --build --preset $(TEST_PRESET) -j $(JOBS)
 	ctest --preset $(TEST_PRESET)
 
+# The fast lane: the unit and terminal tests alone (ctest labels unit and
+# terminal), with only their programs built.
+CHECK_TARGETS = unit_tests terminal_console_tests pty_support_tests
+check: deps-test
+	@cmake --preset $(TEST_PRESET) $(if $(SORTDEMO_WEB_TESTS),-DSORTDEMO_WEB_TESTS=$(SORTDEMO_WEB_TESTS)) >/dev/null
+	cmake --build --preset $(TEST_PRESET) --target $(CHECK_TARGETS) -j $(JOBS)
+	ctest --preset $(TEST_PRESET) -L '^(unit|terminal)$$'
+
+# The tests on private sound servers that make test leaves out, keeping one
+# smoke test a server (ctest label servers), one at a time.
+SERVER_TARGETS = sortdemo sink_check_test pulse_tone_test tone_hold_tests
+test-servers: deps-test
+	@cmake --preset $(TEST_PRESET) $(if $(SORTDEMO_WEB_TESTS),-DSORTDEMO_WEB_TESTS=$(SORTDEMO_WEB_TESTS)) >/dev/null
+	cmake --build --preset $(TEST_PRESET) --target $(SERVER_TARGETS) -j $(JOBS)
+	ctest --preset $(TEST_PRESET)-servers
+
+# Every test, those on private sound servers too: these after the rest,
+# alone, since what they measure is thrown off when they share the machine
+# with the other tests' sanitized programs.
 sanitize:
 	@scripts/ensure-deps.sh sanitize
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
+	ctest --preset sanitize-servers
 
 # The tone generator's tests, and the program's tones on the sound servers,
 # under ThreadSanitizer.
@@ -70,14 +91,14 @@ fuzz:
 
 # Benchmarks: each prints its figures and the targets they meet or miss.
 # The tone one sets up SDL's disk audio driver and its file, and private
-# PulseAudio and PipeWire servers, itself.  Every one runs, whatever the one
+# PulseAudio and PipeWire servers, itself, as the sink one does its servers.  Every one runs, whatever the one
 # before it found; make bench fails at the end if any of them did.
 bench:
 	@scripts/ensure-deps.sh bench
 	@cmake --preset $(TEST_PRESET) >/dev/null
-	cmake --build --preset $(TEST_PRESET) --target bench_frames bench_pauses bench_tone_onset -j $(JOBS)
+	cmake --build --preset $(TEST_PRESET) --target bench_frames bench_pauses bench_tone_onset bench_sink_fit -j $(JOBS)
 	@failed=; \
-	for bench in bench_frames bench_pauses bench_tone_onset; do \
+	for bench in bench_frames bench_pauses bench_tone_onset bench_sink_fit; do \
 	    echo "./$(TEST_BUILD)/bench/$$bench"; \
 	    ./$(TEST_BUILD)/bench/$$bench || failed="$$failed $$bench"; \
 	done; \

@@ -10,7 +10,8 @@
 
 int main(int argc, char* argv[]) {
     sortdemo::terminal::OpenClosedStandardDescriptors();
-    if (const auto status = sortdemo::AnswerOptions(argc, argv, std::cout, std::cerr)) return *status;
+    sortdemo::RunOptions options;
+    if (const auto status = sortdemo::AnswerOptions(argc, argv, std::cout, std::cerr, options)) return *status;
     std::string problem;
     if (!sortdemo::TerminalConsole::CanRun(problem)) {
         std::fprintf(stderr, "sortdemo: %s\n", problem.c_str());
@@ -19,7 +20,7 @@ int main(int argc, char* argv[]) {
     try {
         // The console gives back whatever it took before anything it
         // throws gets here, standard error included.
-        sortdemo::TerminalConsole console;
+        sortdemo::TerminalConsole console(0, 1, options.Seed);
         return sortdemo::RunDemo(console);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sortdemo: %s\n", error.what());

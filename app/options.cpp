@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <cstring>
+#include <string>
 
 #ifndef SORTDEMO_VERSION
 #error "SORTDEMO_VERSION must be defined by the build"
@@ -11,7 +12,7 @@ namespace sortdemo {
 namespace {
 
 constexpr char Usage[] =
-    "Usage: sortdemo [--help | --version]\n"
+    "Usage: sortdemo [--seed N] [--help | --version]\n"
     "\n"
     "A full-screen demonstration of the bubble sort: 45 coloured bars under a\n"
     "menu, two sort methods animated exchange by exchange, and each method's\n"
@@ -38,31 +39,35 @@ constexpr char Usage[] =
     "the driver); without one a sort still takes its time for every tone.\n"
     "\n"
     "Options:\n"
+    "  --seed N    draw the bars from seed N, a whole number from 0 to\n"
+    "              4294967295: the same N gives the same sets of bars in the\n"
+    "              same order, 9 drawing the next; without it every run\n"
+    "              draws differently\n"
     "  -h, --help  show this text and leave\n"
     "  --version   show the version and leave\n"
     "\n"
     "See sortdemo(6) for more.\n";
 
-enum class Answer { None, Help, Version };
-
-Answer FirstAnswer(int argc, const char* const argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--") == 0) break;
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return Answer::Help;
-        if (std::strcmp(arg, "--version") == 0) return Answer::Version;
+// A seed as --seed takes it: decimal digits alone, at most MaxSeed.
+std::optional<std::uint32_t> ParseSeed(const char* text) {
+    if (*text == '\0') return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (value > MaxSeed) return std::nullopt;
     }
-    return Answer::None;
+    return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace
+int Misused(std::ostream& err, const std::string& problem) {
+    err << "sortdemo: " << problem << "\n"
+        << "Try 'sortdemo --help' for more information.\n";
+    return 2;
+}
 
-const char* ProgramVersion() { return SORTDEMO_VERSION; }
-
-std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
-    const Answer answer = FirstAnswer(argc, argv);
-    if (answer == Answer::None) return std::nullopt;
-    if (answer == Answer::Help) {
+int Answer(std::ostream& out, std::ostream& err, bool help) {
+    if (help) {
         out << Usage;
     } else {
         out << "sortdemo " << ProgramVersion() << '\n';
@@ -74,6 +79,32 @@ std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostrea
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+const char* ProgramVersion() { return SORTDEMO_VERSION; }
+
+std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
+                                 RunOptions& run) {
+    const std::string range = "a whole number from 0 to " + std::to_string(MaxSeed);
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) break;
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return Answer(out, err, true);
+        if (std::strcmp(arg, "--version") == 0) return Answer(out, err, false);
+        const char* seed = nullptr;
+        if (std::strcmp(arg, "--seed") == 0) {
+            if (i + 1 == argc) return Misused(err, "--seed needs " + range);
+            seed = argv[++i];
+        } else if (std::strncmp(arg, "--seed=", 7) == 0) {
+            seed = arg + 7;
+        }
+        if (seed == nullptr) continue;
+        run.Seed = ParseSeed(seed);
+        if (!run.Seed) return Misused(err, "--seed takes " + range + ", not '" + seed + "'");
+    }
+    return std::nullopt;
 }
 
 }  // namespace sortdemo

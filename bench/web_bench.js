@@ -1,13 +1,16 @@
 // The web page's figures: the size of the site and of what a browser that
 // takes gzip downloads, how soon the first menu is on the screen after
 // loading starts, how long fitting the screen to the window takes, how long
-// a whole Bubble Sort takes at delay 0 with sound off, and how close the
-// per-row delay keeps to its length, in headless Chromium on this machine.
-// Prints the figures and whether they meet their targets; exits 0 either way.
+// a whole Bubble Sort takes at delay 0 with sound off, how close the
+// per-row delay keeps to its length, and Lighthouse's four scores for a
+// phone and for a desktop, in headless Chromium on this machine, the site
+// served by scripts/serve-web.py as make serve-web serves it.  Prints the
+// figures and whether they meet their targets; exits 0 either way.
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
+const {pathToFileURL} = require('node:url');
 const {screens, serveSite, launchBrowser, siteDir} = require('../tests/web/web_page.js');
 
 const Loads = 7;
@@ -15,6 +18,7 @@ const Sets = 3;
 const SortsPerSet = 3;
 const Delays = [1, 5, 25];
 const DelayRuns = 3;
+const LighthouseRuns = 3;
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -22,20 +26,12 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
+// Every file of the site, by its path in the site, with its size.
 function siteBytes(dir) {
-  let total = 0;
-  const files = [];
-  for (const entry of fs.readdirSync(dir, {withFileTypes: true})) {
-    const file = path.join(dir, entry.name);
-    if (entry.isDirectory()) {
-      total += siteBytes(file).total;
-    } else {
-      const size = fs.statSync(file).size;
-      files.push([entry.name, size]);
-      total += size;
-    }
-  }
-  return {total, files};
+  const files = fs.readdirSync(dir, {recursive: true})
+    .filter((name) => fs.statSync(path.join(dir, name)).isFile())
+    .map((name) => [name.split(path.sep).join('/'), fs.statSync(path.join(dir, name)).size]);
+  return {total: files.reduce((sum, [, size]) => sum + size, 0), files};
 }
 
 // Milliseconds from the start of loading until the first frame drawn with
@@ -189,6 +185,34 @@ async function wholeSortPaced(browser, url, delay) {
   }
 }
 
+// Lighthouse's navigation report on the page, `runs` times with an empty
+// cache and storage, in a tab of `browser`: the median of each category's
+// score (0 to 100) and of the load's main figures.  Lighthouse simulates a
+// slow network and CPU for the phone; it fetches nothing but the page.
+async function lighthouseScores(browser, url, config, runs) {
+  const {default: lighthouse} = await import(pathToFileURL(require.resolve('lighthouse')).href);
+  const reports = [];
+  for (let i = 0; i < runs; ++i) {
+    const page = await browser.newPage();
+    try {
+      const {lhr} = await lighthouse(url, {output: 'json', logLevel: 'error'}, config, page);
+      if (lhr.runtimeError) throw new Error(`Lighthouse: ${lhr.runtimeError.message}`);
+      reports.push(lhr);
+    } finally {
+      await page.close();
+    }
+  }
+  const scores = {};
+  for (const id of Object.keys(reports[0].categories)) {
+    scores[reports[0].categories[id].title] = median(reports.map((lhr) => Math.round(lhr.categories[id].score * 100)));
+  }
+  const figures = {};
+  for (const id of ['first-contentful-paint', 'largest-contentful-paint', 'total-blocking-time', 'cumulative-layout-shift']) {
+    figures[id] = median(reports.map((lhr) => lhr.audits[id].numericValue));
+  }
+  return {scores, figures, all: reports.map((lhr) => Math.round(lhr.categories.performance.score * 100))};
+}
+
 async function main() {
   if (!fs.existsSync(path.join(siteDir, 'index.html'))) {
     console.error(`no site in ${siteDir}: run make web first`);
@@ -201,7 +225,7 @@ async function main() {
   for (const [name, bytes] of size.files.filter(([n]) => !n.endsWith('.gz')).sort((a, b) => b[1] - a[1])) {
     const gz = gzipped.get(name + '.gz');
     downloaded += gz === undefined ? bytes : gz;
-    console.log(`   ${name.padEnd(20)} ${String(bytes).padStart(9)} bytes, gzip ${String(gz).padStart(9)}`);
+    console.log(`   ${name.padEnd(22)} ${String(bytes).padStart(9)} bytes, gzip ${String(gz === undefined ? "none" : gz).padStart(9)}`);
   }
   const limit = 2 * 1000 * 1000;
   console.log(`   whole site with the gzips: ${size.total} bytes (${(size.total / 1e6).toFixed(2)} MB); ` +
@@ -260,6 +284,19 @@ async function main() {
       const ratios = [];
       for (let i = 0; i < DelayRuns; ++i) ratios.push((await firstChartMs(browser, site.url, delay)) / (44 * delay));
       console.log(`   d = ${String(delay).padStart(2)} ms: ` + ratios.map((r) => r.toFixed(3)).join(', '));
+    }
+
+    const {desktopConfig} = await import(pathToFileURL(require.resolve('lighthouse')).href);
+    console.log(`== web page: Lighthouse, ${LighthouseRuns} runs for each preset, medians`);
+    for (const [preset, config] of [['mobile', undefined], ['desktop', desktopConfig]]) {
+      const {scores, figures, all} = await lighthouseScores(browser, site.url, config, LighthouseRuns);
+      const met = Object.entries(scores).every(([title, score]) => score >= (title === 'Performance' ? 95 : 100));
+      console.log(`   ${preset.padEnd(7)} ` + Object.entries(scores).map(([title, score]) => `${title} ${score}`).join(', ') +
+                  ` (performance ${all.join(', ')}); target performance 95 or more, the rest 100: ${met ? 'met' : 'MISSED'}`);
+      console.log(`           first contentful paint ${figures['first-contentful-paint'].toFixed(0)} ms, ` +
+                  `largest ${figures['largest-contentful-paint'].toFixed(0)} ms, ` +
+                  `total blocking time ${figures['total-blocking-time'].toFixed(0)} ms, ` +
+                  `layout shift ${figures['cumulative-layout-shift'].toFixed(3)}`);
     }
 
     console.log('== web page: a whole Bubble Sort at a delay of 1 ms with sound on, against its pauses');

@@ -99,7 +99,9 @@ public:
     // program can be held (suspended, a window too small) holds this clock
     // still meanwhile, so that only differences of stamps mean anything.
     virtual TimeStamp ReadClock() = 0;
-    // Seeds the random source so that every run draws differently.
+    // Seeds the random source: with the seed the console was made with, if
+    // any, so that the same seed draws the same sets of bars in the same
+    // order; otherwise so that every run draws differently.
     virtual void SeedRandom() = 0;
     // Uniform over 0 to n - 1.
     virtual int RandomBelow(int n) = 0;

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/host.h"
+#include "console/random_source.h"
 
 namespace sortdemo {
 
@@ -25,6 +25,7 @@ public:
         bool operator==(const Tone&) const = default;
     };
 
+    // The random source starts from `seed`; SeedRandom only counts calls.
     explicit MemoryConsole(std::uint32_t seed = 1) : random_(seed) {}
 
     // --- Console ---

@@ -1,8 +1,9 @@
 // The web console's C++ side.  The functions it imports are in
-// web_console.js; the two that wait are listed to Asyncify as imports that
+// web_console.js; the three that wait are listed to Asyncify as imports that
 // may put the program's stack aside.
 #include "console/web_console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -16,8 +17,13 @@ int sortdemo_web_take_input(char* buffer, int capacity);
 // Returns once a typed byte is waiting (at once if one is).
 void sortdemo_web_wait_input();
 // Returns at `deadline_ms` on the page's clock, or sooner when a key is
-// typed, having let the browser run.
-void sortdemo_web_sleep_until(double deadline_ms);
+// typed or the page is hidden, having let the browser run; at once while
+// the page is hidden.  `pause` is 1 for a pause, 0 for a turn to draw.
+void sortdemo_web_sleep_until(double deadline_ms, int pause);
+// When the page was last hidden, on the page's clock; -1 while it shows.
+double sortdemo_web_hidden_since();
+// Returns once the page shows.
+void sortdemo_web_wait_visible();
 // The page's clock in milliseconds: performance.now().
 double sortdemo_web_now_ms();
 // When the page's clock started, in milliseconds since the epoch.
@@ -28,6 +34,8 @@ void sortdemo_web_random_words(std::uint32_t* words, int count);
 int sortdemo_web_has_audio();
 void sortdemo_web_tone_on(int hz);
 void sortdemo_web_tone_off();
+// Stops all sound where it is (1), or lets it go on (0).
+void sortdemo_web_hold_sound(int held);
 // Tells the page whether the program has ended.
 void sortdemo_web_ended(int ended);
 }
@@ -55,10 +63,11 @@ ScreenCodes WebCodes() {
 }  // namespace
 
 // The run clock starts at the page's time of day.
-WebConsole::WebConsole()
+WebConsole::WebConsole(std::optional<std::uint32_t> seed)
     : writer_(WebCodes()),
       clock_(FromMs(sortdemo_web_now_ms()),
-             FromMs(std::fmod(sortdemo_web_time_origin_ms() + sortdemo_web_now_ms(), 24.0 * 60 * 60 * 1000))) {
+             FromMs(std::fmod(sortdemo_web_time_origin_ms() + sortdemo_web_now_ms(), 24.0 * 60 * 60 * 1000))),
+      seed_(seed) {
     last_turn_ms_ = sortdemo_web_now_ms();
 }
 
@@ -86,8 +95,23 @@ ConsoleTime WebConsole::Now() { return FromMs(sortdemo_web_now_ms()); }
 bool WebConsole::TurnDue(ConsoleTime now) { return ToMs(now) - last_turn_ms_ >= FrameMs; }
 
 void WebConsole::WaitUntil(ConsoleTime deadline) {
-    sortdemo_web_sleep_until(ToMs(deadline));
+    const double asleep = sortdemo_web_now_ms();
+    sortdemo_web_sleep_until(ToMs(deadline), pausing_ ? 1 : 0);
+    HoldWhileHidden(asleep);
     last_turn_ms_ = sortdemo_web_now_ms();
+}
+
+void WebConsole::HoldWhileHidden(double asleep_ms) {
+    const double since = sortdemo_web_hidden_since();
+    if (since < 0) return;
+    // The program ran on until it slept, even if the page was hidden before.
+    clock_.HoldProgram(FromMs(std::max(since, asleep_ms)));
+    // The tone stops where it is and goes on from there, for the rest of
+    // its pause.
+    sortdemo_web_hold_sound(1);
+    sortdemo_web_wait_visible();
+    clock_.ReleaseProgram(Now());
+    sortdemo_web_hold_sound(0);
 }
 
 void WebConsole::TakeTyped() {
@@ -104,6 +128,7 @@ void WebConsole::TakeTyped() {
 void WebConsole::Refresh() {
     if (!TurnDue(Now())) return;
     Present(false);
+    pausing_ = false;
     pauses_.Pause(*this, 0);
 }
 
@@ -127,6 +152,7 @@ bool WebConsole::TakeEscape() {
 // over a chart.
 void WebConsole::PauseMs(int ms) {
     Present(false);
+    pausing_ = ms > 0;
     pauses_.Pause(*this, ms);
 }
 
@@ -139,9 +165,13 @@ void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 TimeStamp WebConsole::ReadClock() { return clock_.Read(Now()); }
 
 void WebConsole::SeedRandom() {
-    std::uint32_t words[8] = {};
-    sortdemo_web_random_words(words, 8);
-    random_.Seed(words);
+    if (seed_) {
+        random_.Seed(*seed_);
+        return;
+    }
+    std::uint32_t words[2] = {};
+    sortdemo_web_random_words(words, 2);
+    random_.Seed((std::uint64_t{words[0]} << 32) | words[1]);
 }
 
 void WebConsole::ShowEnded(bool ended) { sortdemo_web_ended(ended ? 1 : 0); }

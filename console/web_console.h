@@ -10,19 +10,23 @@
 // keeps the typed bytes, the audio context, the clock and the random source.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/frame_writer.h"
-#include "console/host.h"
 #include "console/pause_loop.h"
+#include "console/random_source.h"
 #include "console/run_clock.h"
 
 namespace sortdemo {
 
 class WebConsole : public GridConsole, private PauseHost {
 public:
-    WebConsole();
+    // SeedRandom seeds with `seed` when there is one, from the page's
+    // random source otherwise.
+    explicit WebConsole(std::optional<std::uint32_t> seed = std::nullopt);
     ~WebConsole() override;
     WebConsole(const WebConsole&) = delete;
     WebConsole& operator=(const WebConsole&) = delete;
@@ -62,8 +66,17 @@ private:
     void TakeKeys() override { TakeTyped(); }
     bool Interrupted() override { return keys_.HasEscape(); }
     bool TurnDue(ConsoleTime now) override;
+    // Also returns when the page is hidden, after holding the program until
+    // it shows again (see HoldWhileHidden).
     void WaitUntil(ConsoleTime deadline) override;
     ConsoleTime HeldFor(ConsoleTime now) override { return clock_.ProgramHeldFor(now); }
+
+    // A hidden page holds the program, as Ctrl-Z does on the terminal: the
+    // sound stops where it is, and no pause runs down nor the run clock on
+    // until the page shows again.  The program is held from when the page
+    // was hidden, or from `asleep_ms`, when it began to wait, if that was
+    // later.
+    void HoldWhileHidden(double asleep_ms);
 
     ScreenMode mode_ = NormalTextMode;
     FrameWriter writer_;      // knows what the terminal shows
@@ -71,8 +84,10 @@ private:
 
     KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn
+    bool pausing_ = false;           // a wait is a pause (true) or a turn to draw
     PauseLoop pauses_;
     RunClock clock_;
+    std::optional<std::uint32_t> seed_;
     RandomSource random_;
 };
 

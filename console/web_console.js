@@ -3,18 +3,23 @@
 // and the random source.  The page creates the xterm.js terminal and hands
 // it over as Module.terminal before the program starts.
 //
-// Two imports wait, sortdemo_web_wait_input and sortdemo_web_sleep_until:
-// through Asyncify they put the program's stack aside, return to the
-// browser, and carry on from the same place when the wait is over.  Each
-// wait is told to Module.onWait, if the page set it: ('key') when the
-// program waits for a key, ('pause', deadline) when it pauses until
-// `deadline` on the page's clock, as it does only while a sort runs.
+// Three imports wait, sortdemo_web_wait_input, sortdemo_web_sleep_until and
+// sortdemo_web_wait_visible: through Asyncify they put the program's stack
+// aside, return to the browser, and carry on from the same place when the
+// wait is over.  Each wait for a key or the time is told to Module.onWait,
+// if the page set it: ('key') when the program waits for a key,
+// ('pause', deadline) when it pauses until `deadline` on the page's clock,
+// ('frame', deadline) when it gives the browser a turn to draw; it does the
+// last two only while a sort runs.
 
 mergeInto(LibraryManager.library, {
   $WebHost: {
     attached: false,
     input: [],          // bytes typed and not yet taken, UTF-8
     wake: null,         // ends the wait in progress when a key is typed
+    sleeping: null,     // ends the sleep in progress
+    shown: null,        // ends the wait for the page to show
+    hiddenSince: -1,    // when the page was hidden, -1 while it shows
     encoder: null,
     audio: null,        // the AudioContext, made when sound is turned on
     tone: null,         // the sounding tone: oscillator, gain and start time
@@ -27,6 +32,8 @@ mergeInto(LibraryManager.library, {
       WebHost.attached = true;
       WebHost.encoder = new TextEncoder();
       Module['webHost'] = WebHost;
+      if (document.hidden) WebHost.hiddenSince = performance.now();
+      document.addEventListener('visibilitychange', WebHost.visibilityChanged);
       var early = Module['takeEarlyInput'] ? Module['takeEarlyInput']() : [];
       Module['terminal'].onData(WebHost.typed);
       early.forEach(WebHost.typed);
@@ -43,6 +50,21 @@ mergeInto(LibraryManager.library, {
         WebHost.wake = null;
         // Not inside the terminal's own handler.
         setTimeout(wake, 0);
+      }
+    },
+
+    // A page hidden during a sleep ends it at once (a hidden page's timers
+    // are slowed to one a second), so that the program can hold; a page
+    // shown again lets a held program go on.
+    visibilityChanged: function() {
+      if (document.hidden) {
+        WebHost.hiddenSince = performance.now();
+        if (WebHost.sleeping) queueMicrotask(WebHost.sleeping);
+      } else {
+        WebHost.hiddenSince = -1;
+        var shown = WebHost.shown;
+        WebHost.shown = null;
+        if (shown) setTimeout(shown, 0);
       }
     },
 
@@ -129,23 +151,43 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // The timer or a key, whichever comes first, ends the sleep, once.
+  // The timer, a key or the page being hidden, whichever comes first, ends
+  // the sleep, once.  A hidden page does not sleep: the program holds.
   sortdemo_web_sleep_until__deps: ['$WebHost'],
-  sortdemo_web_sleep_until: function(deadline) {
+  sortdemo_web_sleep_until: function(deadline, pause) {
     WebHost.attach();
     return Asyncify.handleSleep(function(wakeUp) {
-      WebHost.waiting('pause', deadline);
+      if (document.hidden) {
+        wakeUp();
+        return;
+      }
+      WebHost.waiting(pause ? 'pause' : 'frame', deadline);
       var timer;
       var done = false;
       var finish = function() {
         if (done) return;
         done = true;
         if (WebHost.wake === finish) WebHost.wake = null;
+        if (WebHost.sleeping === finish) WebHost.sleeping = null;
         clearTimeout(timer);
         wakeUp();
       };
       timer = setTimeout(finish, Math.max(0, Math.ceil(deadline - performance.now())));
       WebHost.wake = finish;
+      WebHost.sleeping = finish;
+    });
+  },
+
+  sortdemo_web_hidden_since__deps: ['$WebHost'],
+  sortdemo_web_hidden_since: function() {
+    return WebHost.hiddenSince;
+  },
+
+  sortdemo_web_wait_visible__deps: ['$WebHost'],
+  sortdemo_web_wait_visible: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (!document.hidden) wakeUp();
+      else WebHost.shown = wakeUp;
     });
   },
 
@@ -182,6 +224,16 @@ mergeInto(LibraryManager.library, {
   sortdemo_web_tone_off__deps: ['$WebHost'],
   sortdemo_web_tone_off: function() {
     WebHost.toneOff();
+  },
+
+  // The audio context's own clock stands still while it is suspended, so
+  // the tone and its ramps go on from where they were.
+  sortdemo_web_hold_sound__deps: ['$WebHost'],
+  sortdemo_web_hold_sound: function(held) {
+    var ctx = WebHost.audio;
+    if (!ctx) return;
+    if (held) ctx.suspend();
+    else ctx.resume();
   },
 
   sortdemo_web_ended: function(ended) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/site with emscripten: Debian's package,
-# or any emcmake on PATH.  Warnings are errors when SORTDEMO_WERROR is ON,
+# or any emcmake on PATH.  Targets named as arguments are built too (the
+# tests' programs for node).  Warnings are errors when SORTDEMO_WERROR is ON,
 # or when CI is set and it is not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,16 +21,4 @@ fi
 # The test build runs this from one of its targets; the make of the web
 # build is a build of its own, not a part of that make's.
 unset MAKEFLAGS MFLAGS MAKELEVEL
-cmake --build build-web -j "$jobs"
-
-# The page's icons (favicon, apple-touch icon, the manifest's) in the site's
-# icons/, as in web/icons, each with its gzip beside it as every file of the
-# site has.  Copied whole each time, so that one taken out of web/icons
-# leaves the site too; their times are kept, so that a copy is not new to a
-# browser's cache.
-rm -rf build-web/site/icons
-mkdir -p build-web/site/icons
-cp -p web/icons/* build-web/site/icons/
-for icon in build-web/site/icons/*; do
-    gzip -9 -n -k -f "$icon"
-done
+cmake --build build-web -j "$jobs" --target all "$@"

@@ -1,7 +1,8 @@
 // The page around the demo: an 80x50 xterm.js terminal in the PC's colours,
-// scaled to the largest 4:3 box the view leaves free, the on-screen keys,
-// the hint and the screen readers' text that follow what the program is
-// doing; the terminal is handed to the program as Module.terminal.
+// scaled into the 4:3 box that page.css keeps for it, the cursor, the
+// on-screen keys, the hint and the screen readers' text that follow what the
+// program is doing, the keyboard's way out of the screen, and the program's
+// start; the terminal is handed to the program as Module.terminal.
 'use strict';
 
 (function () {
@@ -16,7 +17,8 @@
     'brightBlack', 'brightRed', 'brightGreen', 'brightYellow',
     'brightBlue', 'brightMagenta', 'brightCyan', 'brightWhite',
   ];
-  var theme = {background: '#000000', foreground: pcColours[7], cursor: pcColours[7]};
+  // The terminal's own cursor is never seen: the page draws the PC's.
+  var theme = {background: '#000000', foreground: pcColours[7], cursor: '#00000000'};
   paletteNames.forEach(function (name, i) { theme[name] = pcColours[i]; });
 
   // The terminal keeps one font size; the page scales it (see fit).
@@ -30,52 +32,35 @@
     lineHeight: 1,
     letterSpacing: 0,
     cursorStyle: 'underline',
-    cursorBlink: true,
+    cursorBlink: false,
+    cursorInactiveStyle: 'none',
   });
   var demo = document.getElementById('demo');
-  var title = document.querySelector('h1');
-  var stage = document.getElementById('stage');
   var screen = document.getElementById('screen');
   var holder = document.getElementById('terminal');
   var controls = document.getElementById('controls');
   var keys = document.getElementById('keys');
   var escape = document.getElementById('escape');
   var hint = document.getElementById('hint');
+  var note = document.getElementById('keyboard-note');
   var reader = document.getElementById('reader');
   var about = document.getElementById('about');
-  terminal.open(holder);
-  var rows = holder.querySelector('.xterm-screen');
+  // The terminal's screen and the text box that takes its keys, once it is
+  // open (see openTerminal).
+  var rows = null;
+  var input = null;
 
   // The PC showed its 80x50 text screen on a 4:3 monitor.  The terminal is
-  // drawn at its own size and scaled to the largest 4:3 box that the view
-  // leaves free, on a computer's screen each row a whole number of device
-  // pixels so that the lines through rows stay sharp.  A fit reads the
-  // layout once and writes three styles: nothing in it grows with the
-  // screen, so a resize costs little.
-  var shown = {side: null, width: '', height: '', transform: ''};
-  function px(style, name) { return parseFloat(style[name]) || 0; }
+  // drawn at its own size and scaled into the box page.css keeps, on a
+  // computer's screen each row a whole number of device pixels so that the
+  // lines through rows stay sharp.  A fit reads the sizes of the box and of
+  // the terminal and writes one style.
+  var shownTransform = '';
+  var cell = {width: 0, height: 0};  // a cell of the terminal at its own size
   function fit() {
     var began = performance.now();
-    var view = window.visualViewport;
-    // The visual viewport leaves out a soft keyboard where the layout
-    // viewport does not; its scale undoes a pinch zoom.
-    var viewHeight = view ? view.height * view.scale : window.innerHeight;
-    var viewWidth = document.documentElement.clientWidth;
-    var side = viewWidth > viewHeight && viewHeight < 560;
-    if (side !== shown.side) {
-      demo.classList.toggle('side', side);
-      shown.side = side;
-    }
-    var page = getComputedStyle(demo);
-    var box = getComputedStyle(screen);
-    var frame = px(box, 'paddingLeft') + px(box, 'borderLeftWidth');
-    var width = viewWidth - px(page, 'paddingLeft') - px(page, 'paddingRight') - 2 * frame;
-    var height = viewHeight - px(page, 'paddingTop') - px(page, 'paddingBottom') - 2 * frame;
-    if (side) {
-      width -= controls.offsetWidth + px(page, 'columnGap');
-    } else {
-      height -= title.offsetHeight + controls.offsetHeight + 2 * px(page, 'rowGap');
-    }
+    var width = screen.clientWidth - 6;
+    var height = screen.clientHeight - 6;
     var dpr = window.devicePixelRatio || 1;
     var rowHeight = Math.max(1, Math.min(height, width * 3 / 4) / 50);
     // Rows big enough to read from afar give up less than a device pixel
@@ -83,14 +68,12 @@
     if (rowHeight >= 8) rowHeight = Math.floor(rowHeight * dpr) / dpr;
     var screenHeight = 50 * rowHeight;
     var screenWidth = screenHeight * 4 / 3;
-    var outerWidth = (screenWidth + 2 * frame) + 'px';
-    var outerHeight = (screenHeight + 2 * frame) + 'px';
-    var transform = 'scale(' + screenWidth / rows.offsetWidth + ', ' + screenHeight / rows.offsetHeight + ')';
-    if (outerWidth !== shown.width || outerHeight !== shown.height) {
-      screen.style.width = stage.style.width = shown.width = outerWidth;
-      screen.style.height = stage.style.height = shown.height = outerHeight;
-    }
-    if (transform !== shown.transform) holder.style.transform = shown.transform = transform;
+    var left = Math.round((width - screenWidth) / 2 * dpr) / dpr;
+    cell = {width: rows.offsetWidth / 80, height: rows.offsetHeight / 50};
+    var transform = 'translate(' + left + 'px, 0) scale(' + screenWidth / (80 * cell.width) + ', ' +
+      screenHeight / (50 * cell.height) + ')';
+    placeCursor();
+    if (transform !== shownTransform) holder.style.transform = shownTransform = transform;
     // Each fit's length, for the tests and the benchmark; older browsers
     // take no times here.
     try {
@@ -100,8 +83,8 @@
     }
   }
 
-  // One fit a frame at most, for a change of the view, of the terminal's
-  // own size (a new device pixel ratio) or of what is around the screen.
+  // One fit a frame at most, for a change of the box, or of the terminal's
+  // own size (a new device pixel ratio).
   var fitPending = false;
   function fitSoon() {
     if (fitPending) return;
@@ -111,62 +94,169 @@
       fit();
     });
   }
-  fit();
-  window.addEventListener('resize', fitSoon);
-  if (window.visualViewport) window.visualViewport.addEventListener('resize', fitSoon);
-  if (window.ResizeObserver) {
-    var observer = new ResizeObserver(fitSoon);
-    [rows, title, controls].forEach(function (el) { observer.observe(el); });
+
+  // The cursor: shown when the program shows it (at a key wait), at the
+  // terminal's cursor, as the PC's underline, two scan lines of eight.
+  // While the screen has the keyboard's focus it blinks as the PC's did, on
+  // for 8 frames and off for 8 at 70 frames a second, from each key for 21
+  // blinks (some 5 s), then stays on, so that a page at rest does nothing.
+  // The blink changes only the opacity, which the browser's compositor
+  // animates alone.  It does not blink for those who ask for less motion.
+  var BlinkFrames = [{opacity: 1}, {opacity: 0}];
+  var BlinkTiming = {duration: 16 / 70 * 1000, iterations: 21, easing: 'steps(2, jump-none)'};
+  var lessMotion = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : {matches: false};
+  var cursor = document.createElement('div');
+  cursor.id = 'cursor';
+  holder.appendChild(cursor);
+  var cursorOn = false;       // as the program last set it
+  var cursorShown = false;    // as the page shows it
+  var cursorPlace = '';
+  var cursorSize = '';
+  var blink = null;
+  function placeCursor() {
+    var show = cursorOn && demo.getAttribute('data-state') !== 'loading';
+    if (show !== cursorShown) {
+      cursorShown = show;
+      cursor.classList.toggle('shown', show);
+      blinkAgain();
+    }
+    if (!show) return;
+    var size = cell.width + 'px ' + cell.height / 4 + 'px';
+    if (size !== cursorSize) {
+      cursor.style.width = cell.width + 'px';
+      cursor.style.height = cell.height / 4 + 'px';
+      cursorSize = size;
+    }
+    var buffer = terminal.buffer.active;
+    var place = 'translate(' + buffer.cursorX * cell.width + 'px, ' + (buffer.cursorY + 0.75) * cell.height + 'px)';
+    if (place !== cursorPlace) cursor.style.transform = cursorPlace = place;
+  }
+  // Only a cursor that shows blinks: the browser runs an animation it
+  // starts on one that does not on its main thread.
+  function blinkAgain() {
+    if (!cursorShown || document.activeElement !== input || lessMotion.matches || !cursor.animate) {
+      if (blink) blink.cancel();
+      return;
+    }
+    if (!blink) blink = cursor.animate(BlinkFrames, BlinkTiming);
+    blink.currentTime = 0;
+    blink.play();
+  }
+  if (lessMotion.addEventListener) lessMotion.addEventListener('change', blinkAgain);
+  // Show and hide (DECTCEM), seen before the terminal acts on them.
+  [['h', true], ['l', false]].forEach(function (mode) {
+    terminal.parser.registerCsiHandler({prefix: '?', final: mode[0]}, function (params) {
+      if (params.indexOf(25) >= 0) {
+        cursorOn = mode[1];
+        placeCursor();
+      }
+      return false;
+    });
+  });
+  terminal.onCursorMove(function () { if (cursorOn) placeCursor(); });
+
+  // Opens the terminal in its box and gives it the keyboard; the first fit
+  // comes before anything is drawn.
+  function openTerminal() {
+    terminal.open(holder);
+    rows = holder.querySelector('.xterm-screen');
+    input = terminal.textarea;
+    input.setAttribute('aria-describedby', note.id);
+    fit();
+    if (window.ResizeObserver) {
+      var observer = new ResizeObserver(fitSoon);
+      [rows, screen].forEach(function (el) { observer.observe(el); });
+    } else {
+      window.addEventListener('resize', fitSoon);
+    }
+    input.addEventListener('focus', blinkAgain);
+    input.addEventListener('blur', blinkAgain);
+    terminal.focus();
   }
 
   // Keys typed before the program has started wait here for it.
   var early = [];
   var earlyInput = terminal.onData(function (text) { early.push(text); });
+  terminal.onData(blinkAgain);
 
-  // The on-screen keys type into the terminal as the keyboard does.
+  // The on-screen keys type into the terminal as the keyboard does, once
+  // the program runs.
+  function setKeysLive(live) {
+    controls.querySelectorAll('button').forEach(function (button) {
+      button.setAttribute('aria-disabled', live ? 'false' : 'true');
+    });
+  }
   keys.addEventListener('click', function (event) {
     var button = event.target.closest('button[data-key]');
-    if (button) terminal.input(button.getAttribute('data-key'));
+    if (button && button.getAttribute('aria-disabled') !== 'true') terminal.input(button.getAttribute('data-key'));
   });
 
-  terminal.focus();
+  // Tab is a key of the program's; Shift+Tab, or Tab right after Esc (as in
+  // editors that keep Tab), takes the keyboard on to the first key under
+  // the screen that can be seen, from where Tab and Shift+Tab go on as
+  // anywhere else.
+  var EscapeThenTabMs = 2000;
+  var escapeAt = -Infinity;
+  function firstKey() {
+    var buttons = controls.querySelectorAll('button');
+    for (var i = 0; i < buttons.length; ++i) {
+      if (buttons[i].getClientRects().length && getComputedStyle(buttons[i]).visibility === 'visible') return buttons[i];
+    }
+    return null;
+  }
+  terminal.attachCustomKeyEventHandler(function (event) {
+    if (event.type !== 'keydown' || /^(Shift|Control|Alt|Meta)$/.test(event.key)) return true;
+    demo.classList.add('keyboard');
+    var plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    var leave = event.key === 'Tab' && plain && (event.shiftKey || event.timeStamp - escapeAt < EscapeThenTabMs);
+    escapeAt = event.key === 'Escape' && plain ? event.timeStamp : -Infinity;
+    if (!leave) return true;
+    var key = firstKey();
+    if (!key) return true;
+    event.preventDefault();
+    key.focus();
+    return false;
+  });
+
   // A click or tap beside the screen (on a key, say) leaves the keyboard's
-  // focus in the terminal; the text about the demo can still be selected.
+  // focus where it is; the text about the demo can still be selected.
   document.addEventListener('mousedown', function (event) {
     if (!screen.contains(event.target) && !about.contains(event.target)) event.preventDefault();
   });
 
-  // What the program is doing, from the way it waits: a pause is part of a
-  // sort; a wait for a key is at the prompt on the cursor's row (the fixed
-  // texts of the program's screens), or at the end.
-  var hints = {
-    loading: 'The demo is loading.',
-    menu: 'Type a menu number and press Enter: 1 or 2 sorts the bars, 8 sound, 9 new bars, 10 delay, 0 ends.',
-    delay: 'Type the pause after each drawn row, in milliseconds, and press Enter.',
-    sound: 'Y and Enter turns the tones on, N and Enter turns them off.',
-    running: 'Esc stops the sort.',
-    done: 'The bars are sorted. Enter goes back to the menu.',
-    ended: 'The demo has ended. Press Enter to start it again.',
-  };
+  // What the program is doing, from the way it waits: a pause or a turn to
+  // draw is part of a sort; a wait for a key is at the prompt on the
+  // cursor's row (the fixed texts of the program's screens), or at the end.
   var escapes = {
-    running: ['Stop', 'Esc: stop the sort'],
+    running: ['Stop', 'Stop the sort (Esc)'],
     ended: ['Esc', 'Esc'],
     loading: ['Esc', 'Esc'],
+    problem: ['Esc', 'Esc'],
   };
   var state = 'loading';
   var ended = false;
   var waits = 0;
   var readScreen = '';
 
-  function setState(next) {
-    if (next === state) return;
-    state = next;
-    demo.setAttribute('data-state', state);
-    hint.textContent = hints[state];
-    var esc = escapes[state] || ['Clear', 'Esc: clear the line'];
-    escape.textContent = esc[0];
-    escape.setAttribute('aria-label', esc[1]);
-    if (state === 'running') say(['The sort is running. Esc stops it.']);
+  function showHint(name) {
+    hint.querySelectorAll('p').forEach(function (p) {
+      p.classList.toggle('shown', p.getAttribute('data-hint').split(' ').indexOf(name) >= 0);
+    });
+  }
+  function setState(next, prompt) {
+    if (next !== state) {
+      state = next;
+      demo.setAttribute('data-state', state);
+      showHint(state);
+      var esc = escapes[state] || ['Clear', 'Clear the line (Esc)'];
+      escape.textContent = esc[0];
+      escape.setAttribute('aria-label', esc[1]);
+      if (state === 'running') say(['The sort is running. Esc stops it.']);
+    }
+    // The text box is named for what the prompt asks.
+    var name = prompt || (state === 'running' ? 'The sort is running; Esc stops it' : 'The demo');
+    if (input && input.getAttribute('aria-label') !== name) input.setAttribute('aria-label', name);
+    placeCursor();
   }
 
   // The screen's text for screen readers: its rows without the bars, the
@@ -196,7 +286,8 @@
 
   function atKeyWait() {
     var lines = screenLines();
-    var row = terminal.buffer.active.cursorY;
+    var buffer = terminal.buffer.active;
+    var row = buffer.cursorY;
     var prompt = lines[row] || '';
     var next = 'menu';
     if (ended) next = 'ended';
@@ -204,7 +295,7 @@
     else if (prompt.indexOf('(Y/N)') >= 0) next = 'sound';
     else if (prompt.indexOf('Enter Delay') >= 0) next = 'delay';
     var changed = next !== state;
-    setState(next);
+    setState(next, readable(prompt.slice(0, buffer.cursorX)));
     // Read out again when the prompt or the rest of the screen changes, not
     // for the echo of each key typed at the same prompt.
     var rest = lines.filter(function (_, y) { return y !== row; }).join('\n');
@@ -215,7 +306,7 @@
   }
 
   // What went wrong, if the program cannot start or stops: in the hint, and
-  // on the screen in words that each stay on one row.
+  // on the screen in words that each stay on one row; the keys go dead.
   function wrap(text, width) {
     var out = [];
     var line = '';
@@ -231,34 +322,78 @@
     return out;
   }
   function showProblem(text) {
-    hint.textContent = text;
+    setKeysLive(false);
+    hint.querySelector('[data-hint="problem"]').textContent = text;
+    setState('problem', text);
     say([text]);
     var indent = '       ';
     terminal.write('\x1b[2J\x1b[H' + wrap(text, 80 - 2 * indent.length).map(function (line) {
       return indent + line;
     }).join('\r\n'));
   }
-  // Some browsers load the program from a file beside the page, others only
-  // over HTTP; those do not tell a page opened as a file why the program
-  // did not start, so it tries for itself.
-  var served = location.protocol !== 'file:';
-  var fileProblem = 'The demo runs only from a web server: serve this folder (make serve-web does) and open it there.';
-  if (!served) {
-    fetch('sortdemo.wasm').catch(function () { showProblem(fileProblem); });
+
+  // The program's files, at the addresses the build gave them.
+  var siteFiles = JSON.parse(document.getElementById('site-files').textContent);
+  function address(name) { return siteFiles[name] || name; }
+  function startProgram() {
+    var script = document.createElement('script');
+    script.src = address('sortdemo.js');
+    document.body.appendChild(script);
   }
+  // Opened as a file, some browsers load the program from the file beside
+  // the page and others do not: the page tries as the program would, and
+  // starts it with what it read, or says why it cannot.
+  var served = /^https?:$/.test(location.protocol);
+  function startFromFile() {
+    var request = new XMLHttpRequest();
+    request.open('GET', address('sortdemo.wasm'));
+    request.responseType = 'arraybuffer';
+    request.onload = function () {
+      if (request.response && request.response.byteLength) {
+        window.Module.wasmBinary = request.response;
+        startProgram();
+      } else {
+        request.onerror();
+      }
+    };
+    request.onerror = function () {
+      showProblem('The demo cannot start from a file opened on its own. ' +
+                  'Open this page from a web server instead; any static file server will do.');
+    };
+    request.send();
+  }
+  // The terminal opens in a task of its own and the program starts in the
+  // next, so that neither holds the browser long: it may draw and take
+  // input between them.
+  setTimeout(function () {
+    openTerminal();
+    if (served) setTimeout(startProgram, 0);
+    else startFromFile();
+  }, 0);
   window.addEventListener('unhandledrejection', function (event) {
     if (served) showProblem('The demo could not start: ' + event.reason);
   });
 
+  // Once the page has loaded, a service worker keeps its files for a visit
+  // with no network.  A browser that refuses it (a private window, say)
+  // loads the page from the network as before.
+  if (served && navigator.serviceWorker) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    });
+  }
+
   window.Module = {
     terminal: terminal,
+    locateFile: address,
     takeEarlyInput: function () {
       earlyInput.dispose();
       return early;
     },
     onWait: function (kind) {
       var wait = ++waits;
-      if (kind === 'pause') {
+      if (state === 'loading') setKeysLive(true);
+      if (kind !== 'key') {
         if (!ended) setState('running');
         return;
       }

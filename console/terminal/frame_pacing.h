@@ -25,7 +25,7 @@ class Waiter;
 
 class FramePacing {
 public:
-    static constexpr std::size_t AskEvery = 2048;
+    static constexpr std::size_t AskEvery = 512;
     // Longer than any answer takes on a link that still moves: past it the
     // terminal is taken not to answer any more.
     static constexpr std::chrono::seconds LongestWait{5};

@@ -129,6 +129,9 @@ void FullScreen::Take(const StepHook& on_step) {
     } catch (const std::exception&) {
         Leave(Clock::duration::zero());
         GiveLocaleBack();
+        // An ending signal that came while the start was given back ends
+        // the program now, as it would have anywhere else.
+        if (const int sig = signals::PendingEnd()) signals::EndBySignal(sig);
         throw;
     }
     taken_ = true;
@@ -139,6 +142,7 @@ void FullScreen::Leave(Clock::duration drain) {
     taken_ = false;
     if (steps_.Empty()) return;
     input_.DrainAnswers(waiter_, Clock::now() + drain);
+    const Waiter::GivingBack giving_back(waiter_);
     steps_.Leave();
 }
 

@@ -56,7 +56,10 @@ public:
     // read it then; safe to call again.
     void GiveLocaleBack();
     // Around a suspend.
-    void GiveBack() { steps_.GiveBack(); }
+    void GiveBack() {
+        const Waiter::GivingBack giving_back(waiter_);
+        steps_.GiveBack();
+    }
     void TakeBack() { steps_.TakeBack(); }
     // After a stop that could not be caught, or whatever the shell did
     // meanwhile: the program's modes set again, and the screen painted

@@ -14,6 +14,7 @@
 
 #include "console/host.h"
 #include "console/pause_loop.h"
+#include "console/random_source.h"
 #include "console/run_clock.h"
 #include "console/terminal/frame_pacing.h"
 #include "console/terminal/full_screen.h"
@@ -61,9 +62,10 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     RunClock clock;
     PauseLoop pauses;
     FramePacing pacing;
+    std::optional<std::uint32_t> seed;
     RandomSource random;
 
-    Impl(TerminalConsole& con, int in, int out)
+    Impl(TerminalConsole& con, int in, int out, std::optional<std::uint32_t> given_seed)
         : owner(con),
           out_fd(out),
           waiter(*this),
@@ -72,7 +74,8 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
           full(in, out, input, output, waiter),
           speaker(signals::ProgramSignals()),
           clock(Now(), UtcTimeOfDay()),
-          pacing(input, waiter) {
+          pacing(input, waiter),
+          seed(given_seed) {
         // A write that has to wait for the terminal holds the program; one
         // of a frame of a sort is given up once Esc is pressed to stop it.
         output.OnWait([this] { Hold(); }, [this] { Release(); });
@@ -128,6 +131,8 @@ void TerminalConsole::Impl::Suspend() {
     // The tone ramps down before the whole process stops.
     speaker.WaitUntilQuiet(std::chrono::milliseconds(30));
     full.GiveBack();
+    // An ending signal that came meanwhile ends the program, given back.
+    if (const int sig = signals::PendingEnd()) signals::EndBySignal(sig);
     signals::StopSelf();
     // Continued.
     full.TakeBack();
@@ -233,7 +238,8 @@ bool TerminalConsole::CanRun(std::string& problem, int in_fd, int out_fd) {
     return CheckTerminal(problem, out_fd);
 }
 
-TerminalConsole::TerminalConsole(int in_fd, int out_fd) : impl_(std::make_unique<Impl>(*this, in_fd, out_fd)) {
+TerminalConsole::TerminalConsole(int in_fd, int out_fd, std::optional<std::uint32_t> seed)
+    : impl_(std::make_unique<Impl>(*this, in_fd, out_fd, seed)) {
 #ifdef __linux__
     // Wake from pauses on time rather than up to 50 microseconds late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -266,6 +272,9 @@ void TerminalConsole::SetScreenMode(ScreenMode mode) {
         impl_->speaker.Stop();
         impl_->Leave();
         impl_->EndIfSignalled();
+        // A stop that came while the terminal was given back stops the
+        // program now; it leaves once continued.
+        if (signals::TakeStop()) signals::StopSelf();
     }
 }
 
@@ -360,7 +369,12 @@ void TerminalConsole::ToneOff() {
 
 TimeStamp TerminalConsole::ReadClock() { return impl_->clock.Read(Now()); }
 
-void TerminalConsole::SeedRandom() { impl_->random.SeedFromHost(); }
+void TerminalConsole::SeedRandom() {
+    if (impl_->seed)
+        impl_->random.Seed(*impl_->seed);
+    else
+        impl_->random.SeedFromHost();
+}
 
 int TerminalConsole::RandomBelow(int n) { return impl_->random.Below(n); }
 

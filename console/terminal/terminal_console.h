@@ -14,7 +14,9 @@
 // without end.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +32,9 @@ public:
 
     // Nothing is changed until SetScreenMode takes the screen.  Taking it
     // throws std::runtime_error, with every change made so far undone, if
-    // the terminal cannot be set up.
-    explicit TerminalConsole(int in_fd = 0, int out_fd = 1);
+    // the terminal cannot be set up.  SeedRandom seeds with `seed` when
+    // there is one, from the host otherwise.
+    explicit TerminalConsole(int in_fd = 0, int out_fd = 1, std::optional<std::uint32_t> seed = std::nullopt);
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;

@@ -52,6 +52,7 @@ TerminalOutput::~TerminalOutput() {
 
 bool TerminalOutput::Write(std::string_view bytes) {
     bool waited = false;
+    bool let_go = false;
     std::optional<std::chrono::steady_clock::time_point> hold_at;
     bool done = true;
     while (!bytes.empty()) {
@@ -85,6 +86,21 @@ bool TerminalOutput::Write(std::string_view bytes) {
         }
         if (!would_block) continue;  // a signal that ends nothing
         found_full_ = true;
+        // A stop (Ctrl-Z, SIGTSTP) cannot wait for output that may never go
+        // again: the output is let go, what the terminal still holds thrown
+        // away, and on the full screen this write given up, so that the
+        // next wait suspends the program at once; on the way out the
+        // give-back writes on, and the stop comes after it.
+        if (signals::StopPending() && !let_go) {
+            let_go = true;
+            LetGo();
+            if (waiter_.CanSuspend()) {
+                gave_up_ = true;
+                done = false;
+                break;
+            }
+            continue;
+        }
         if (moot_ && moot_()) {
             gave_up_ = true;
             done = false;
@@ -135,6 +151,10 @@ bool TerminalOutput::DropQueued() {
 // every ANSI terminal takes as cancelling one.
 void TerminalOutput::MakeRoom() {
     made_room_ = true;
+    LetGo();
+}
+
+void TerminalOutput::LetGo() {
     signals::RestartOutput(fd_);
     tcflush(fd_, TCOFLUSH);
     [[maybe_unused]] const ssize_t n = write(fd_, "\x18", 1);

@@ -64,6 +64,9 @@ private:
     // Waits until the terminal takes bytes again, `deadline` (none: no
     // end), a key or a signal; takes in the keys.
     void WaitUntilWritable(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Output stopped by Ctrl-S goes again, and what the terminal has not
+    // yet taken is thrown away.
+    void LetGo();
     void MakeRoom();
 
     int fd_;

@@ -53,7 +53,10 @@ bool Waiter::ActOnSignals(bool all) {
     // The pipe is emptied before the flags are read: a signal that comes in
     // between writes to it again, and wakes the next wait.
     const bool woken = signals::Drain();
-    if (const int sig = signals::PendingEnd()) actions_.EndBySignal(sig);
+    if (const int sig = signals::PendingEnd()) {
+        if (giving_back_ > 0) return true;
+        actions_.EndBySignal(sig);
+    }
     if (!all || acting_ > 0) return woken;
     ++acting_;
     if (signals::StopPending() && actions_.CanSuspend()) {

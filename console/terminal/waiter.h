@@ -93,11 +93,32 @@ public:
     bool ActOnSignals(bool all = true);
     // Whether a stop or a change of window waits to be acted on, and could be.
     bool Pending() const;
+    // Whether a stop that came would be acted on by the next wait that acts
+    // on every signal (the screen is taken, and no stop is under way).
+    bool CanSuspend() const { return acting_ == 0 && actions_.CanSuspend(); }
+
+    // While the terminal is being given back, an ending signal is only
+    // noticed: a wait returns at once, so that the give-back, whose writes
+    // no longer wait once one has come, runs to its end; whoever gives the
+    // terminal back acts on the signal afterwards.  Ending the program from
+    // inside the give-back would leave the rest of it undone.
+    class GivingBack {
+    public:
+        explicit GivingBack(Waiter& waiter) : waiter_(waiter) { ++waiter_.giving_back_; }
+        ~GivingBack() { --waiter_.giving_back_; }
+        GivingBack(const GivingBack&) = delete;
+        GivingBack& operator=(const GivingBack&) = delete;
+
+    private:
+        Waiter& waiter_;
+    };
 
 private:
     SignalActions& actions_;
     // Above 0 while a stop or a change of window is being acted on.
     int acting_ = 0;
+    // Above 0 while the terminal is being given back.
+    int giving_back_ = 0;
 };
 
 }  // namespace sortdemo::terminal

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
+#include "console/memory_console.h"
+#include "demo/bars.h"
 #include "tests/support/menu_rows.h"
 #include "tests/support/pty_terminal.h"
 
@@ -124,6 +127,22 @@ inline std::optional<Chart> ReadChart(const PtyTerminal& term) {
     return chart;
 }
 
+// The first `count` sets of bars that --seed `seed` draws (the first at the
+// start, the next at every 9), as the terminal shows them.
+inline std::vector<Chart> SeedCharts(const std::string& seed, int count) {
+    MemoryConsole con(static_cast<std::uint32_t>(std::stoul(seed)));
+    sortdemo::Demo demo{DemoState{}, con};
+    std::vector<Chart> charts;
+    for (int set = 0; set < count; ++set) {
+        FillBars(demo);
+        Chart chart;
+        for (int bar = 1; bar <= BarCount; ++bar)
+            chart.push_back({demo.State.Bars[bar].Len, PcToAnsiColour(demo.State.Bars[bar].Color)});
+        charts.push_back(chart);
+    }
+    return charts;
+}
+
 inline bool SortedByLength(const Chart& chart) {
     return std::is_sorted(chart.begin(), chart.end(),
                           [](const ChartBar& a, const ChartBar& b) { return a.len < b.len; });
@@ -152,6 +171,12 @@ inline bool ShowsBarsOf(const Chart& bars, Chart shown) {
     return shown.size() == bars.size() && extra.size() <= 1;
 }
 
+inline std::string Describe(const Chart& chart) {
+    std::string text;
+    for (const ChartBar& bar : chart) text += std::to_string(bar.len) + "/" + std::to_string(bar.colour) + " ";
+    return text;
+}
+
 // The first row from `from` to `to` that is not empty, or 0.
 inline int FirstNonEmptyRow(const PtyTerminal& term, int from, int to) {
     for (int row = from; row <= to; ++row)
@@ -161,10 +186,16 @@ inline int FirstNonEmptyRow(const PtyTerminal& term, int from, int to) {
 
 // --- The program on its terminal ------------------------------------------------
 
-// A terminal type with colours, a UTF-8 locale and SDL's audio driver: the
-// dummy one unless told, the machine's own for std::nullopt.
+// The seed whose first set needs the fewest exchanges (220) of the first
+// 2^26 seeds: the shortest sort the tests can have, and the same every run.
+inline constexpr const char* KnownSeed = "29783051";
+
+// A terminal type with colours, a UTF-8 locale, SDL's audio driver (the
+// dummy one unless told, the machine's own for std::nullopt) and the bars of
+// KnownSeed.
 inline LaunchOptions DemoOptions(std::optional<std::string> audio_driver = "dummy") {
     LaunchOptions options;
+    options.args = {"--seed", KnownSeed};
     options.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"SDL_AUDIODRIVER", std::move(audio_driver)}};
     return options;
 }
@@ -241,6 +272,18 @@ inline AssertionResult RowsRead(const PtyTerminal& term, int first, const std::v
 
 inline AssertionResult ChartShown(PtyTerminal& term, Millis timeout = Millis(5000)) {
     return Eventually(term, [&] { return ReadChart(term).has_value(); }, "a complete chart on rows 1..45", timeout);
+}
+
+// A chart of `set` on rows 1..45, as ShowsBarsOf takes it.  A chart read
+// while a write is still coming in can end in a row drawn only in part,
+// which passes for a shorter bar: this waits for one that shows the set.
+inline AssertionResult ChartOfSetShown(PtyTerminal& term, const Chart& set, Millis timeout = Millis(5000)) {
+    if (term.WaitFor([&] { return ReadChart(term) && ShowsBarsOf(set, *ReadChart(term)); }, timeout))
+        return AssertionSuccess();
+    const auto shown = ReadChart(term);
+    return AssertionFailure() << "waited " << timeout.count() << " ms for a chart of the set " << Describe(set)
+                              << "\nshown: " << (shown ? Describe(*shown) : "no chart") << "\nthe screen:\n"
+                              << term.ScreenText();
 }
 
 inline AssertionResult SortCompleted(PtyTerminal& term) { return RowReads(term, DoneRow, Done, SortTimeout); }

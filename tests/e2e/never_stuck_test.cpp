@@ -1,28 +1,28 @@
-// The built program where things go wrong around it: a terminal that stops
-// taking output, and a signal that comes meanwhile, a slow link, a sound
-// server that never answers, signals it has no use for, a terminal that
-// hangs up unheard, a stack overflow, a flood of keys, Ctrl-C before the
-// screen is taken.  Every wait ends, by its bound or by an ending signal,
-// the terminal is given back, and time held is not a sort's time.
+// The built program where things go wrong around it that the fault matrix
+// does not cross with every wait: the signals it has no use for, SIGHUP
+// while it is ignored, no audio device at all, a sound server that never
+// answers, a signal while a write waits on stopped output, held time, a slow
+// link, a stack overflow, and a flood of keys.  Nothing holds it, the
+// terminal is given back, and time held is not a sort's time.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <iostream>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/demo_screen.h"
+#include "tests/e2e/sound_environments.h"
 
 namespace sortdemo::e2e {
 namespace {
@@ -30,190 +30,175 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-// Types Ctrl-C and checks that the program is killed by SIGINT within
-// limitMs, measured while nobody reads its output.
-void ExpectCtrlCEndsItWithin(Demo& s, double limitMs) {
-    const Clock::time_point sent = Clock::now();
-    s.term.Send("\x03");
-    const std::optional<int> status = s.term.WaitForExitUnread(2000ms);
-    EXPECT_LT(MsSince(sent), limitMs);
-    EXPECT_EQ(DescribeWaitStatus(status), "killed by SIGINT");
-    s.term.WaitForExit();
-}
-
-// --- Output that stops ------------------------------------------------------------
-
-struct BlockedCase {
-    std::string name;
-    bool ctrl_s;  // stopped by Ctrl-S; otherwise the terminal stops reading
-    int sig;
-};
-
-void PrintTo(const BlockedCase& c, std::ostream* os) { *os << c.name; }
-
-class OutputBlocked : public testing::TestWithParam<BlockedCase> {};
-
-// The program is mid-sort when its output stops; a signal then ends it at
-// once, without waiting for the output to flow, and what the terminal
-// later shows is the terminal given back.
-TEST_P(OutputBlocked, AnEndingSignalEndsTheProgramAtOnce) {
-    const BlockedCase& c = GetParam();
-    Demo s;
-    ASSERT_TRUE(StartSort(s.term, 0));
-    if (c.ctrl_s) s.term.Send("\x13");
-    // A sort at delay 0 fills whatever the terminal holds many times over.
-    std::this_thread::sleep_for(500ms);
-    const Clock::time_point sent = Clock::now();
-    s.term.Signal(c.sig);
-    const std::optional<int> status = s.term.WaitForExitUnread(2000ms);
-    const double ms = MsSince(sent);
-    EXPECT_LT(ms, 500.0) << "the program waited for its output to flow";
-    ASSERT_TRUE(status) << "still running with its output blocked";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.sig) << DescribeWaitStatus(status);
-    // Output goes again: it shows what the program gave back.
-    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), DescribeWaitStatus(status));
-    EXPECT_TRUE(TerminalGivenBack(s));
-}
-
-INSTANTIATE_TEST_SUITE_P(Stalls, OutputBlocked,
-                         testing::Values(BlockedCase{"CtrlSThenSigterm", true, SIGTERM},
-                                         BlockedCase{"CtrlSThenSighup", true, SIGHUP},
-                                         BlockedCase{"ReaderStopsThenSigint", false, SIGINT},
-                                         BlockedCase{"ReaderStopsThenSigterm", false, SIGTERM}),
-                         [](const testing::TestParamInfo<BlockedCase>& row) { return row.param.name; });
-
-// --- A sound server that never answers ---------------------------------------------
-
-// A socket that takes connections and never says a word.
-class SilentServer {
-public:
-    SilentServer() {
-        path_ = testing::TempDir() + "silent-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
-        unlink(path_.c_str());
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        struct sockaddr_un addr {};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 16) != 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~SilentServer() {
-        if (fd_ >= 0) close(fd_);
-        unlink(path_.c_str());
-    }
-    bool Up() const { return fd_ >= 0; }
-    std::string Address() const { return "unix:" + path_; }
-
-private:
-    static inline int count_ = 0;
-    std::string path_;
-    int fd_ = -1;
-};
-
-LaunchOptions SilentServerOptions(const SilentServer& server, std::optional<std::string> driver) {
-    LaunchOptions options = DemoOptions(std::move(driver));
-    options.env.push_back({"PULSE_SERVER", server.Address()});
-    // No other sound system to fall back to.
-    options.env.push_back({"PULSE_RUNTIME_PATH", testing::TempDir() + "no-pulse"});
-    options.env.push_back({"XDG_RUNTIME_DIR", testing::TempDir()});
-    options.env.push_back({"ALSA_CONFIG_PATH", "/dev/null"});
-    return options;
-}
-
-// Sound turned on with the server silent: after the bound the menu comes
-// back saying there is no device; meanwhile Ctrl-C ends the program.
-TEST(SilentSoundServer, IsNoDeviceAfterTwoSecondsAndCtrlCActsMeanwhile) {
-    for (const std::optional<std::string>& driver : {std::optional<std::string>("pulseaudio"),
-                                                     std::optional<std::string>()}) {
-        SCOPED_TRACE(driver.value_or("SDL_AUDIODRIVER unset"));
-        SilentServer server;
-        ASSERT_TRUE(server.Up());
-        {
-            Demo s(SilentServerOptions(server, driver));
-            ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-            s.term.Send("8\r");
-            ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
-            const Clock::time_point asked = Clock::now();
-            s.term.Send("y\r");
-            EXPECT_TRUE(RowReads(s.term, 18, NoToneDevice, 4000ms));
-            EXPECT_LT(MsSince(asked), 3000.0);
-            EXPECT_TRUE(RowReads(s.term, 12, MenuRows("TRUE")[11]));
-            ASSERT_TRUE(QuitAtMenu(s.term));
-            EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
-            EXPECT_TRUE(TerminalGivenBack(s));
-        }
-        {
-            Demo s(SilentServerOptions(server, driver));
-            ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-            s.term.Send("8\r");
-            ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
-            s.term.Send("y\r");
-            s.term.WaitFor([] { return false; }, 500ms);
-            ExpectCtrlCEndsItWithin(s, 100.0);
-            EXPECT_TRUE(TerminalGivenBack(s));
-        }
-    }
-}
-
 // --- Signals the program has no use for ---------------------------------------------
 
 // Whatever ends the program by default ends it as SIGTERM does: the terminal
-// given back first, the shell told the real cause.
-TEST(UnusedSignals, EndTheProgramWithTheTerminalGivenBack) {
-    std::vector<int> signals = {SIGPIPE, SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                                SIGPROF, SIGTRAP,   SIGSYS,  SIGIO,   SIGRTMIN, SIGRTMAX};
+// given back first, the shell told the real cause.  Ctrl-\ is SIGQUIT from
+// the keyboard; SIGSEGV, SIGBUS and SIGABRT take the crash's way out.
+TEST(OtherSignals, EndTheProgramByThemselvesWithTheTerminalGivenBack) {
+    struct Way {
+        int sig;
+        const char* key = nullptr;  // typed instead of sent
+    };
+    std::vector<Way> ways = {{SIGQUIT, "\x1c"}, {SIGQUIT}, {SIGABRT},  {SIGSEGV},  {SIGBUS},   {SIGPIPE},
+                             {SIGUSR1},         {SIGUSR2}, {SIGALRM},  {SIGXCPU},  {SIGXFSZ},  {SIGVTALRM},
+                             {SIGPROF},         {SIGTRAP}, {SIGSYS},   {SIGIO},    {SIGRTMIN}, {SIGRTMAX}};
 #ifdef SIGPWR
-    signals.push_back(SIGPWR);
+    ways.push_back({SIGPWR});
 #endif
-    for (int sig : signals) {
-        SCOPED_TRACE(sig);
-        Demo s;
+    // Those that dump core leave no core file.
+    rlimit core{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    core.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
+    LaunchOptions options = DemoOptions();
+    for (auto& entry : CrashSignalsToTheProgram()) options.env.push_back(std::move(entry));
+    for (const Way& way : ways) {
+        const char* name = sigabbrev_np(way.sig);
+        SCOPED_TRACE((name ? std::string("SIG") + name : "signal " + std::to_string(way.sig)) +
+                     (way.key ? " from the keyboard" : ""));
+        Demo s(options);
         ASSERT_TRUE(StartSort(s.term, 1));
-        s.term.Signal(sig);
-        const std::optional<int> status = s.term.WaitForExit();
+        if (way.key)
+            s.term.Send(way.key);
+        else
+            s.term.Signal(way.sig);
+        const std::optional<int> status = s.term.WaitForExit(2s);
         ASSERT_TRUE(status && WIFSIGNALED(*status)) << DescribeWaitStatus(status);
-        EXPECT_EQ(WTERMSIG(*status), sig);
+        EXPECT_EQ(WTERMSIG(*status), way.sig);
         EXPECT_TRUE(TerminalGivenBack(s));
     }
 }
 
-// --- A terminal that hangs up unheard -------------------------------------------------
-
-// Started under nohup, the program never hears SIGHUP; when its terminal
-// goes it leaves as at the end of its input, mid-sort, with sound on.
-TEST(HangUp, WithSighupIgnoredTheProgramLeavesAsAtTheEndOfInput) {
-    LaunchOptions options = DemoOptions();
-    options.ignoredSignals = {SIGHUP};
-    Demo s(options);
-    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-    ASSERT_TRUE(TurnSoundOn(s.term));
-    ASSERT_TRUE(StartSort(s.term, 100));
-    const Clock::time_point hung = Clock::now();
-    s.term.CloseMaster();
-    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(3000ms)), "exited with 0");
-    EXPECT_LT(MsSince(hung), 1000.0);
+// Whether the process ignores `sig`, as the kernel tells in its status.
+bool Ignores(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+    throw std::runtime_error("no SigIgn in /proc/" + std::to_string(pid) + "/status");
 }
 
-// Under nohup a hang-up is heard only as the end of the input; at the
-// message of a window too small, where keys are dropped, it still ends the
-// program as at the menu.
-TEST(HangUp, UnderNohupAtTheTooSmallMessageTheProgramLeaves) {
+// Started with SIGHUP ignored, as under nohup: it stays ignored while the
+// program has the screen, a SIGHUP mid-sort changes nothing, and the
+// program leaves as usual.
+TEST(Nohup, ASighupMidSortChangesNothing) {
     LaunchOptions options = DemoOptions();
     options.ignoredSignals = {SIGHUP};
     Demo s(options);
+    ASSERT_TRUE(StartSort(s.term, 1));
+    EXPECT_TRUE(Ignores(s.term.Pid(), SIGHUP));
+    s.term.Signal(SIGHUP);
+    const std::size_t before = s.term.BytesReceived();
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(300ms)), "still running");
+    EXPECT_GT(s.term.BytesReceived(), before) << "the sort stopped drawing";
+    s.term.Send("\x1b");
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
-    s.term.Resize(60, 30);
-    ASSERT_TRUE(ShowsTooSmall(s.term, 60, 30));
-    const Clock::time_point hung = Clock::now();
-    s.term.CloseMaster();
-    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(3000ms)), "exited with 0");
-    EXPECT_LT(MsSince(hung), 1000.0);
+    EXPECT_TRUE(Ignores(s.term.Pid(), SIGHUP));
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
+    EXPECT_TRUE(TerminalGivenBack(s));
+}
+
+// --- No audio device ------------------------------------------------------------------
+
+// The charts a Bubble Sort of `chart` shows, one after every exchange,
+// worked out here on its own.
+std::vector<Chart> BubbleCharts(Chart chart) {
+    std::vector<Chart> charts = {chart};
+    for (bool sorted = false; !sorted;) {
+        sorted = true;
+        for (std::size_t i = 0; i + 1 < chart.size(); ++i) {
+            if (chart[i + 1].len < chart[i].len) {
+                std::swap(chart[i], chart[i + 1]);
+                charts.push_back(chart);
+                sorted = false;
+            }
+        }
+    }
+    return charts;
+}
+
+// Sound turned on without a device: said at once, below the prompt, until
+// the next choice is typed; the sort goes on silent, and every exchange
+// still takes its tone's 60 ms.
+void SoundWithoutDevice(Demo& s) {
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    ASSERT_TRUE(TurnSoundOn(s.term));
+    ASSERT_TRUE(RowReads(s.term, 18, NoToneDevice));
+    EXPECT_EQ(s.term.CursorRow(), 16) << "the cursor left the prompt";
+    s.term.Send("1\r");
+    const Chart set = SeedCharts(KnownSeed, 1)[0];
+    ASSERT_TRUE(ChartOfSetShown(s.term, set));
+    const Clock::time_point shown = Clock::now();
+    const std::vector<Chart> charts = BubbleCharts(set);
+    ASSERT_GT(charts.size(), 30u);
+    // A second of the sort: nothing written where the program writes
+    // nothing, and the exchanges no faster than one a tone.
+    std::size_t exchanges = 0;
+    std::string stray;
+    s.term.WaitFor(
+        [&] {
+            if (const auto now = ReadChart(s.term)) {
+                for (std::size_t k = exchanges; k < charts.size(); ++k)
+                    if (charts[k] == *now) exchanges = k;
+            }
+            if (stray.empty() && FirstNonEmptyRow(s.term, ChartRows + 1, 50) != 0) stray = s.term.ScreenText();
+            return false;
+        },
+        1000ms);
+    const double ms = MsSince(shown);
+    EXPECT_EQ(stray, "");
+    EXPECT_GE(exchanges, 1u) << "the sort did not go on";
+    EXPECT_LE(static_cast<double>(exchanges), ms / 60.0 + 1) << exchanges << " exchanges in " << ms << " ms";
+    s.term.Send("\x1b");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_EQ(s.term.RowText(18), "") << "the notice was for the menu after the sound prompt only";
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
+    EXPECT_TRUE(TerminalGivenBack(s));
+    // Nor does anything follow the exit screen.
+    EXPECT_EQ(s.term.RowText(8), Ended);
+    EXPECT_EQ(FirstNonEmptyRow(s.term, 9, 50), 0) << s.term.ScreenText();
+}
+
+// An audio driver SDL does not have, and the machine's own choice where no
+// driver finds a device.
+TEST(NoAudioDevice, TheMenuSaysSoAndTheSortGoesOnSilentAtItsPace) {
+    {
+        SCOPED_TRACE("SDL_AUDIODRIVER=no-such-audio-driver");
+        Demo s(DemoOptions("no-such-audio-driver"));
+        SoundWithoutDevice(s);
+    }
+    {
+        SCOPED_TRACE("SDL_AUDIODRIVER unset, no device anywhere");
+        EmptyFolder quiet;
+        LaunchOptions options = DemoOptions(std::nullopt);
+        for (auto& entry : NoSoundDevice(quiet.path)) options.env.push_back(std::move(entry));
+        Demo s(options);
+        SoundWithoutDevice(s);
+    }
+}
+
+// Sound turned on with PulseAudio's driver and a server that never answers:
+// after the bound the menu comes back saying there is no device.  (The
+// fault matrix does the same with the driver the machine chooses.)
+TEST(SilentSoundServer, IsNoDeviceAfterTwoSeconds) {
+    SilentServer server;
+    ASSERT_TRUE(server.Up());
+    LaunchOptions options = DemoOptions("pulseaudio");
+    for (auto& entry : server.Environment()) options.env.push_back(std::move(entry));
+    Demo s(options);
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("8\r");
+    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
+    const Clock::time_point asked = Clock::now();
+    s.term.Send("y\r");
+    EXPECT_TRUE(RowReads(s.term, 18, NoToneDevice, 4000ms));
+    EXPECT_LT(MsSince(asked), 3000.0);
+    EXPECT_TRUE(RowReads(s.term, 12, MenuRows("TRUE")[11]));
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
+    EXPECT_TRUE(TerminalGivenBack(s));
 }
 
 // --- A signal while a write waits ------------------------------------------------------
@@ -403,6 +388,7 @@ TEST(StackOverflow, GivesTheTerminalBackAndEndsBySigsegv) {
     EXPECT_TRUE(TerminalGivenBack(s));
 }
 
+
 // --- A flood of keys ------------------------------------------------------------------
 
 std::size_t ResidentKb(pid_t pid) {
@@ -426,21 +412,6 @@ TEST(KeyFlood, KeysTypedDuringASortAreBoundedAndEscStillStops) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt, 10000ms));
     s.term.Send("\x15");  // what the flood left on the line goes with the rest
     ASSERT_TRUE(QuitAtMenu(s.term));
-}
-
-// --- Ctrl-C before the screen is taken --------------------------------------------------
-
-// A terminal that does not answer the probe keeps the program waiting for
-// its answer for a moment; Ctrl-C then ends it within that moment, before
-// the full screen is drawn.
-TEST(Probe, CtrlCDuringTheProbeEndsTheProgramAtOnce) {
-    LaunchOptions options = DemoOptions();
-    options.keepRawLog = true;
-    Demo s(options, Emulation{.answers = false});
-    s.term.WaitFor([] { return false; }, 30ms);
-    ExpectCtrlCEndsItWithin(s, 50.0);
-    EXPECT_EQ(s.term.RawLog().find("Sort Method"), std::string::npos) << "the menu was drawn";
-    EXPECT_TRUE(TerminalGivenBack(s));
 }
 
 }  // namespace

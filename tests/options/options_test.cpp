@@ -102,7 +102,7 @@ const std::string VersionLine = std::string("sortdemo ") + SORTDEMO_VERSION + "\
 // What the usage text must tell a new user.
 void ExpectUsage(const std::string& text) {
     EXPECT_TRUE(text.starts_with("Usage: sortdemo")) << text;
-    for (const char* needed : {"--help", "--version", "1   Bubble Sort", "2   Brute Force Bubble", "8   sound",
+    for (const char* needed : {"--help", "--version", "--seed N", "1   Bubble Sort", "2   Brute Force Bubble", "8   sound",
                                "0   leave", "Esc during a sort stops it", "Ctrl-C", "80 columns by 50 rows",
                                "audio device"}) {
         EXPECT_NE(text.find(needed), std::string::npos) << "missing \"" << needed << "\"";
@@ -114,11 +114,12 @@ void ExpectUsage(const std::string& text) {
 }
 
 // One command line and what it must give.
-enum class Says { Usage, Version, NoTerminal };
+enum class Says { Usage, Version, NoTerminal, BadSeed };
 struct Case {
     const char* name;
     std::vector<std::string> args;
     Says says;
+    const char* seed_problem = "";  // BadSeed: the first line on standard error
 };
 
 const Case Cases[] = {
@@ -131,6 +132,23 @@ const Case Cases[] = {
     {"NoArguments", {}, Says::NoTerminal},
     {"UnknownOptionIgnored", {"--bogus"}, Says::NoTerminal},
     {"NothingAfterDoubleDash", {"--", "--help"}, Says::NoTerminal},
+    // A good seed starts the demonstration; a bad one is said before anything
+    // else is tried.
+    {"Seed", {"--seed", "1987"}, Says::NoTerminal},
+    {"SeedJoined", {"--seed=0"}, Says::NoTerminal},
+    {"LargestSeed", {"--seed", "4294967295"}, Says::NoTerminal},
+    {"HelpBeforeABadSeed", {"--help", "--seed", "x"}, Says::Usage},
+    {"SeedMissing", {"--seed"}, Says::BadSeed, "--seed needs a whole number from 0 to 4294967295"},
+    {"SeedEmpty", {"--seed="}, Says::BadSeed, "--seed takes a whole number from 0 to 4294967295, not ''"},
+    {"SeedNotANumber", {"--seed", "abc"}, Says::BadSeed,
+     "--seed takes a whole number from 0 to 4294967295, not 'abc'"},
+    {"SeedNegative", {"--seed", "-1"}, Says::BadSeed, "--seed takes a whole number from 0 to 4294967295, not '-1'"},
+    {"SeedTooLarge", {"--seed=4294967296"}, Says::BadSeed,
+     "--seed takes a whole number from 0 to 4294967295, not '4294967296'"},
+    {"SeedWithATail", {"--seed", "12x"}, Says::BadSeed,
+     "--seed takes a whole number from 0 to 4294967295, not '12x'"},
+    {"BadSeedBeforeHelp", {"--seed", "1.5", "--help"}, Says::BadSeed,
+     "--seed takes a whole number from 0 to 4294967295, not '1.5'"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -156,6 +174,12 @@ TEST_P(Options, StatusStreamAndText) {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
             EXPECT_TRUE(std::regex_match(run.err, std::regex("sortdemo: [^\n]*terminal[^\n]*\n"))) << run.err;
+            break;
+        case Says::BadSeed:
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, std::string("sortdemo: ") + c.seed_problem +
+                                   "\nTry 'sortdemo --help' for more information.\n");
             break;
     }
 }

@@ -435,12 +435,20 @@ TEST(TerminalConsoleClock, StampsUniversalTimeWhateverTheZone) {
     setenv("TZ", "XYZ-05:30", 1);
     tzset();
     TerminalConsole con;
+    // The system's time is read as precisely as the console's (time() may
+    // lag behind by a tick), before and after it.
+    const auto system_seconds = [] {
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::time_t now = std::time(nullptr);
+        const std::time_t now = system_seconds();
         const TimeStamp stamp = con.ReadClock();
+        if (system_seconds() != now) continue;  // a second turned between the readings
         struct tm utc {};
         gmtime_r(&now, &utc);
-        if (stamp.Second != utc.tm_sec) continue;  // a second turned between the two readings
+        if (stamp.Second != utc.tm_sec) continue;
         EXPECT_EQ(stamp.Hour, utc.tm_hour);
         EXPECT_EQ(stamp.Minute, utc.tm_min);
         EXPECT_LT(stamp.Hundredths, 100);

@@ -153,14 +153,39 @@ TEST(Driver, BothSortsStartFromTheSameDataAndKeepTheirOwnTimes) {
     EXPECT_NEAR(std::fmod(run.demo.State.BubbleTime + 1e-9, per_drawing), 0, 0.011);
 }
 
+// Rows 8 and 9, the two methods' times, of every menu as it waits for its
+// choice.
+class TimesWatcher : public ChartRecorder {
+public:
+    using ChartRecorder::ChartRecorder;
+    Key ReadKey() override {
+        if (CursorRow() == 16 && CursorColumn() == 51) times.push_back({Row(8), Row(9)});
+        return ChartRecorder::ReadKey();
+    }
+    std::vector<std::pair<std::string, std::string>> times;
+};
+
 TEST(Driver, NewSetKeepsBothTimesAndOnlyTheSortRunChangesItsTime) {
-    ScriptedRun run("10\n1\n1\n\n9\n0\n");
-    run.Go();
-    const double bubble = run.demo.State.BubbleTime;
-    EXPECT_GT(bubble, 0);
-    EXPECT_EQ(run.demo.State.BruteTime, 0);
-    // The menu after choice 9 still shows the old time.
-    EXPECT_NE(run.con.Row(8), "       1) Bubble Sort         0.00000");
+    // Delay 1, a Bubble Sort, a Brute Force Bubble, a new set, then 0.
+    TimesWatcher con(7);
+    con.Type("10\n1\n1\n\n2\n\n9\n0\n");
+    Demo demo{DemoState{}, con};
+    RunDemo(demo);
+    const std::string bubble_zero = "       1) Bubble Sort         0.00000";
+    const std::string brute_zero = "       2) Brute Force Bubble  0.00000";
+    ASSERT_EQ(con.times.size(), 5u);
+    const auto& [bubble, brute] = con.times[3];
+    EXPECT_NE(bubble, bubble_zero);
+    EXPECT_NE(brute, brute_zero);
+    EXPECT_EQ(con.times[0], std::make_pair(bubble_zero, brute_zero));
+    EXPECT_EQ(con.times[1], std::make_pair(bubble_zero, brute_zero)) << "the delay changed a time";
+    EXPECT_EQ(con.times[2], std::make_pair(bubble, brute_zero)) << "the Bubble Sort changed another time";
+    EXPECT_EQ(con.times[3], std::make_pair(bubble, brute)) << "the Brute Force Bubble changed another time";
+    EXPECT_EQ(con.times[4], std::make_pair(bubble, brute)) << "the new set changed a time";
+    MemoryConsole first_run(7);
+    Demo first{DemoState{}, first_run};
+    FillBars(first);
+    EXPECT_NE(demo.State.SavedBars, first.State.SavedBars) << "9 drew no new set";
 }
 
 // A sort stopped by Esc did not finish: both methods keep the times they

@@ -6,8 +6,8 @@
 'use strict';
 
 const {before, after} = require('node:test');
+const {spawn} = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
@@ -45,41 +45,29 @@ const screens = {
   barGlyph: '☻',
 };
 
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.txt': 'text/plain; charset=utf-8',
-};
-
-// A static file server for the site on 127.0.0.1, on a port the system
-// picks.  As make serve-web's does, it sends a file's precompressed .gz
-// beside it to a browser that takes gzip.
-async function serveSite(dir = siteDir) {
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://localhost');
-    const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
-    const file = path.join(dir, name);
-    if (!file.startsWith(dir + path.sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream'};
-    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
-    if (gzip) Object.assign(headers, {'Content-Encoding': 'gzip', 'Vary': 'Accept-Encoding'});
-    fs.readFile(gzip ? file + '.gz' : file, (err, data) => {
-      if (err) {
-        res.writeHead(404).end();
-        return;
-      }
-      res.writeHead(200, headers);
-      res.end(data);
-    });
+// The site served on 127.0.0.1, on a port the system picks, by
+// scripts/serve-web.py, the server make serve-web runs, or on `port`.
+// close() stops it; a test that wants the network gone stops it early.
+async function serveSite(dir = siteDir, port = 0) {
+  const server = spawn('python3', [path.join(repo, 'scripts', 'serve-web.py'), '--port', String(port), '--directory', dir],
+    {stdio: ['ignore', 'pipe', 'ignore']});
+  const exited = new Promise((resolve) => server.once('exit', resolve));
+  // Not left behind by a test that ends early.
+  const stop = () => server.kill();
+  process.once('exit', stop);
+  exited.then(() => process.removeListener('exit', stop));
+  const url = await new Promise((resolve, reject) => {
+    server.stdout.setEncoding('utf8');
+    server.stdout.once('data', (line) => resolve(/http:\/\/\S+/.exec(line)[0]));
+    exited.then((code) => reject(new Error(`serve-web.py ended: ${code}`)));
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const {port} = server.address();
-  return {url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r))};
+  return {
+    url,
+    close: async () => {
+      if (server.exitCode === null && server.signalCode === null) server.kill();
+      await exited;
+    },
+  };
 }
 
 // The system's browser: SORTDEMO_CHROMIUM or SORTDEMO_FIREFOX, or the first
@@ -108,7 +96,10 @@ function findBrowser(name = browserName) {
 // The headless browser with a profile of its own that is removed on close.
 // It is kept off the network: nothing it needs is outside this machine.
 // Both let a page sound only after the user has pressed a key or tapped.
-async function launchBrowser() {
+// `reducedMotion` has it ask pages for less motion; `scrollBars` gives it
+// classic scroll bars that take room, as a desktop without overlay scroll
+// bars has, in place of none.
+async function launchBrowser({reducedMotion = false, scrollBars = false} = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `sortdemo-${browserName}-`));
   let browser;
   if (browserName === 'firefox') {
@@ -124,6 +115,8 @@ async function launchBrowser() {
         'media.autoplay.default': 1,
         'media.autoplay.blocking_policy': 0,
         'media.cubeb.force_mock_context': true,
+        ...(reducedMotion ? {'ui.prefersReducedMotion': 1} : {}),
+        ...(scrollBars ? {'widget.gtk.overlay-scrollbars.enabled': false, 'ui.useOverlayScrollbars': 0} : {}),
       },
     });
   } else {
@@ -131,6 +124,7 @@ async function launchBrowser() {
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--no-first-run', '--disable-quic', '--autoplay-policy=user-gesture-required',
     ];
+    if (reducedMotion) args.push('--force-prefers-reduced-motion');
     // Chromium's sandbox cannot start as root; for anyone else it stays on.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     browser = await puppeteer.launch({
@@ -139,6 +133,7 @@ async function launchBrowser() {
       pipe: true,
       userDataDir: profile,
       args,
+      ignoreDefaultArgs: scrollBars ? ['--hide-scrollbars'] : [],
     });
   }
   const close = browser.close.bind(browser);
@@ -156,14 +151,20 @@ async function openDemo(browser, url, view = {}) {
   const problems = [];
   const requests = [];
   page.on('request', (req) => requests.push(req.url()));
-  page.on('pageerror', (err) => problems.push(String(err)));
+  const uncaught = [];
+  page.on('pageerror', (err) => {
+    problems.push(String(err));
+    uncaught.push(String(err));
+  });
   page.on('console', (msg) => {
     if (msg.type() === 'error' || msg.type() === 'warning') problems.push(msg.text());
   });
   await page.setViewport({width: 1280, height: 900, ...view});
   const started = Date.now();
   await page.goto(url, {waitUntil: 'load'});
-  return new Demo(page, problems, requests, started);
+  const demo = new Demo(page, problems, requests, started);
+  demo.uncaught = uncaught;  // the errors the page did not catch
+  return demo;
 }
 
 class Demo {
@@ -262,7 +263,7 @@ class Demo {
       const escape = document.getElementById('escape');
       return {
         state: document.getElementById('demo').getAttribute('data-state'),
-        hint: document.getElementById('hint').textContent,
+        hint: document.querySelector('#hint p.shown').textContent,
         escape: [escape.textContent, escape.getAttribute('aria-label')],
         keys: [...document.querySelectorAll('#keys button')]
           .filter((b) => getComputedStyle(b).visibility === 'visible').map((b) => b.textContent),
@@ -295,10 +296,27 @@ class Demo {
     return this.page.evaluate(() => Module.webHost.tonesStarted);
   }
 
-  screenshot(file) {
+  // The view, or with `fullPage` the whole page.
+  screenshot(file, {fullPage = false} = {}) {
     fs.mkdirSync(path.dirname(file), {recursive: true});
-    return this.page.screenshot({path: file});
+    return this.page.screenshot({path: file, fullPage});
   }
+}
+
+// A tab in a browser context of its own, where no service worker has kept
+// the site's files, whose requests for a path that `hold` matches wait until
+// release() is called.  close() closes the context.
+async function tabHoldingBack(browser, hold) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setRequestInterception(true);
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  page.on('request', async (req) => {
+    if (hold.test(new URL(req.url()).pathname)) await held;
+    req.continue();
+  });
+  return {page, release, close: () => context.close()};
 }
 
 // Where a test leaves its screenshots: the test's working folder in the
@@ -323,5 +341,5 @@ function useSiteAndBrowser() {
 }
 
 module.exports = {
-  screens, menuRows, serveSite, launchBrowser, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName,
+  repo, screens, menuRows, serveSite, launchBrowser, openDemo, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser, browserName,
 };

@@ -63,7 +63,7 @@ describe('the web page on a phone', () => {
     const lineKeys = [...digits, '⌫', 'Clear', 'Enter'];
     let around = await demo.waitForState('menu');
     assert.deepEqual(around.keys, lineKeys);
-    assert.deepEqual(around.escape, ['Clear', 'Esc: clear the line']);
+    assert.deepEqual(around.escape, ['Clear', 'Clear the line (Esc)']);
     assert.match(around.hint, /menu number/);
 
     // Backspace, then a whole sort at delay 0 to its prompt.
@@ -88,7 +88,7 @@ describe('the web page on a phone', () => {
     await demo.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
     await demo.tap('2\r');
     around = await demo.waitForState('running');
-    assert.deepEqual(around.escape, ['Stop', 'Esc: stop the sort']);
+    assert.deepEqual(around.escape, ['Stop', 'Stop the sort (Esc)']);
     assert.equal(around.hint, 'Esc stops the sort.');
     await demo.tap('\x1b');
     menu = await demo.waitForRow(16, screens.prompt, 2000);

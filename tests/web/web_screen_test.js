@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {describe, it} = require('node:test');
 const {pathToFileURL} = require('node:url');
-const {screens, menuRows, openDemo, outputPath, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
+const {screens, menuRows, openDemo, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
 
 const pcColours = [
   '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
@@ -52,7 +52,7 @@ describe('the web page', () => {
         background: getComputedStyle(document.querySelector('#screen .xterm-viewport')).backgroundColor,
         title: document.querySelector('h1').textContent,
         titleBox: box(document.querySelector('h1')),
-        hint: document.getElementById('hint').textContent,
+        hint: document.querySelector('#hint p.shown').textContent,
         hintBox: box(document.getElementById('hint')),
         keysBox: box(document.getElementById('keys')),
         view: [innerWidth, innerHeight],
@@ -78,22 +78,16 @@ describe('the web page', () => {
     // Everything came from the site itself.
     const outside = demo.requests.filter((url) => !url.startsWith(env.site.url) && !url.startsWith('data:'));
     assert.deepEqual(outside, []);
-    assert.ok(demo.requests.some((url) => url.endsWith('/sortdemo.wasm')), demo.requests.join(' '));
+    assert.ok(demo.requests.some((url) => new URL(url).pathname === '/sortdemo.wasm'), demo.requests.join(' '));
     assert.deepEqual(demo.problems, []);
   });
 
   it('keeps the keys typed while the program is still loading', async () => {
-    const page = await env.browser.newPage();
     // The program's code is held back until the keys have been typed.
-    await page.setRequestInterception(true);
-    let release;
-    const held = new Promise((resolve) => { release = resolve; });
-    page.on('request', async (req) => {
-      if (req.url().endsWith('/sortdemo.wasm')) await held;
-      req.continue();
-    });
+    const {page, release, close} = await tabHoldingBack(env.browser, /^\/sortdemo\.wasm$/);
     await page.goto(env.site.url, {waitUntil: 'domcontentloaded'});
-    await page.waitForFunction(() => window.Module && Module.terminal);
+    // The terminal has the keyboard.
+    await page.waitForFunction(() => window.Module && Module.terminal.textarea && document.activeElement === Module.terminal.textarea);
     await page.keyboard.type('10');
     await page.keyboard.press('Enter');
     await page.keyboard.type('33');
@@ -104,7 +98,7 @@ describe('the web page', () => {
       const line = Module.terminal.buffer.active.getLine(13);
       return line && line.translateToString(true).includes('(Setting = 33 ms)');
     }, {timeout: 10000});
-    await page.close();
+    await close();
   });
 
   it('takes the editing keys: cursor keys are ignored, Backspace and Esc edit the line', async () => {
@@ -225,7 +219,7 @@ describe('the web page', () => {
       };
       walk(await demo.page.accessibility.snapshot());
       for (const words of menuWords('0.00000', 2)) assert.ok(names.includes(words), `"${words}" in ${names.join(' | ')}`);
-      for (const key of ['1', '0', 'Backspace', 'Esc: clear the line', 'Enter']) assert.ok(names.includes(key), key);
+      for (const key of ['1', '0', '⌫ Backspace', 'Clear the line (Esc)', 'Enter']) assert.ok(names.includes(key), key);
     }
 
     await demo.type('1\r');
@@ -245,9 +239,10 @@ describe('the web page', () => {
     assert.deepEqual(demo.problems, []);
   });
 
-  it('opened as a file, runs or says in whole words on the screen that it must be served', async () => {
+  it('opened as a file, runs or says in a visitor\'s words that it must be served, the keys dead', async () => {
     const demo = await openDemo(env.browser, pathToFileURL(path.join(siteDir, 'index.html')).href);
-    const message = 'The demo runs only from a web server: serve this folder (make serve-web does) and open it there.';
+    const message = 'The demo cannot start from a file opened on its own. ' +
+                    'Open this page from a web server instead; any static file server will do.';
     if (browserName === 'firefox') {
       // Firefox loads the program from the file beside the page.
       await demo.waitForRow(16, screens.prompt);
@@ -255,10 +250,19 @@ describe('the web page', () => {
       return;
     }
     // Chromium does not.
-    await demo.page.waitForFunction((text) => document.getElementById('hint').textContent === text, {}, message);
+    await demo.waitForState('problem');
+    const around = await demo.around();
+    assert.equal(around.hint, message);
     const rows = (await demo.rows()).map((row) => row.trim()).filter(Boolean);
     assert.ok(rows.length > 1, 'more than one row');
     assert.equal(rows.join(' '), message, 'every row ends at the end of a word');
-    assert.deepEqual((await demo.around()).reader, [message]);
+    assert.deepEqual(around.reader, [message]);
+    assert.deepEqual(await demo.page.evaluate(() => [...document.querySelectorAll('#keys button')]
+      .filter((b) => b.getAttribute('aria-disabled') !== 'true').map((b) => b.textContent)), [], 'every key dead');
+    // A tap on a dead key types nothing.
+    await demo.page.click('#keys button[data-key="5"]');
+    await new Promise((r) => setTimeout(r, 100));
+    assert.equal((await demo.rows()).join(' ').trim().replace(/ +/g, ' '), message);
+    assert.deepEqual(demo.uncaught, []);
   });
 });

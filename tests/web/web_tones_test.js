@@ -1,6 +1,8 @@
 // The tones: the audio context waits until sound is turned on, a sort with
 // sound off starts no tone, and with sound on it starts one tone per
-// exchange.
+// exchange, also when the page is hidden for a while during the sort, which
+// holds it as Ctrl-Z does in the terminal: the sound stops, nothing goes on,
+// and the time the menu shows leaves the hidden time out.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -25,7 +27,7 @@ function stableSorted(bars) {
 describe('tones in the web page', () => {
   const env = useSiteAndBrowser();
 
-  it('starts one tone per exchange with sound on, and none with sound off', async () => {
+  it('starts one tone per exchange with sound on, and none with sound off; a hidden page holds the sort', async (t) => {
     const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
     const audio = () => demo.page.evaluate(() => Module.webHost.audio && Module.webHost.audio.state);
@@ -66,6 +68,14 @@ describe('tones in the web page', () => {
         };
       });
     }, screens.barGlyph);
+    // When Enter was typed, on the page's clock.
+    await demo.page.evaluate(() => {
+      const typed = Module.terminal.onData((data) => {
+        if (data !== '\r') return;
+        window.enteredAt = performance.now();
+        typed.dispose();
+      });
+    });
     await demo.type('1\r');
     const start = await demo.page.evaluate(() => window.firstTone);
     assert.ok(start.bars, 'the starting chart, read while the first tone sounds');
@@ -74,10 +84,46 @@ describe('tones in the web page', () => {
     assert.ok(expected > 0, 'a random set of 45 bars is out of order');
 
     await demo.screenshot(outputPath('web-tones-start.png'));
+
+    // Hidden behind another tab for 2 s, some way into the sort, the page
+    // holds it: the sound stops, and nothing is drawn or started.
+    await demo.page.waitForFunction(() => Module.webHost.tonesStarted >= 20);
+    const other = await env.browser.newPage();
+    await other.bringToFront();
+    await demo.page.waitForFunction(() => document.hidden);
+    const hiddenAt = await demo.page.evaluate(() => performance.now());
+    await new Promise((r) => setTimeout(r, 200));
+    const held = async () => demo.page.evaluate(() => ({
+      tones: Module.webHost.tonesStarted,
+      sound: Module.webHost.audio.state,
+      rows: [0, 1, 2, 3, 4, 44].map((y) => Module.terminal.buffer.active.getLine(y).translateToString(true)),
+    }));
+    const heldFirst = await held();
+    assert.equal(heldFirst.sound, 'suspended', 'no sound from a hidden page');
+    await new Promise((r) => setTimeout(r, 1800));
+    assert.deepEqual(await held(), heldFirst, 'nothing goes on in a hidden page');
+    await demo.page.bringToFront();
+    await other.close();
+    const shownAt = await demo.page.evaluate(() => performance.now());
+    await demo.page.waitForFunction(() => Module.webHost.audio.state === 'running', {timeout: 5000});
+
     await demo.waitForRow(47, screens.done, 5 * 60 * 1000);
+    const doneAt = await demo.page.evaluate(() => performance.now());
     assert.equal(await demo.tonesStarted(), expected, 'one tone per exchange');
     assert.deepEqual(await demo.chart(), stableSorted(start.bars));
     assert.equal(await demo.page.evaluate(() => Module.webHost.tone), null, 'no tone left sounding');
+
+    // The time shown is the sort's own: its 60 ms tones and no more than the
+    // time it was in front, the time it was hidden left out.
+    await demo.type('\r');
+    const menu = await demo.waitForRow(16, screens.prompt);
+    const seconds = Number(/(\d+\.\d{5})$/.exec(menu[7])[1]);
+    const enteredAt = await demo.page.evaluate(() => window.enteredAt);
+    const inFront = (doneAt - enteredAt - (shownAt - hiddenAt)) / 1000;
+    t.diagnostic(`${expected} tones of 60 ms: ${(expected * 0.06).toFixed(2)} s; the menu shows ${seconds} s; ` +
+                 `${inFront.toFixed(3)} s in front, ${((shownAt - hiddenAt) / 1000).toFixed(3)} s hidden`);
+    assert.ok(seconds >= expected * 0.06 - 0.01, `${seconds} s shown for ${expected} tones`);
+    assert.ok(seconds <= inFront + 0.02, `${seconds} s shown, ${inFront} s in front`);
     assert.deepEqual(demo.problems, []);
   });
 });

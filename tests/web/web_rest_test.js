@@ -1,0 +1,150 @@
+// The page at rest at the menu: the cursor blinks on the compositor alone
+// (its one animation changes nothing but its opacity), stops blinking a few
+// seconds after the last key and starts again at the next, does not blink
+// for a visitor who asks for less motion, and then nothing of the page runs:
+// no timer and no animation frame.  In Chromium also its cost, from the
+// browser's own counters: style recalculations while it blinks, and the
+// time of the page's main thread and process at rest against a blank page's.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {describe, it} = require('node:test');
+const {screens, openDemo, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
+
+// What the cursor shows and its animations: their state and the properties
+// they change.
+function cursor(page) {
+  return page.evaluate(() => {
+    const el = document.getElementById('cursor');
+    return {
+      shown: getComputedStyle(el).visibility === 'visible',
+      animations: el.getAnimations().map((a) => ({
+        state: a.playState,
+        changes: [...new Set(a.effect.getKeyframes().flatMap((frame) => Object.keys(frame)))]
+          .filter((key) => !['offset', 'computedOffset', 'easing', 'composite'].includes(key)),
+      })),
+    };
+  });
+}
+
+// Counts every timer and animation frame the page asks for from now on.
+function countCallbacks(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.callbacksAsked = 0;
+    for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame', 'requestIdleCallback']) {
+      const ask = window[name];
+      if (!ask) continue;
+      window[name] = function (...args) {
+        ++window.callbacksAsked;
+        return ask.apply(this, args);
+      };
+    }
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The blink lasts 21 cycles of 228.57 ms.
+const BlinkMs = 4800;
+
+describe('the web page at rest', () => {
+  const env = useSiteAndBrowser();
+
+  it('blinks the cursor on the compositor, stops after a while without a key, then asks for nothing', async () => {
+    const page = await env.browser.newPage();
+    await countCallbacks(page);
+    await page.setViewport({width: 1280, height: 900});
+    await page.goto(env.site.url, {waitUntil: 'load'});
+    await page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
+      .getLine(15).translateToString(true).trimEnd() === prompt, {}, screens.prompt);
+    let now = await cursor(page);
+    assert.ok(now.shown);
+    assert.deepEqual(now.animations, [{state: 'running', changes: ['opacity']}]);
+    // Still, and nothing asked for.
+    await page.waitForFunction(() => document.getElementById('cursor').getAnimations().length === 0,
+      {timeout: BlinkMs + 2000});
+    const asked = await page.evaluate(() => window.callbacksAsked);
+    await sleep(2000);
+    assert.equal(await page.evaluate(() => window.callbacksAsked), asked, 'timers or frames asked for at rest');
+    assert.ok((await cursor(page)).shown);
+    // A key starts it again, and it moves with the cursor.
+    const placeBefore = await page.evaluate(() => document.getElementById('cursor').style.transform);
+    await page.keyboard.type('4');
+    now = await cursor(page);
+    assert.deepEqual(now.animations.map((a) => a.state), ['running']);
+    assert.notEqual(await page.evaluate(() => document.getElementById('cursor').style.transform), placeBefore);
+    // Away from the screen, steady; hidden during a sort.
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.deepEqual((await cursor(page)).animations, []);
+    await page.evaluate(() => Module.terminal.focus());
+    await page.keyboard.press('Backspace');
+    for (const keys of ['10', '5', '1']) {
+      await page.keyboard.type(keys);
+      await page.keyboard.press('Enter');
+    }
+    await page.waitForFunction(() => document.getElementById('demo').getAttribute('data-state') === 'running');
+    assert.deepEqual(await cursor(page), {shown: false, animations: []});
+    await page.close();
+  });
+
+  it('does not blink for a visitor who asks for less motion', async () => {
+    const browser = await launchBrowser({reducedMotion: true});
+    try {
+      const demo = await openDemo(browser, env.site.url);
+      await demo.waitForRow(16, screens.prompt);
+      assert.deepEqual(await cursor(demo.page), {shown: true, animations: []});
+      await demo.type('5');
+      await demo.waitForRow(16, `${screens.prompt} 5`);
+      assert.deepEqual(await cursor(demo.page), {shown: true, animations: []});
+      assert.deepEqual(demo.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  it('costs Chromium under 25 style recalculations in 5 s, and at rest what a blank page does', async (t) => {
+    if (browserName !== 'chromium') {
+      t.skip('Firefox has no such counters');
+      return;
+    }
+    const demo = await openDemo(env.browser, env.site.url);
+    const cdp = await demo.page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+      .map(({name, value}) => [name, value]));
+    const over = async (ms) => {
+      const before = await metrics();
+      await sleep(ms);
+      const after = await metrics();
+      return Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - before[name]]));
+    };
+    await demo.waitForRow(16, screens.prompt);
+    const blinking = await over(5000);
+    // At rest once the browser has also done with the page's start (its
+    // collector shrinks the heap some seconds after a page has loaded).
+    await sleep(5000);
+    const rest = await over(5000);
+    await demo.page.goto('about:blank');
+    const blank = await over(5000);
+    // The keys come in through a text box out of sight, whose caret the
+    // browser blinks, waking twice a second, as on any page where a text
+    // box has the focus: the same on a blank page.
+    await demo.page.goto('data:text/html,<textarea style="opacity: 0"></textarea>');
+    await demo.page.focus('textarea');
+    const textBox = await over(5000);
+    const share = (seconds) => (seconds / 5 * 100).toFixed(2) + ' %';
+    const shares = (m) => `main thread ${share(m.TaskDuration)}, process ${share(m.ProcessTime)}`;
+    t.diagnostic(`while the cursor blinks: ${blinking.RecalcStyleCount} style recalculations in 5 s; ${shares(blinking)}`);
+    t.diagnostic(`at rest: ${shares(rest)}; blank page: ${shares(blank)}; ` +
+                 `blank page with a text box focused: ${shares(textBox)}`);
+    assert.ok(blinking.RecalcStyleCount < 25, `${blinking.RecalcStyleCount} style recalculations`);
+    assert.equal(rest.RecalcStyleCount, 0);
+    assert.equal(rest.LayoutCount, 0);
+    // Within a few tenths of a per cent of a core: the main thread against
+    // the blank page's, the whole process (counted in steps of 10 ms)
+    // against the blank page's with a text box.
+    assert.ok(rest.TaskDuration - blank.TaskDuration < 0.004 * 5, `main thread ${share(rest.TaskDuration)}`);
+    assert.ok(rest.ProcessTime - textBox.ProcessTime < 0.005 * 5, `process ${share(rest.ProcessTime)}`);
+  });
+});
