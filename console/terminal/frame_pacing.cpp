@@ -59,10 +59,10 @@ bool FramePacing::KeepUp(const std::function<bool()>& moot) {
     return kept_up;
 }
 
-void FramePacing::Sent(std::size_t bytes, TerminalScreen& screen) {
+void FramePacing::Sent(std::size_t bytes, TerminalScreen& screen, bool cursor_visible) {
     if (!kind_) return;
     since_question_ += bytes;
-    if (since_question_ < AskEvery) return;
+    if (since_question_ < AskEvery || cursor_visible) return;
     const bool extended = *kind_ == Reply::ExtendedCursorPosition;
     if (!screen.WriteAt(AskColumn, AskRow, extended ? "\x1b[?6n" : "\x1b[6n")) return;
     if (extended)

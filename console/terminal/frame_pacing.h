@@ -49,8 +49,9 @@ public:
     // sort); false then, true otherwise.
     bool KeepUp(const std::function<bool()>& moot);
     // After a frame of `bytes` went out on `screen`: asks, once AskEvery
-    // bytes have gone since the last question.
-    void Sent(std::size_t bytes, TerminalScreen& screen);
+    // bytes have gone since the last question, with the cursor hidden (the
+    // question moves it).
+    void Sent(std::size_t bytes, TerminalScreen& screen, bool cursor_visible);
     // What the terminal had not taken was thrown away, questions with it.
     void Dropped();
 

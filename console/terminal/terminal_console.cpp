@@ -195,7 +195,7 @@ void TerminalConsole::Impl::Present() {
         drawing_frame = true;
         const std::size_t sent = Screen().Draw(owner.ScreenGrid(), waiting_for_key);
         drawing_frame = false;
-        pacing.Sent(sent, Screen());
+        pacing.Sent(sent, Screen(), waiting_for_key);
     } while (FullScreenOn() && waiter.Pending());
 }
 
