@@ -1,7 +1,6 @@
 #include "console/terminal/frame_pacing.h"
 
 #include "console/terminal/terminal_input.h"
-#include "console/terminal/terminal_screen.h"
 #include "console/terminal/waiter.h"
 
 namespace sortdemo::terminal {
@@ -11,9 +10,7 @@ namespace {
 // The question is asked with the cursor at the start of the second row,
 // where no function key's report can be, so that a plain report there is
 // the answer.
-constexpr int AskColumn = 1;
-constexpr int AskRow = 2;
-constexpr CursorArea AnswerArea{AskRow, AskColumn, AskColumn};
+constexpr CursorArea AnswerArea{FramePacing::QuestionRow, FramePacing::QuestionColumn, FramePacing::QuestionColumn};
 
 }  // namespace
 
@@ -59,13 +56,16 @@ bool FramePacing::KeepUp(const std::function<bool()>& moot) {
     return kept_up;
 }
 
-void FramePacing::Sent(std::size_t bytes, TerminalScreen& screen, bool cursor_visible) {
+std::string_view FramePacing::Question(bool cursor_visible) const {
+    if (!kind_ || cursor_visible || since_question_ < AskEvery) return {};
+    return *kind_ == Reply::ExtendedCursorPosition ? "\x1b[?6n" : "\x1b[6n";
+}
+
+void FramePacing::Sent(std::size_t bytes, bool asked) {
     if (!kind_) return;
     since_question_ += bytes;
-    if (since_question_ < AskEvery || cursor_visible) return;
-    const bool extended = *kind_ == Reply::ExtendedCursorPosition;
-    if (!screen.WriteAt(AskColumn, AskRow, extended ? "\x1b[?6n" : "\x1b[6n")) return;
-    if (extended)
+    if (!asked) return;
+    if (*kind_ == Reply::ExtendedCursorPosition)
         input_.AskedForExtendedCursor();
     else
         input_.AskedForCursor(AnswerArea);

@@ -14,13 +14,13 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "console/key_decoder.h"
 
 namespace sortdemo::terminal {
 
 class TerminalInput;
-class TerminalScreen;
 class Waiter;
 
 class FramePacing {
@@ -48,10 +48,14 @@ public:
     // answered, or until `moot` says the frame no longer matters (Esc in a
     // sort); false then, true otherwise.
     bool KeepUp(const std::function<bool()>& moot);
-    // After a frame of `bytes` went out on `screen`: asks, once AskEvery
-    // bytes have gone since the last question, with the cursor hidden (the
-    // question moves it).
-    void Sent(std::size_t bytes, TerminalScreen& screen, bool cursor_visible);
+    // The question to send at the end of the next frame, with the cursor at
+    // QuestionColumn and QuestionRow; empty while none is due, or while the
+    // cursor shows (the question moves it).
+    std::string_view Question(bool cursor_visible) const;
+    static constexpr int QuestionColumn = 1;
+    static constexpr int QuestionRow = 2;
+    // After a frame of `bytes` went out, with the question or not.
+    void Sent(std::size_t bytes, bool asked);
     // What the terminal had not taken was thrown away, questions with it.
     void Dropped();
 

@@ -193,9 +193,11 @@ void TerminalConsole::Impl::Present() {
         const auto moot = [this] { return !waiting_for_key && Keys().HasEscape(); };
         if (!pacing.KeepUp(moot)) output.Behind();
         drawing_frame = true;
-        const std::size_t sent = Screen().Draw(owner.ScreenGrid(), waiting_for_key);
+        const TerminalScreen::Sent sent =
+            Screen().Draw(owner.ScreenGrid(), waiting_for_key, pacing.Question(waiting_for_key),
+                          {FramePacing::QuestionColumn, FramePacing::QuestionRow});
         drawing_frame = false;
-        pacing.Sent(sent, Screen(), waiting_for_key);
+        pacing.Sent(sent.bytes, sent.asked);
     } while (FullScreenOn() && waiter.Pending());
 }
 

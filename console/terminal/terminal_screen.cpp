@@ -25,23 +25,23 @@ void TerminalScreen::Resize(int out_fd) {
     if (writer_) writer_->SetWindow(window_.cols, window_.rows);
 }
 
-std::size_t TerminalScreen::Draw(const CellScreen& grid, bool cursor_visible) {
-    if (!writer_) return 0;
+TerminalScreen::Sent TerminalScreen::Draw(const CellScreen& grid, bool cursor_visible, std::string_view question,
+                                          std::pair<int, int> at) {
+    if (!writer_) return {};
     frame_.clear();
     writer_->Draw(grid, cursor_visible, frame_);
+    const auto [col, row] = at;
+    const bool asking = !question.empty() && col >= 1 && col <= ScreenColumns && row >= 1 && row <= ScreenRows;
+    if (asking) {
+        frame_ += writer_->Codes().move[static_cast<std::size_t>((row - 1) * ScreenColumns + col - 1)];
+        frame_ += question;
+        writer_->CursorMoved();
+    }
     // What a write cut short (an ending signal, a hang-up, Esc on a slow
     // link) left on the terminal is not known.
-    if (!frame_.empty() && !output_->Write(frame_)) writer_->Forget();
-    return frame_.size();
-}
-
-bool TerminalScreen::WriteAt(int col, int row, std::string_view bytes) {
-    if (!writer_ || col < 1 || col > ScreenColumns || row < 1 || row > ScreenRows) return false;
-    const ScreenCodes& codes = writer_->Codes();
-    const std::string sent =
-        codes.move[static_cast<std::size_t>((row - 1) * ScreenColumns + col - 1)] + std::string(bytes);
-    writer_->CursorMoved();
-    return output_->Write(sent);
+    const bool whole = frame_.empty() || output_->Write(frame_);
+    if (!whole) writer_->Forget();
+    return {frame_.size(), asking && whole};
 }
 
 void TerminalScreen::ShowMessage(const std::vector<std::string>& rows) {

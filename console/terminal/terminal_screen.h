@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cell_screen.h"
@@ -38,11 +39,15 @@ public:
     int Rows() const { return window_.rows; }
 
     // Sends the terminal what changed since the last Draw, the cursor at
-    // the grid's cursor or hidden; returns how many bytes that took.
-    std::size_t Draw(const CellScreen& grid, bool cursor_visible);
-    // Sends `bytes`, which draw nothing (a question), with the cursor at
-    // this column and row of the screen; false if they did not all go.
-    bool WriteAt(int col, int row, std::string_view bytes);
+    // the grid's cursor or hidden, in one write; and after it `question`,
+    // which draws nothing, with the cursor at `at` (column, row).  Returns
+    // how many bytes went, and whether the question was among them.
+    struct Sent {
+        std::size_t bytes = 0;
+        bool asked = false;
+    };
+    Sent Draw(const CellScreen& grid, bool cursor_visible, std::string_view question = {},
+              std::pair<int, int> at = {1, 1});
     // Shows these rows of plain text instead of the grid, cut at the
     // window's edges.
     void ShowMessage(const std::vector<std::string>& rows);
