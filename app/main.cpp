@@ -5,9 +5,11 @@
 
 #include "app/driver.h"
 #include "app/options.h"
+#include "console/terminal/fd_io.h"
 #include "console/terminal/terminal_console.h"
 
 int main(int argc, char* argv[]) {
+    sortdemo::terminal::OpenClosedStandardDescriptors();
     sortdemo::RunOptions options;
     if (const auto status = sortdemo::AnswerOptions(argc, argv, std::cout, std::cerr, options)) return *status;
     std::string problem;

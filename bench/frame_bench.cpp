@@ -2,12 +2,14 @@
 // bars (lengths 45 down to 1: 990 exchanges, 991 charts), sound off, no
 // delay, run on three consoles, each writing to a fresh 80x50 pseudo-terminal
 // that libvterm reads on a thread of its own:
-//   - the terminal console (ncursesw), as the program uses it;
+//   - the terminal console, as the program uses it;
 //   - a full repaint: every row of every chart sent as it is drawn (cursor
 //     move, colour, 72 blanks, the bar's glyphs);
-//   - a minimal writer: keeps the chart it sent last and sends only the
-//     cells that changed, with a cursor move or a colour change only where
-//     the terminal is not already there.
+//   - a minimal writer: the frame writer the consoles share, given only
+//     cursor addressing, CR and colours: it keeps the chart it sent last and
+//     sends only the cells that changed, with a cursor move or a colour
+//     change only where the terminal is not already there, but neither
+//     erases nor repeats, and sends a blank again when its colour changes.
 // All three run the same sort on the same bars, so they are handed the same
 // sequence of charts, and all three show it on black.  For each, per chart:
 // the bytes the terminal received, the CPU time of the program's thread, and
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "console/cell_screen.h"
+#include "console/frame_writer.h"
 #include "console/memory_console.h"
 #include "console/terminal/terminal_console.h"
 #include "demo/demo_state.h"
@@ -146,8 +149,7 @@ public:
 
     // Keys to type at the terminal's keyboard once the last chart is in,
     // for what the program reads next, as a user answers the prompt once it
-    // shows; typed earlier, they would wait in the input while curses, which
-    // looks for typed keys as it updates, draws the charts.
+    // shows.
     void TypeAfterLastChart(std::string keys) { keys_after_ = std::move(keys); }
 
     // Right before the sort: lets the terminal take in what setting up sent.
@@ -254,55 +256,34 @@ private:
     int term_row_ = 0;
 };
 
-// Keeps the frame it sent last and sends only the cells that differ from
-// it, found with the diff the terminal console uses (ChangedSpans), moving the
-// cursor and changing the colour only where the terminal is not already
-// there.  One write per chart.
+// The shared frame writer with only cursor addressing, CR and colours on
+// black: nothing that saves bytes beyond leaving out the cells that have
+// not changed.  One write per chart.
+sortdemo::ScreenCodes MinimalCodes() {
+    sortdemo::ScreenCodes codes = sortdemo::Ecma48Codes("\x1b[0;40;37m", Table().foreground);
+    codes.blanks_alike = false;
+    codes.erase_line.clear();
+    for (auto* table : {&codes.repeat, &codes.erase_cells, &codes.column, &codes.forward, &codes.backward})
+        for (std::string& code : *table) code.clear();
+    return codes;
+}
+
 class MinimalConsole final : public sortdemo::MemoryConsole {
 public:
-    MinimalConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter), out_(BlackBackground) {
-        // A colour the grid never holds: every cell goes out once.
-        sent_.fill(Cell{' ', 0xFF});
-    }
+    MinimalConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter), writer_(MinimalCodes()) {}
 
     void Refresh() override {
-        const CellScreen& grid = Screen();
-        for (const sortdemo::RowSpan& span : sortdemo::ChangedSpans(sent_, grid.Cells())) {
-            const int row = span.row;
-            Cell* sent = &sent_[static_cast<std::size_t>((row - 1) * CellScreen::Columns)];
-            for (int col = span.first; col <= span.last; ++col) {
-                const Cell& cell = grid.At(col, row);
-                if (cell == sent[col - 1]) continue;
-                sent[col - 1] = cell;
-                if (row != term_row_ || col != term_col_) {
-                    if (row == term_row_ && col == 1)
-                        out_ += '\r';
-                    else
-                        AppendCursorMove(out_, col, row);
-                }
-                if (cell.colour != pen_) {
-                    out_ += table_.foreground[cell.colour & 15];
-                    pen_ = cell.colour;
-                }
-                out_ += table_.glyph[cell.code];
-                term_row_ = col == CellScreen::Columns ? 0 : row;
-                term_col_ = col + 1;
-            }
-        }
-        if (!out_.empty()) WriteAll(fd_, out_);
         out_.clear();
+        writer_.Draw(Screen(), false, out_);
+        if (!out_.empty()) WriteAll(fd_, out_);
         meter_.ChartSent();
     }
 
 private:
     int fd_;
     RunMeter& meter_;
-    const Escapes& table_ = Table();
-    sortdemo::Frame sent_{};
+    sortdemo::FrameWriter writer_;
     std::string out_;
-    int pen_ = -1;  // the terminal's default until the first colour
-    int term_col_ = 0;
-    int term_row_ = 0;
 };
 
 // Counts the charts and sends nothing: what the sort and its drawing into
@@ -518,11 +499,11 @@ int main(int argc, char** argv) {
     const double repaint_vs_console = ratio_of(Repaint, Terminal, &Figures::bytes);
     const double cpu_vs_minimal = ratio_of(Terminal, Minimal, &Figures::cpu_us);
     std::printf("\ntargets\n");
-    std::printf("  console bytes <= 1.3x the minimal writer's    %6.2fx  %s\n", bytes_vs_minimal,
-                Verdict(bytes_vs_minimal <= 1.3));
+    std::printf("  console bytes <= 0.85x the minimal writer's   %6.2fx  %s\n", bytes_vs_minimal,
+                Verdict(bytes_vs_minimal <= 0.85));
     std::printf("  console bytes >= 20x fewer than full repaint  %6.2fx  %s\n", repaint_vs_console,
                 Verdict(repaint_vs_console >= 20));
-    std::printf("  console CPU <= 3x the minimal writer's        %6.2fx  %s\n", cpu_vs_minimal,
-                Verdict(cpu_vs_minimal <= 3));
+    std::printf("  console CPU <= 1.3x the minimal writer's      %6.2fx  %s\n", cpu_vs_minimal,
+                Verdict(cpu_vs_minimal <= 1.3));
     return failures == 0 ? 0 : 1;
 }

@@ -215,10 +215,11 @@ void KeyDecoder::StartString(bool osc) {
 
 void KeyDecoder::EndString() {
     state_ = State::Ground;
-    // ESC ] 12 ; colour: the answer to a question of the cursor's colour.
-    if (osc_ && string_.size() > 3 && string_.size() <= LongestReplyString && string_.compare(0, 3, "12;") == 0 &&
-        string_[3] != '?')
-        EmitReply(Reply{Reply::CursorColour, 0, 0, string_.substr(3)});
+    // ESC ] 12 ; colour and ESC ] 10 ; colour: the answers to questions of
+    // the cursor's colour and the text's.
+    if (!osc_ || string_.size() <= 3 || string_.size() > LongestReplyString || string_[3] == '?') return;
+    if (string_.compare(0, 3, "12;") == 0) EmitReply(Reply{Reply::CursorColour, 0, 0, string_.substr(3)});
+    if (string_.compare(0, 3, "10;") == 0) EmitReply(Reply{Reply::TextColour, 0, 0, string_.substr(3)});
 }
 
 void KeyDecoder::StartCsi() {

@@ -22,6 +22,7 @@ struct Reply {
         WindowSize,        // ESC [ 8 ; rows ; columns t
         DeviceAttributes,  // ESC [ ? ... c, or ESC [ > ... c
         CursorColour,      // ESC ] 12 ; colour BEL (or ESC \)
+        TextColour,        // ESC ] 10 ; colour BEL (or ESC \): the default foreground
         // ESC [ ? row ; column R, with the page after them on some terminals:
         // the answer to ESC [ ? 6 n, which no key sends.
         ExtendedCursorPosition,
@@ -33,7 +34,7 @@ struct Reply {
     Kind kind = DeviceAttributes;
     int rows = 0;     // the cursor's row, or the window's rows
     int columns = 0;  // the cursor's column, or the window's columns
-    std::string colour;  // the cursor's colour as the terminal names it
+    std::string colour;  // the cursor's or the text's colour as the terminal names it
     bool operator==(const Reply&) const = default;
 };
 
@@ -60,7 +61,8 @@ Key KeyForByte(unsigned char byte);
 // the replies, or the Left or Right arrow (CSI D or C, SS3 D or C), which is
 // a key of its own; a UTF-8 character outside ASCII is one ignored key too.  A
 // control string (ESC ] ..., ESC P ..., up to BEL or ESC \) makes nothing,
-// unless it is the cursor's colour, a reply.  CR LF is one Enter.
+// unless it is the cursor's colour or the text's, a reply.  CR LF is one
+// Enter.
 //
 // Nothing is held without end.  A lone ESC is held back, since it may start
 // a sequence, until the next byte shows it does not or Flush says its time

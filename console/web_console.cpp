@@ -7,9 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
-#include "console/cp437.h"
 
 extern "C" {
 // Hands the terminal UTF-8 text and escape sequences.
@@ -65,28 +63,22 @@ constexpr double FrameMs = 1000.0 / 60.0;
 ConsoleTime FromMs(double ms) { return ConsoleTime(std::llround(ms * 1e6)); }
 double ToMs(ConsoleTime t) { return static_cast<double>(t.count()) / 1e6; }
 
-// The terminal's cursor to a 1-based column and row.
-void AppendMove(std::string& out, int col, int row) {
-    out += "\x1b[";
-    out += std::to_string(row);
-    out += ';';
-    out += std::to_string(col);
-    out += 'H';
+// xterm.js with the page's palette, which holds the PC colours in PC order
+// and black as its background.
+ScreenCodes WebCodes() {
+    std::array<std::string, 16> foreground;
+    for (int c = 0; c < 16; ++c) foreground[static_cast<std::size_t>(c)] = "\x1b[38;5;" + std::to_string(c) + "m";
+    return Ecma48Codes("\x1b[0;38;5;7m", foreground);
 }
 
 }  // namespace
 
 // The run clock starts at the page's time of day.
 WebConsole::WebConsole(std::optional<std::uint32_t> seed)
-    : clock_(FromMs(sortdemo_web_now_ms()),
+    : writer_(WebCodes()),
+      clock_(FromMs(sortdemo_web_now_ms()),
              FromMs(std::fmod(sortdemo_web_time_origin_ms() + sortdemo_web_now_ms(), 24.0 * 60 * 60 * 1000))),
       seed_(seed) {
-    // No cell holds this colour, so the first picture is sent whole.
-    shown_.fill(Cell{0, 0xFF});
-    for (int code = 0; code < 256; ++code) {
-        const char byte = static_cast<char>(code);
-        glyphs_[static_cast<std::size_t>(code)] = Cp437ToUtf8(std::string_view(&byte, 1));
-    }
     last_turn_ms_ = sortdemo_web_now_ms();
 }
 
@@ -102,36 +94,10 @@ void WebConsole::SetScreenMode(ScreenMode mode) {
 }
 
 void WebConsole::Present(bool cursor_visible) {
-    out_.clear();
     // xterm.js parses a write whole before it draws, so nothing needs hiding
     // while the rows change.
-    const std::vector<RowSpan> spans = ChangedSpans(shown_, ScreenGrid().Cells());
-    for (const RowSpan& span : spans) {
-        AppendMove(out_, span.first, span.row);
-        for (int col = span.first; col <= span.last; ++col) {
-            const Cell& cell = ScreenGrid().At(col, span.row);
-            if (cell.colour != shown_colour_) {
-                // The terminal's palette holds the PC colours in PC order.
-                out_ += "\x1b[38;5;";
-                out_ += std::to_string(cell.colour);
-                out_ += 'm';
-                shown_colour_ = cell.colour;
-            }
-            out_ += glyphs_[cell.code];
-        }
-    }
-    shown_ = ScreenGrid().Cells();
-    const bool wrote = !spans.empty();
-    if (wrote || ScreenGrid().Column() != shown_col_ || ScreenGrid().Row() != shown_row_) {
-        AppendMove(out_, ScreenGrid().Column(), ScreenGrid().Row());
-        shown_col_ = ScreenGrid().Column();
-        shown_row_ = ScreenGrid().Row();
-    }
-    const int want_cursor = cursor_visible ? 1 : 0;
-    if (want_cursor != shown_cursor_) {
-        out_ += cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
-        shown_cursor_ = want_cursor;
-    }
+    out_.clear();
+    writer_.Draw(ScreenGrid(), cursor_visible, out_);
     if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
 }
 

@@ -10,12 +10,12 @@
 // keeps the typed bytes, the audio context, the clock and the random source.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "console/console.h"
+#include "console/frame_writer.h"
 #include "console/pause_loop.h"
 #include "console/random_source.h"
 #include "console/run_clock.h"
@@ -89,13 +89,8 @@ private:
     void HoldWhileHidden(double asleep_ms);
 
     ScreenMode mode_ = NormalTextMode;
-    Frame shown_;             // what the terminal shows
-    int shown_colour_ = -1;   // the colour the terminal is set to; -1 unknown
-    int shown_cursor_ = -1;   // 1 shown, 0 hidden, -1 unknown
-    int shown_col_ = 0;
-    int shown_row_ = 0;
+    FrameWriter writer_;      // knows what the terminal shows
     std::string out_;         // escape sequences on their way to the terminal
-    std::array<std::string, 256> glyphs_;  // UTF-8 for every code page 437 byte
 
     KeyDecoder keys_;
     double last_turn_ms_ = 0.0;      // when the browser last had a turn

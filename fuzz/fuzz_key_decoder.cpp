@@ -88,9 +88,11 @@ std::string MakeReply(FuzzedDataProvider& in, Reply& reply) {
     const int b = in.ConsumeIntegralInRange(0, 99999);
     switch (in.ConsumeIntegralInRange(0, 4)) {
         case 4: {
+            // The cursor's colour or the text's.
+            const bool cursor = in.ConsumeBool();
             std::string colour = "rgb:" + std::to_string(a) + "/" + std::to_string(b) + "/0";
-            reply = Reply{Reply::CursorColour, 0, 0, colour};
-            return (eight_bit ? std::string("\x9d") : std::string("\x1b]")) + "12;" + colour +
+            reply = Reply{cursor ? Reply::CursorColour : Reply::TextColour, 0, 0, colour};
+            return (eight_bit ? std::string("\x9d") : std::string("\x1b]")) + (cursor ? "12;" : "10;") + colour +
                    (in.ConsumeBool() ? "\x07" : "\x1b\\");
         }
         case 0: {

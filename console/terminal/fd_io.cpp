@@ -1,5 +1,6 @@
 #include "console/terminal/fd_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,6 +18,15 @@ ReadResult ReadNow(int fd, char* buffer, std::size_t size) {
     if (got > 0) return {static_cast<std::size_t>(got), false};
     if (got == 0 || (errno != EINTR && errno != EAGAIN)) return {0, true};
     return {};
+}
+
+void OpenClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is this one.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
 }
 
 }  // namespace sortdemo::terminal

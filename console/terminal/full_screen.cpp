@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "console/cell_screen.h"
-#include "console/cp437.h"
 #include "console/terminal/locale_choice.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/utf8_probe.h"
@@ -22,7 +21,30 @@ namespace {
 // How long a terminal asked for a larger window has to make it so.
 constexpr std::chrono::milliseconds WindowRequestTime{500};
 
+// The modes the program runs in: keys read one by one as they come, not
+// echoed, CR not made LF; output sent as it is written, LF not made CR LF
+// nor CR LF; no flushing of what is queued at an interrupt.  Ctrl-C,
+// Ctrl-Z and Ctrl-S keep their meanings.
+struct termios ProgramModes(const struct termios& shell) {
+    struct termios modes = shell;
+    modes.c_iflag &= static_cast<tcflag_t>(~ICRNL);
+    modes.c_oflag &= static_cast<tcflag_t>(~(ONLCR | OCRNL));
+    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    modes.c_lflag |= NOFLSH;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
 }  // namespace
+
+void FullScreen::SetProgramModes() const { tcsetattr(in_fd_, TCSANOW, &program_modes_); }
+
+void FullScreen::Resume() {
+    if (!taken_) return;
+    SetProgramModes();
+    screen_.Forget();
+}
 
 void FullScreen::Record(Takeover::Step step, const StepHook& on_step) {
     const std::string name = step.name;
@@ -33,13 +55,19 @@ void FullScreen::Record(Takeover::Step step, const StepHook& on_step) {
 void FullScreen::Take(const StepHook& on_step) {
     if (taken_) return;
     try {
-        if (tcgetattr(in_fd_, &saved_modes_) != 0) throw std::runtime_error("cannot read the terminal's modes");
-        Record({"modes", [this] { tcsetattr(in_fd_, TCSANOW, &saved_modes_); }, nullptr, nullptr}, on_step);
-
-        // Our handlers go in before curses starts, so curses leaves these
-        // signals to us.
+        // Our handlers go in first, so that no signal finds the terminal
+        // changed and nobody to give it back.
         if (!signals::Install()) throw std::runtime_error("cannot make a pipe for the signal handlers");
         Record({"signals", [] { signals::Restore(); }, [] { signals::Install(); }, [] { signals::CloseWakePipe(); }},
+               on_step);
+
+        // The program's modes, for the whole run: the terminal's input
+        // quiet from here on, so that an answer that comes late is never
+        // shown.
+        if (tcgetattr(in_fd_, &saved_modes_) != 0) throw std::runtime_error("cannot read the terminal's modes");
+        program_modes_ = ProgramModes(saved_modes_);
+        SetProgramModes();
+        Record({"modes", [this] { tcsetattr(in_fd_, TCSANOW, &saved_modes_); }, [this] { SetProgramModes(); }, nullptr},
                on_step);
 
         MuteStderr(on_step);
@@ -74,35 +102,29 @@ void FullScreen::Take(const StepHook& on_step) {
         AskForFullWindow();
         Record({"size", [this] { GiveWindowBack(); }, [this] { AskForFullWindow(); }, nullptr}, on_step);
 
-        screen_.Start(in_fd_, out_fd_, output_, utf8_, saved_modes_);
-        // Curses has the alternate screen now, and leaves it itself.  The
-        // cursor is drawn light grey, as on the PC, so that it shows on the
-        // black screen whatever the terminal's own colours.
+        // The probe's alternate screen is the full screen's; one switch to
+        // it, and one back.
+        screen_.Start(out_fd_, output_, utf8_);
+        if (!probe_screen_) output_.Write(strings_.enter_alternate);
         probe_screen_ = false;
-        output_.Write(strings_.cursor_colour);
         ArmCrashRestore();
-        Record({"curses",
+        Record({"screen",
                 [this] {
                     signals::DisarmCrashRestore();
-                    output_.Write(CursorColourBack());
-                    screen_.Stop();
-                    // Some terminals restore the cursor's visibility along
-                    // with its position when they leave the alternate
-                    // screen, which can bring back a cursor hidden during a
-                    // sort; and some restore the colours saved by the last
-                    // cursor save on the alternate screen (curses saves it
-                    // around a scroll region), which would paint the normal
-                    // screen black.  Plain colours and the cursor shown once
-                    // more settle both.
-                    output_.Write(strings_.plain + strings_.show_cursor);
+                    // Plain colours and the cursor shown on both screens:
+                    // some terminals bring back on the normal screen the
+                    // cursor's visibility or the colours they had when
+                    // they left it.
+                    output_.Write(strings_.plain + strings_.show_cursor + CursorColourBack() +
+                                  strings_.leave_alternate + strings_.plain + strings_.show_cursor);
+                    screen_.Forget();
                 },
                 [this] {
-                    screen_.Resume();
-                    output_.Write(strings_.cursor_colour);
+                    output_.Write(strings_.enter_alternate + (cursor_grey_ ? strings_.cursor_colour : ""));
                     ArmCrashRestore();
                     screen_.Resize(out_fd_);
                 },
-                [this] { screen_.Release(); }},
+                [this] { cursor_grey_ = false; }},
                on_step);
     } catch (const std::exception&) {
         Leave(Clock::duration::zero());
@@ -113,6 +135,7 @@ void FullScreen::Take(const StepHook& on_step) {
         throw;
     }
     taken_ = true;
+    GreyCursorOnceItCanBeGivenBack();
 }
 
 void FullScreen::Leave(Clock::duration drain) {
@@ -156,16 +179,11 @@ void FullScreen::MuteStderr(const StepHook& on_step) {
 }
 
 // Asks the terminal whether it takes UTF-8, on the alternate screen where
-// no column the shell left can fool the answer.  The terminal's input stays
-// quiet (no echo, no lines) from here on, so that an answer that comes late
-// is never shown.  No answer in time, as from a terminal that cannot report
-// the cursor, leaves it to the locale; keys typed meanwhile stay typed.
+// no column the shell left can fool the answer.  No answer in time, as from
+// a terminal that cannot report the cursor, leaves it to the locale; keys
+// typed meanwhile stay typed.
 std::optional<bool> FullScreen::ProbeUtf8() {
-    struct termios quiet = saved_modes_;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 0;
-    if (signals::PendingEnd() || tcsetattr(in_fd_, TCSANOW, &quiet) != 0) return std::nullopt;
+    if (signals::PendingEnd()) return std::nullopt;
     probe_screen_ = true;
     ArmCrashRestore();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ProbeTimeoutMs);
@@ -180,16 +198,20 @@ std::optional<bool> FullScreen::ProbeUtf8() {
                 input_.Take();
         }
     };
-    // The cursor's colour is asked first: a terminal that answers both
-    // answers it before the cursor's position.
+    // The colours are asked first: a terminal that answers them and the
+    // cursor's position answers in that order.
     if (!output_.Write(strings_.enter_alternate + strings_.cursor_colour_query + Utf8FirstQuestion()))
         return std::nullopt;
-    if (!strings_.cursor_colour_query.empty()) input_.AskedForColour();
+    if (!strings_.cursor_colour_query.empty()) {
+        input_.AskedForColour();
+        input_.AskedForTextColour();
+    }
     input_.AskedForExtendedCursor();
     input_.AskedForCursor(Utf8FirstAnswerArea());
     // Either answer: a terminal that answers both sends the extended one first.
     const std::optional<Reply> before = answer(Utf8FirstAnswerArea(), std::nullopt);
     if (!before) return std::nullopt;
+    cursor_reports_ = before->kind;
     const bool extended = before->kind == Reply::ExtendedCursorPosition;
     if (!output_.Write(Utf8SecondQuestion(extended))) return std::nullopt;
     const CursorArea second = Utf8SecondAnswerArea(*before);
@@ -202,11 +224,25 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     return after ? Utf8Answer(*before, *after) : std::nullopt;
 }
 
+// The cursor is drawn light grey, as on the PC, so that it shows on the
+// black screen whatever the terminal's own colours; but only once the
+// terminal has said what to give back (an answer may come late, on a slow
+// link): a terminal that says neither its cursor's colour nor its text's
+// (urxvt, GNU screen) has its cursor left as it is.
+void FullScreen::GreyCursorOnceItCanBeGivenBack() {
+    if (!taken_ || cursor_grey_ || strings_.cursor_colour.empty()) return;
+    if (!input_.CursorColour() && !input_.TextColour()) return;
+    cursor_grey_ = true;
+    output_.Write(strings_.cursor_colour);
+    ArmCrashRestore();
+}
+
 // A terminal that cannot go back to its own cursor colour by itself (OSC
-// 112) is given it back as it said it was, if it has said so by now.
+// 112) is given it back as it said it was; one that said only the colour of
+// its text (mlterm), that, which is its cursor's unless set otherwise.
 std::string FullScreen::CursorColourBack() const {
-    const std::optional<std::string>& colour = input_.CursorColour();
-    if (!colour || strings_.cursor_colour_back.empty()) return strings_.cursor_colour_back;
+    if (!cursor_grey_) return "";
+    const std::optional<std::string>& colour = input_.CursorColour() ? input_.CursorColour() : input_.TextColour();
     return "\x1b]12;" + *colour + "\x07" + strings_.cursor_colour_back;
 }
 
@@ -248,37 +284,9 @@ void FullScreen::GiveWindowBack() {
     found_size_.reset();
 }
 
-void FullScreen::WriteLine(std::string_view cp437) const {
-    std::string text;
-    if (utf8_) {
-        text = Cp437ToUtf8(cp437);
-    } else {
-        // The box in the terminal's own line-drawing set, as curses draws
-        // the menu's; ASCII where the terminal has none.
-        bool drawing = false;
-        for (char c : cp437) {
-            const char name = LineDrawingChar(static_cast<unsigned char>(c));
-            const std::size_t at = name ? FindLineDrawing(name) : std::string::npos;
-            if ((at != std::string::npos) != drawing) {
-                text += drawing ? strings_.leave_acs : strings_.enter_acs;
-                drawing = !drawing;
-            }
-            text += at != std::string::npos ? strings_.line_drawing_map[at + 1] : AsciiStandIn(static_cast<unsigned char>(c));
-        }
-        if (drawing) text += strings_.leave_acs;
-    }
-    output_.Write(text);
-}
-
-// Where the terminal's line-drawing set has the character of this name, as
-// an index into its map of name and character pairs.
-std::size_t FullScreen::FindLineDrawing(char name) const {
-    if (strings_.enter_acs.empty()) return std::string::npos;
-    const std::string& map = strings_.line_drawing_map;
-    for (std::size_t i = 0; i + 1 < map.size(); i += 2)
-        if (map[i] == name) return i;
-    return std::string::npos;
-}
+// The box in the line-drawing set the menu's was drawn in; ASCII where the
+// terminal has none.
+void FullScreen::WriteLine(std::string_view cp437) const { output_.Write(screen_.Text(cp437)); }
 
 void FullScreen::ClearNormalScreen() const { output_.Write(strings_.clear); }
 

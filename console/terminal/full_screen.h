@@ -1,6 +1,7 @@
-// Taking the terminal's full screen and giving it back: the terminal's modes,
-// the signal handlers, standard error, the question of UTF-8, the character
-// type, the window's size and curses, each a step recorded as it is made.
+// Taking the terminal's full screen and giving it back: the signal handlers,
+// the terminal's modes, standard error, the question of UTF-8, the
+// character type, the window's size and the screen, each a step recorded as
+// it is made.
 // Leaving, a failed start and an ending signal give them back the same way;
 // a suspend gives them back and makes them again.  The character type alone
 // is given back apart, once nothing else of the process may read it.
@@ -14,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/curses_screen.h"
 #include "console/terminal/takeover.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminal_output.h"
+#include "console/terminal/terminal_screen.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/waiter.h"
 #include "console/terminal/window_size.h"
@@ -60,8 +61,18 @@ public:
         steps_.GiveBack();
     }
     void TakeBack() { steps_.TakeBack(); }
+    // After a stop that could not be caught, or whatever the shell did
+    // meanwhile: the program's modes set again, and the screen painted
+    // afresh at the next draw.
+    void Resume();
 
-    CursesScreen& Screen() { return screen_; }
+    TerminalScreen& Screen() { return screen_; }
+    // How the terminal answered the start's question of the cursor, if it
+    // did.
+    const std::optional<Reply::Kind>& CursorReports() const { return cursor_reports_; }
+    // Turns the cursor light grey, once the terminal has said what to give
+    // it back.
+    void GreyCursorOnceItCanBeGivenBack();
     // Text on the terminal's own screen, outside the full screen: code page
     // 437 as UTF-8, or as ASCII stand-ins on a terminal without it.
     void WriteLine(std::string_view cp437) const;
@@ -74,8 +85,8 @@ private:
     void AskForFullWindow();
     void GiveWindowBack();
     void ArmCrashRestore();
+    void SetProgramModes() const;
     std::string CursorColourBack() const;
-    std::size_t FindLineDrawing(char name) const;
 
     int in_fd_;
     int out_fd_;
@@ -86,14 +97,17 @@ private:
     bool utf8_ = false;
     Takeover steps_;
     struct termios saved_modes_ {};
+    struct termios program_modes_ {};
+    std::optional<Reply::Kind> cursor_reports_;
+    bool cursor_grey_ = false;  // the cursor is light grey while the screen is the program's
     int saved_stderr_ = -1;
     std::optional<std::string> saved_ctype_;  // until given back
     TerminalStrings strings_;
-    // The probe's alternate screen, until curses takes it over.
+    // The probe's alternate screen, until the screen step takes it over.
     bool probe_screen_ = false;
     // The window's size when it was found too small and asked to grow.
     std::optional<WindowSize> found_size_;
-    CursesScreen screen_;
+    TerminalScreen screen_;
 };
 
 }  // namespace sortdemo::terminal

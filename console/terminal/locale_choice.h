@@ -10,7 +10,7 @@ namespace sortdemo::terminal {
 // What to do with the user's character type.
 enum class CtypeChoice {
     Keep,      // it fits the terminal
-    UseC,      // the terminal is not UTF-8: "C", so that curses sends it no byte above 0x7F
+    UseC,      // the terminal is not UTF-8: "C", so that no library takes it for one
     FindUtf8,  // the terminal is UTF-8 and the locale is not: a UTF-8 one, if the system has one
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -43,6 +44,10 @@ volatile sig_atomic_t pending_end = 0;
 volatile sig_atomic_t pending_stop = 0;
 volatile sig_atomic_t pending_resize = 0;
 int wake_pipe[2] = {-1, -1};
+// Set before a byte goes into the wake pipe, so that the pipe is read only
+// when there is something in it: the main path drains it before every frame.
+std::atomic<bool> woken{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 std::array<struct sigaction, NSIG> saved_actions{};
 std::array<bool, NSIG> installed{};
@@ -63,6 +68,7 @@ volatile sig_atomic_t crash_fd = -1;
 
 void Wake() {
     if (wake_pipe[1] >= 0) {
+        woken = true;
         const int saved = errno;
         [[maybe_unused]] ssize_t n = write(wake_pipe[1], "x", 1);
         errno = saved;
@@ -81,8 +87,8 @@ extern "C" void OnWindow(int) {
     pending_resize = 1;
     Wake();
 }
-// Curses cannot be called here; the bytes and modes were worked out when the
-// screen was taken.  The descriptor does not block: a terminal that takes
+// Nothing can be worked out here; the bytes and modes were, when the screen
+// was taken.  The descriptor does not block: a terminal that takes
 // nothing has its output started again (after Ctrl-S) and what it still
 // holds thrown away, and a sequence cut short by that ended by CAN.
 extern "C" void OnCrash(int sig) {
@@ -176,11 +182,11 @@ void CloseWakePipe() {
 int WakeFd() { return wake_pipe[0]; }
 
 bool Drain() {
-    if (wake_pipe[0] < 0) return false;
-    bool woken = false;
+    if (wake_pipe[0] < 0 || !woken.exchange(false)) return false;
     char drain[64];
-    while (read(wake_pipe[0], drain, sizeof drain) > 0) woken = true;
-    return woken;
+    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+    return true;
 }
 
 int PendingEnd() { return pending_end; }

@@ -11,12 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 #include "console/host.h"
 #include "console/pause_loop.h"
 #include "console/random_source.h"
 #include "console/run_clock.h"
+#include "console/terminal/frame_pacing.h"
 #include "console/terminal/full_screen.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal_input.h"
@@ -61,6 +61,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     // down, and its clock stands still.
     RunClock clock;
     PauseLoop pauses;
+    FramePacing pacing;
     std::optional<std::uint32_t> seed;
     RandomSource random;
 
@@ -73,10 +74,12 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
           full(in, out, input, output, waiter),
           speaker(signals::ProgramSignals()),
           clock(Now(), UtcTimeOfDay()),
+          pacing(input, waiter),
           seed(given_seed) {
         // A write that has to wait for the terminal holds the program; one
         // of a frame of a sort is given up once Esc is pressed to stop it.
         output.OnWait([this] { Hold(); }, [this] { Release(); });
+        pacing.OnWait([this] { Hold(); }, [this] { Release(); });
         output.GiveUpWhen([this] { return drawing_frame && !waiting_for_key && Keys().HasEscape(); });
     }
 
@@ -84,7 +87,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     // The terminal has gone (it hung up): the program leaves as at the end
     // of its input, at once.
     bool HungUp() const { return input.Closed() || output.HungUp(); }
-    CursesScreen& Screen() { return full.Screen(); }
+    TerminalScreen& Screen() { return full.Screen(); }
     bool FullScreenOn() const { return full.Taken(); }
     void Leave(Clock::duration drain = AnswerDrainTime) { full.Leave(drain); }
     void EndIfSignalled();
@@ -142,7 +145,7 @@ void TerminalConsole::Impl::Suspend() {
 // the modes meanwhile.
 void TerminalConsole::Impl::LookAtWindow() {
     if (!FullScreenOn()) return;
-    Screen().Resume();
+    full.Resume();
     Screen().Resize(out_fd);
 }
 
@@ -167,9 +170,7 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
     input.Take();
     for (bool show = true; FullScreenOn() && !Screen().LargeEnough() && !HungUp();) {
         if (show) {
-            const char* tmux = std::getenv("TMUX");
-            Screen().ShowMessage(
-                TooSmallMessage({Screen().Columns(), Screen().Rows()}, tmux != nullptr && *tmux != '\0'));
+            Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}, MultiplexerAround()));
         }
         const Woken woken = waiter.Wait(WaitExits::Input(input.Fd()));
         if (woken.input) input.TakeAndDropKeys();
@@ -187,9 +188,17 @@ void TerminalConsole::Impl::Present() {
         waiter.ActOnSignals();
         WaitUntilLargeEnough();
         if (!FullScreenOn()) return;
+        full.GreyCursorOnceItCanBeGivenBack();
+        // A frame of a sort that Esc has made moot is not waited for: the
+        // terminal's queue goes when Esc is taken.
+        const auto moot = [this] { return !waiting_for_key && Keys().HasEscape(); };
+        if (!pacing.KeepUp(moot)) output.Behind();
         drawing_frame = true;
-        Screen().Draw(owner.ScreenGrid(), waiting_for_key);
+        const TerminalScreen::Sent sent =
+            Screen().Draw(owner.ScreenGrid(), waiting_for_key, pacing.Question(waiting_for_key),
+                          {FramePacing::QuestionColumn, FramePacing::QuestionRow});
         drawing_frame = false;
+        pacing.Sent(sent.bytes, sent.asked);
     } while (FullScreenOn() && waiter.Pending());
 }
 
@@ -267,6 +276,7 @@ ScreenMode TerminalConsole::CurrentScreenMode() { return impl_->FullScreenOn() ?
 void TerminalConsole::SetScreenMode(ScreenMode mode) {
     if (mode == ColourText80x50) {
         impl_->full.Take([this](std::string_view step) { StepTaken(step); });
+        impl_->pacing.Answers(impl_->full.CursorReports());
         impl_->Screen().Resize(impl_->out_fd);
         ScreenGrid().SetForeground(7);
         ScreenGrid().Clear();
@@ -295,8 +305,10 @@ void TerminalConsole::WriteText(std::string_view cp437) {
 }
 
 void TerminalConsole::WriteCell(unsigned char code) {
+    // Straight into the grid: a chart is thousands of cells.
+    if (impl_->FullScreenOn()) return GridConsole::WriteCell(code);
     const char byte = static_cast<char>(code);
-    WriteText(std::string_view(&byte, 1));
+    impl_->full.WriteLine(std::string_view(&byte, 1));
 }
 
 void TerminalConsole::WriteNewLine() {
@@ -331,7 +343,10 @@ std::optional<Key> TerminalConsole::TakeControlKey() {
     const std::optional<Key> key = im.Keys().TakeControlKey();
     // Esc stops the sort: what a slow terminal still holds of it is not
     // waited for, the menu comes next, painted afresh.
-    if (key && key->kind == Key::Escape && im.output.DropQueued()) im.Screen().Resize(im.out_fd);
+    if (key && key->kind == Key::Escape && im.output.DropQueued()) {
+        im.pacing.Dropped();
+        im.Screen().Resize(im.out_fd);
+    }
     return key;
 }
 

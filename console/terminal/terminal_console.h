@@ -1,11 +1,12 @@
-// The console on a real terminal: the screen through ncursesw on the
-// terminal's own descriptors, tones through the audio device.
+// The console on a real terminal: the screen drawn with the codes of the
+// terminal's terminfo entry on its own descriptors, tones through the audio
+// device.
 //
 // In the full-screen mode the program writes into an 80x50 cell grid; a
-// refresh hands curses only the cells that changed since the last one, and
-// curses sends the terminal only what differs from what it shows.  A window
-// smaller than the screen needs shows a plain message instead until it is
-// large enough; a window smaller than that at the start is first asked to
+// refresh sends the terminal, in one write, only what differs from what it
+// shows.  Whatever the window's size the screen stays 80x50, in its top
+// left corner.  A window smaller than that shows a plain message instead
+// until it is large enough; one smaller at the start is first asked to
 // become 80x50, and asked for its own size again on the way out.  Every
 // signal that ends the process by default (Ctrl-C, SIGTERM, SIGHUP and the
 // rest) gives the terminal back before the program ends by that signal;
@@ -61,7 +62,7 @@ public:
 
 protected:
     // Called with the name of each change that taking the screen makes
-    // ("modes", "signals", "stderr", "probe", "locale", "size", "curses")
+    // ("signals", "modes", "stderr", "probe", "locale", "size", "screen")
     // once it is made; what it throws makes the start fail there.
     virtual void StepTaken(std::string_view /*step*/) {}
 

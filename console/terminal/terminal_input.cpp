@@ -24,11 +24,12 @@ void TerminalInput::Feed(std::string_view bytes, Clock::time_point now) {
     }
 }
 
-// Replies other than cursor reports and the cursor's colour answer nothing
-// the program asks; they are taken off and dropped.
+// Replies other than cursor reports and the colours answer nothing the
+// program asks; they are taken off and dropped.
 void TerminalInput::CountAnswers() {
     while (std::optional<Reply> reply = keys_.NextReply()) {
         if (reply->kind == Reply::CursorColour) cursor_colour_ = reply->colour;
+        if (reply->kind == Reply::TextColour) text_colour_ = reply->colour;
         if (reply->kind == Reply::CursorPosition || reply->kind == Reply::ExtendedCursorPosition) {
             if (reports_.size() >= MaxReports) reports_.pop_front();
             reports_.push_back(*reply);
@@ -74,6 +75,8 @@ void TerminalInput::Ask(Reply::Kind answer, Clock::time_point now) {
 }
 
 void TerminalInput::AskedForColour(Clock::time_point now) { Ask(Reply::CursorColour, now); }
+
+void TerminalInput::AskedForTextColour(Clock::time_point now) { Ask(Reply::TextColour, now); }
 
 void TerminalInput::AskedForCursor(CursorArea where, Clock::time_point now) {
     keys_.ExpectCursorAt(where);

@@ -50,10 +50,12 @@ public:
     KeyDecoder& Keys() { return keys_; }
 
     // The program asked the terminal a question: the cursor's colour (OSC
-    // 12), where the cursor is with ESC [ 6 n, whose answer is a reply only
-    // within `where`, or with ESC [ ? 6 n.  A terminal answers in order, so
-    // an answer settles every question asked before its own too.
+    // 12), the text's (OSC 10), where the cursor is with ESC [ 6 n, whose
+    // answer is a reply only within `where`, or with ESC [ ? 6 n.  A
+    // terminal answers in order, so an answer settles every question asked
+    // before its own too.
     void AskedForColour(Clock::time_point now = Clock::now());
+    void AskedForTextColour(Clock::time_point now = Clock::now());
     void AskedForCursor(CursorArea where, Clock::time_point now = Clock::now());
     void AskedForExtendedCursor(Clock::time_point now = Clock::now());
     // Whether an answer is still owed.
@@ -63,8 +65,9 @@ public:
     // given) not yet taken; the reports that came before it are dropped.
     // Every report counts, however late.
     std::optional<Reply> TakeCursorReport(CursorArea where, std::optional<Reply::Kind> kind = std::nullopt);
-    // The cursor's colour, if the terminal has said it.
+    // The cursor's colour and the text's, if the terminal has said them.
     const std::optional<std::string>& CursorColour() const { return cursor_colour_; }
+    const std::optional<std::string>& TextColour() const { return text_colour_; }
 
     // Reads and swallows what comes while an answer is owed or the decoder
     // holds a sequence begun, until the deadline: a late answer, or the rest
@@ -94,6 +97,7 @@ private:
     std::deque<Question> owed_;
     std::deque<Reply> reports_;
     std::optional<std::string> cursor_colour_;
+    std::optional<std::string> text_colour_;
 };
 
 }  // namespace sortdemo::terminal

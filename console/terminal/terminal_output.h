@@ -1,13 +1,14 @@
-// Everything the program sends the terminal goes through here, curses'
-// output included, so that no write waits without end.  A terminal whose
-// output is stopped (Ctrl-S) or whose link has stalled makes a write wait:
-// once the wait is longer than a slow terminal's, the console is told (it
-// holds the program), and an ending signal ends the wait.  Keys typed
-// meanwhile are taken in, so that an Esc is seen as soon as the write is
-// done; a stop or a change of window is acted on once it is.  Once an ending
-// signal has come, nothing waits at all: what the terminal cannot take at
-// once of the give-back is dropped, after the output still queued for it is
-// thrown away to make room.  A terminal that has hung up takes nothing more.
+// Everything the program sends the terminal goes through here, every frame
+// of the screen in one write, so that no write waits without end.  A
+// terminal whose output is stopped (Ctrl-S) or whose link has stalled makes
+// a write wait: once the wait is longer than a slow terminal's, the console
+// is told (it holds the program), and an ending signal ends the wait.  Keys
+// typed meanwhile are taken in, so that an Esc is seen as soon as the write
+// is done; a stop or a change of window is acted on once it is.  Once an
+// ending signal has come, nothing waits at all: what the terminal cannot
+// take at once of the give-back is dropped, after the output still queued
+// for it is thrown away to make room.  A terminal that has hung up takes
+// nothing more.
 #pragma once
 
 #include <chrono>
@@ -53,6 +54,9 @@ public:
     // given up meanwhile; the screen must then be painted afresh, since what
     // the terminal shows is not known.  A sequence cut short is ended by CAN.
     bool DropQueued();
+    // The terminal is known to be behind what was written (a question to it
+    // is not answered yet): the next DropQueued throws that away too.
+    void Behind() { found_full_ = true; }
     // The descriptor written to, for writes from a signal handler.
     int Fd() const { return fd_; }
 

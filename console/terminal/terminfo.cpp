@@ -1,11 +1,11 @@
 #include "console/terminal/terminfo.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 #include <term.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "console/cp437.h"
 
 namespace sortdemo::terminal {
 
@@ -24,9 +24,10 @@ int AppendExpanded(int ch) {
     return ch;
 }
 
-std::string Expand(const char* name) {
+// A string as tputs sends it: padding worked out, never written as text.
+std::string Put(const char* value) {
     std::string out;
-    if (const char* value = Capability(name)) {
+    if (value != nullptr) {
         expanding = &out;
         tputs(value, 1, AppendExpanded);
         expanding = nullptr;
@@ -34,15 +35,24 @@ std::string Expand(const char* name) {
     return out;
 }
 
+std::string Expand(const char* name) { return Put(Capability(name)); }
+
+// A capability with its parameters filled in; empty if there is none.
+template <typename... Params>
+std::string ExpandWith(const char* name, Params... params) {
+    const char* value = Capability(name);
+    return value ? Put(tiparm(value, params...)) : std::string();
+}
+
 // Loads $TERM's entry as the current terminal, for the length of a call;
-// curses keeps its own.
+// nothing of it is kept after.
 class TermEntry {
 public:
     explicit TermEntry(int fd) {
         const char* term = std::getenv("TERM");
         int error = 0;
         saved_ = cur_term;
-        loaded_ = term != nullptr && *term != '\0' && setupterm(term, fd, &error) == OK;
+        loaded_ = term != nullptr && *term != '\0' && setupterm(term, fd, &error) == 0;
     }
     ~TermEntry() {
         if (loaded_) del_curterm(cur_term);
@@ -91,16 +101,103 @@ std::optional<TerminalStrings> TerminalStrings::Load(int out_fd) {
     s.show_cursor = Expand("cnorm");
     const char* term = std::getenv("TERM");
     if (term == nullptr || std::strncmp(term, "linux", 5) != 0) {
-        s.cursor_colour_query = "\x1b]12;?\x07";
+        s.cursor_colour_query = "\x1b]12;?\x07\x1b]10;?\x07";
         s.cursor_colour = "\x1b]12;rgb:aa/aa/aa\x07";
         s.cursor_colour_back = "\x1b]112\x07";
     }
-    if (Capability("smacs") != nullptr && Capability("acsc") != nullptr) {
-        s.enter_acs = Expand("enacs") + Expand("smacs");
-        s.leave_acs = Expand("rmacs");
-        s.line_drawing_map = Capability("acsc");
-    }
     return s;
+}
+
+namespace {
+
+// The pen: the PC's 16 colours as the terminal has them, on black.
+void LoadPen(ScreenCodes& codes) {
+    const int colours = tigetnum("colors");
+    const bool ansi = Capability("setaf") != nullptr;
+    // setf and setb number the colours as the PC does.
+    const bool pc_order = !ansi && Capability("setf") != nullptr;
+    std::string black;
+    if (colours >= 8 && (ansi || pc_order)) black = ExpandWith(ansi ? "setab" : "setb", 0);
+    codes.reset = Expand("sgr0") + black;
+    codes.bold = Expand("bold");
+    // Where the terminal has 8 colours, or none, colours 8 to 15 are bold.
+    codes.bright_as_bold = colours < 16 || !(ansi || pc_order);
+    if (colours < 8 || !(ansi || pc_order)) return;
+    for (int c = 0; c < 16; ++c) {
+        const int pc = colours >= 16 ? c : c & 7;
+        codes.foreground[static_cast<std::size_t>(c)] =
+            ansi ? ExpandWith("setaf", PcToAnsiColour(pc)) : ExpandWith("setf", pc);
+    }
+    codes.reset += codes.foreground[7];
+    // Without bce, an erase blanks in the terminal's own background, not in
+    // the black that the pen has.
+    codes.erase_paints_pen = black.empty() || tigetflag("bce") == 1;
+}
+
+// The glyphs in UTF-8; or the box and the shade from the terminal's
+// line-drawing set (acsc), everything else as ASCII.
+void LoadGlyphs(ScreenCodes& codes, bool utf8) {
+    const char* acsc = Capability("acsc");
+    const bool line_drawing = !utf8 && acsc != nullptr && Capability("smacs") != nullptr;
+    if (line_drawing) {
+        codes.enter_line_drawing = Expand("smacs");
+        codes.leave_line_drawing = Expand("rmacs");
+    }
+    const std::size_t map_length = acsc ? std::strlen(acsc) : 0;
+    for (int code = 0; code < 256; ++code) {
+        const auto byte = static_cast<unsigned char>(code);
+        ScreenCodes::Glyph& glyph = codes.glyphs[byte];
+        if (utf8) {
+            glyph.bytes = Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+            continue;
+        }
+        glyph.bytes = std::string(1, AsciiStandIn(byte));
+        const char name = LineDrawingChar(byte);
+        for (std::size_t i = 0; line_drawing && name && i + 1 < map_length; i += 2) {
+            if (acsc[i] != name) continue;
+            glyph = {std::string(1, acsc[i + 1]), true};
+            break;
+        }
+    }
+}
+
+// REP repeats the character before it; terminfo's rep writes the character
+// itself first, which the writer has already written.
+std::string RepeatTail(int more) {
+    const std::string with_char = ExpandWith("rep", 'x', more + 1);
+    if (with_char.size() < 2 || with_char[0] != 'x' || with_char.find('x', 1) != std::string::npos) return {};
+    return with_char.substr(1);
+}
+
+}  // namespace
+
+std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8) {
+    const TermEntry entry(out_fd);
+    if (!entry.Loaded() || Capability("cup") == nullptr) return std::nullopt;
+    ScreenCodes codes;
+    codes.move.reserve(ScreenColumns * ScreenRows);
+    for (int row = 0; row < ScreenRows; ++row)
+        for (int col = 0; col < ScreenColumns; ++col) codes.move.push_back(ExpandWith("cup", row, col));
+    LoadPen(codes);
+    for (int n = 1; n <= ScreenColumns; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        codes.column[i] = ExpandWith("hpa", n - 1);
+        codes.forward[i] = ExpandWith("cuf", n);
+        codes.backward[i] = ExpandWith("cub", n);
+        if (codes.erase_paints_pen) codes.erase_cells[i] = ExpandWith("ech", n);
+        codes.repeat[i] = RepeatTail(n);
+    }
+    if (codes.forward[1].empty()) codes.forward[1] = Expand("cuf1");
+    if (codes.backward[1].empty()) codes.backward[1] = Expand("cub1");
+    codes.to_line_start = Expand("cr");
+    if (codes.erase_paints_pen) codes.erase_line = Expand("el");
+    LoadGlyphs(codes, utf8);
+    // The line-drawing set is made ready once, where the screen is cleared.
+    codes.clear = (codes.enter_line_drawing.empty() ? "" : Expand("enacs")) + Expand("clear");
+    codes.hide_cursor = Expand("civis");
+    codes.show_cursor = Expand("cnorm");
+    codes.scrolls_at_last_cell = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+    return codes;
 }
 
 }  // namespace sortdemo::terminal

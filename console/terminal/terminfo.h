@@ -1,10 +1,12 @@
 // What the terminfo database says of the terminal: whether the program can
-// run on it, and the strings the program writes itself, outside curses
-// (before curses starts, after it stops, in a crash).
+// run on it, the codes the screen is drawn with, and the strings written
+// around the full screen (taking it, giving it back, in a crash).
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "console/frame_writer.h"
 
 namespace sortdemo::terminal {
 
@@ -20,13 +22,10 @@ struct TerminalStrings {
     std::string clear;            // clear
     std::string plain;            // sgr0 and op: no attributes, the terminal's own colours
     std::string show_cursor;      // cnorm
-    std::string enter_acs;        // smacs, enacs before it: into the line-drawing set
-    std::string leave_acs;        // rmacs
-    std::string line_drawing_map; // acsc: pairs of a line-drawing name and the byte that draws it
-    // The cursor's colour asked, set to the PC's light grey, and the
-    // terminal's own given back (OSC 12 and OSC 112, which terminals that do
-    // not know them ignore); empty on the Linux console, which would show
-    // them as text.
+    // The cursor's colour and the text's asked (OSC 12 and OSC 10), the
+    // cursor set to the PC's light grey, and the terminal's own given back
+    // (OSC 112; terminals that do not know these ignore them); empty on
+    // the Linux console, which would show them as text.
     std::string cursor_colour_query;
     std::string cursor_colour;
     std::string cursor_colour_back;
@@ -34,5 +33,11 @@ struct TerminalStrings {
     // The strings for $TERM on `out_fd`; nothing if it is not known.
     static std::optional<TerminalStrings> Load(int out_fd);
 };
+
+// The codes to draw the full screen with on $TERM: every cell on black
+// where the terminal has colours (colours 8 to 15 as bold where it has only
+// 8), the glyphs as UTF-8 or from its line-drawing set and ASCII.  Nothing
+// if the terminal is not known or cannot address the cursor.
+std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8);
 
 }  // namespace sortdemo::terminal

@@ -2,6 +2,8 @@
 
 #include <sys/ioctl.h>
 
+#include <cstdlib>
+
 #include "console/cell_screen.h"
 
 namespace sortdemo::terminal {
@@ -18,7 +20,17 @@ std::string WindowSizeRequest(WindowSize size) {
     return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.cols) + "t";
 }
 
-std::vector<std::string> TooSmallMessage(WindowSize size, bool in_tmux) {
+Multiplexer MultiplexerAround() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (set("TMUX")) return Multiplexer::Tmux;
+    if (set("STY")) return Multiplexer::Screen;
+    return Multiplexer::None;
+}
+
+std::vector<std::string> TooSmallMessage(WindowSize size, Multiplexer inside) {
     std::vector<std::string> rows = {
         "This window is " + std::to_string(size.cols) + " columns by " + std::to_string(size.rows) + " rows.",
         "",
@@ -27,10 +39,17 @@ std::vector<std::string> TooSmallMessage(WindowSize size, bool in_tmux) {
         "",
         "Make the window larger, or press Ctrl-C to leave.",
     };
-    if (in_tmux && size.cols >= ScreenColumns && size.rows == ScreenRows - 1) {
+    if (size.cols < ScreenColumns || size.rows != ScreenRows - 1) return rows;
+    const std::string taller = "make the window " + std::to_string(ScreenRows + 1) + " rows.";
+    if (inside == Multiplexer::Tmux) {
         rows.push_back("");
         rows.push_back("tmux's status line takes a row: turn it off with `tmux set status off`,");
-        rows.push_back("or make the window " + std::to_string(ScreenRows + 1) + " rows");
+        rows.push_back("or " + taller);
+    } else if (inside == Multiplexer::Screen) {
+        rows.push_back("");
+        rows.push_back("GNU screen's hard status line or caption takes a row: turn it off with");
+        rows.push_back("Ctrl-A :hardstatus ignore (or Ctrl-A :caption splitonly for the caption),");
+        rows.push_back("or " + taller);
     }
     return rows;
 }

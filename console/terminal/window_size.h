@@ -24,9 +24,15 @@ bool LargeEnough(WindowSize size);
 // rows and columns; xterm, VTE and others honour it, the rest ignore it.
 std::string WindowSizeRequest(WindowSize size);
 
+// The terminal multiplexer the program runs inside, as its environment
+// says ($TMUX, GNU screen's $STY); the innermost where both are set is not
+// known, and tmux is named.
+enum class Multiplexer { None, Tmux, Screen };
+Multiplexer MultiplexerAround();
+
 // The rows of the message shown instead of the screen while the window is
-// too small.  Inside tmux a window one row short is most likely tmux's
-// status line, and the message says so.
-std::vector<std::string> TooSmallMessage(WindowSize size, bool in_tmux = false);
+// too small.  Inside tmux or GNU screen a window one row short is most
+// likely their status line, and the message says how to make room.
+std::vector<std::string> TooSmallMessage(WindowSize size, Multiplexer inside = Multiplexer::None);
 
 }  // namespace sortdemo::terminal

@@ -173,8 +173,11 @@ private:
         PtyTerminal& t = Term();
         switch (cell_.state) {
             case State::Probe:
-                // The program asks as soon as it starts, and waits 200 ms.
-                t.WaitFor([] { return false; }, 30ms);
+                // The program asks as soon as it has the terminal, and waits
+                // 200 ms for an answer; the event comes once it has asked,
+                // however long its start took (a sanitizer's, a busy
+                // machine's).
+                ASSERT_TRUE(t.WaitFor([&t] { return t.RawLog().find("\x1b[6n") != std::string::npos; }, Bound));
                 break;
             case State::MenuPrompt: ASSERT_TRUE(RowReads(t, 16, MenuPrompt)); break;
             case State::DelayPrompt:

@@ -220,12 +220,59 @@ TEST(RealTerminals, TheCursorIsLightGreyWhileTheProgramRunsAndTheTerminalsOwnAft
     EXPECT_EQ(linux_console.term.RawLog().find("\x1b]1"), std::string::npos);
 }
 
+// A terminal that ignores OSC 112 (urxvt) keeps the light grey unless the
+// program sets its own colour back: the cursor's as the terminal said it,
+// or where it did not say, its text's, which is its cursor's unless the user
+// set one.  A terminal that says neither (urxvt) has its cursor's colour
+// left alone.  Each way out, the cursor has its own colour again.
+TEST(RealTerminals, TheCursorGetsItsOwnColourBackWhateverTheTerminalSays) {
+    using Answers = Emulation::ColourAnswers;
+    struct Kind {
+        std::string name;
+        Emulation emulation;
+        bool turned_grey;
+    };
+    const std::vector<Kind> kinds = {
+        {"says both colours, resets (xterm)", {.colourAnswers = Answers::TextAndCursor}, true},
+        {"says its text's colour, ignores OSC 112",
+         {.colourAnswers = Answers::TextOnly, .resetsCursorColour = false}, true},
+        {"says neither colour, ignores OSC 112 (urxvt)",
+         {.colourAnswers = Answers::None, .resetsCursorColour = false}, false},
+    };
+    struct Way {
+        std::string name;
+        std::function<void(PtyTerminal&)> leave;
+        std::string status;
+    };
+    const std::vector<Way> ways = {
+        {"0 at the menu", [](PtyTerminal& t) { t.Send("0\r"); }, "exited with 0"},
+        {"SIGTERM mid-sort",
+         [](PtyTerminal& t) {
+             ASSERT_TRUE(StartSort(t, 1));
+             t.Signal(SIGTERM);
+         },
+         "killed by SIGTERM"},
+    };
+    for (const Kind& kind : kinds) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(kind.name + ", " + way.name);
+            Demo s(DemoOptions(), kind.emulation);
+            ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+            EXPECT_EQ(s.term.CursorColour(), kind.turned_grey ? "rgb:aa/aa/aa" : "");
+            way.leave(s.term);
+            EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), way.status);
+            const std::string after = s.term.CursorColour();
+            EXPECT_TRUE(after.empty() || after == s.term.OwnCursorColour()) << after;
+        }
+    }
+}
+
 // tmux's status line makes an 80x50 window 80x49, and no request to grow it
 // helps: inside tmux the message of a window one row short says so.
 TEST(RealTerminals, InsideTmuxAWindowOneRowShortIsExplained) {
     const std::vector<std::string> tmux_rows = {
         "tmux's status line takes a row: turn it off with `tmux set status off`,",
-        "or make the window 51 rows",
+        "or make the window 51 rows.",
     };
     for (const bool in_tmux : {true, false}) {
         SCOPED_TRACE(in_tmux ? "inside tmux" : "outside tmux");

@@ -55,7 +55,7 @@ struct ChildSetup {
     char** envp;
     int slave;
     int stdinFd;   // the slave or /dev/null
-    int stderrFd;  // the slave or the pipe
+    int stderrFd;  // the slave, the pipe, or -1 for none
     int execSync;  // closed on exec: the parent's sign that the program runs
     const std::vector<int>* ignored;
 };
@@ -63,7 +63,10 @@ struct ChildSetup {
 [[noreturn]] void ExecProgram(const ChildSetup& s) {
     dup2(s.stdinFd, 0);
     dup2(s.slave, 1);
-    dup2(s.stderrFd, 2);
+    if (s.stderrFd >= 0)
+        dup2(s.stderrFd, 2);
+    else
+        close(2);
     for (int fd = 0; fd <= 2; ++fd) fcntl(fd, F_SETFD, 0);
     // A fresh start for signals: the test runner may have ignored or
     // blocked some, and that would be inherited across exec.
@@ -236,6 +239,7 @@ void PtyTerminal::Start(const std::string& program, const LaunchOptions& options
         stderrPipe_ = errPipe[0];
         fcntl(stderrPipe_, F_SETFL, O_NONBLOCK);
     }
+    if (options.stderrClosed) setup.stderrFd = -1;
     int channel[2] = {-1, -1};
     if (jobControl_ && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) < 0) Fail("socketpair");
 
@@ -476,6 +480,8 @@ void PtyTerminal::Resize(int cols, int rows) {
     screen_.Resize(cols, rows);
     SetWindowSize(master_ >= 0 ? master_ : slave_, cols, rows);
 }
+
+void PtyTerminal::ReportWindowSize(int cols, int rows) { SetWindowSize(master_ >= 0 ? master_ : slave_, cols, rows); }
 
 void PtyTerminal::Signal(int sig) {
     if (pid_ > 0 && !Finished() && kill(pid_, sig) < 0) Fail("kill");

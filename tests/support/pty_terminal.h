@@ -36,6 +36,7 @@ struct LaunchOptions {
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
     bool stdinFromDevNull = false;  // standard input is /dev/null, not the terminal
     bool stderrToPipe = false;      // standard error goes to a pipe, read by StderrText()
+    bool stderrClosed = false;      // standard error closed, as `2>&-` leaves it
     // Run the program as a job of a small shell that leads the session, so a
     // stop (Ctrl-Z, SIGTSTP) really stops it: the kernel discards the default
     // stop of a process group with no parent in the session, which is what
@@ -108,6 +109,8 @@ public:
     const std::vector<std::string>& Scrollback() const { return screen_.Scrollback(); }
     bool IsAltScreen() const { return screen_.IsAltScreen(); }
     bool IsCursorVisible() const { return screen_.IsCursorVisible(); }
+    const std::string& CursorColour() const { return screen_.CursorColour(); }
+    std::string OwnCursorColour() const { return screen_.OwnCursorColour(); }
     int CursorColumn() const { return screen_.CursorColumn(); }
     int CursorRow() const { return screen_.CursorRow(); }
     int Columns() const { return screen_.Columns(); }
@@ -116,6 +119,10 @@ public:
     // Changes the window size: the kernel sends SIGWINCH to the foreground
     // process group; the emulated screen follows.
     void Resize(int cols, int rows);
+    // The same for the kernel's size alone, for a window too large to
+    // emulate: the emulated screen keeps its size, and what is drawn past
+    // its edges is lost.
+    void ReportWindowSize(int cols, int rows);
     // Sends a signal to the program.
     void Signal(int sig);
     // Closes the master: the terminal hangs up, the program sees SIGHUP and

@@ -64,10 +64,28 @@ struct VtermScreen::Callbacks {
         return 1;
     }
     static void Output(const char* bytes, size_t len, void* user) { static_cast<VtermScreen*>(user)->answer_(bytes, len); }
+    // The colours, which libvterm neither answers nor keeps.
+    static int Osc(const char* command, size_t len, void* user) {
+        auto* s = static_cast<VtermScreen*>(user);
+        const std::string osc(command, len);
+        using Answers = Emulation::ColourAnswers;
+        const Answers answers = s->emulation_.colourAnswers;
+        const bool asked_text = osc == "10;?" && answers != Answers::None;
+        const bool asked_cursor = osc == "12;?" && answers == Answers::TextAndCursor;
+        if (s->emulation_.answers && (asked_text || asked_cursor)) {
+            const std::string reply = "\x1b]" + osc.substr(0, 3) + s->OwnCursorColour() + "\x07";
+            s->answer_(reply.data(), reply.size());
+        } else if (osc.rfind("12;", 0) == 0 && osc != "12;?") {
+            s->cursorColour_ = osc.substr(3);
+        } else if (osc == "112" && s->emulation_.resetsCursorColour) {
+            s->cursorColour_.clear();
+        }
+        return 1;
+    }
 };
 
 VtermScreen::VtermScreen(int cols, int rows, Answer answer, const Emulation& emulation)
-    : cols_(cols), rows_(rows), answer_(std::move(answer)) {
+    : cols_(cols), rows_(rows), answer_(std::move(answer)), emulation_(emulation) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, emulation.utf8 ? 1 : 0);
     if (emulation.answers) vterm_output_set_callback(vt_, &Callbacks::Output, this);
@@ -86,6 +104,12 @@ VtermScreen::VtermScreen(int cols, int rows, Answer answer, const Emulation& emu
         return c;
     }();
     vterm_screen_set_callbacks(screen_, &callbacks, this);
+    static const VTermParserCallbacks fallbacks = [] {
+        VTermParserCallbacks c{};
+        c.osc = &Callbacks::Osc;
+        return c;
+    }();
+    vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
@@ -130,6 +154,10 @@ std::string VtermScreen::ScreenText() const {
     while (last > 0 && RowText(last).empty()) --last;
     for (int row = 1; row <= last; ++row) text += RowText(row) + "\n";
     return text;
+}
+
+std::string VtermScreen::OwnCursorColour() const {
+    return emulation_.lightDefaults ? "rgb:0000/0000/0000" : "rgb:f0f0/f0f0/f0f0";
 }
 
 int VtermScreen::CursorColumn() const {

@@ -32,6 +32,13 @@ struct Emulation {
     // Black text on white as the terminal's own colours, as in many desktop
     // terminals; cells left at the default still read as DefaultColour.
     bool lightDefaults = false;
+    // Which of its colours the terminal says when asked, as an xterm-style
+    // answer: its text's (OSC 10) and its cursor's (OSC 12), as xterm does;
+    // only its text's, as mlterm does; or neither, as urxvt does.
+    enum class ColourAnswers { TextAndCursor, TextOnly, None };
+    ColourAnswers colourAnswers = ColourAnswers::TextAndCursor;
+    // Whether OSC 112 gives the cursor its own colour back (urxvt ignores it).
+    bool resetsCursorColour = true;
 };
 
 class VtermScreen {
@@ -60,6 +67,11 @@ public:
     const std::vector<std::string>& Scrollback() const { return scrollback_; }
 
     bool IsAltScreen() const { return altScreen_; }
+    // The cursor's colour as a program set it (OSC 12), or "" for the
+    // terminal's own; its own is also its text's colour, as OwnCursorColour
+    // names it.
+    const std::string& CursorColour() const { return cursorColour_; }
+    std::string OwnCursorColour() const;
     bool IsCursorVisible() const { return cursorVisible_; }
     // The cursor, 1-based.
     int CursorColumn() const;
@@ -76,6 +88,8 @@ private:
     Answer answer_;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
+    Emulation emulation_;
+    std::string cursorColour_;
     bool altScreen_ = false;
     bool cursorVisible_ = true;
     std::vector<std::string> scrollback_;

@@ -320,7 +320,7 @@ private:
 // error first of all, so the reason can be printed and read.
 TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
     setenv("TERM", "xterm-256color", 1);
-    for (const char* failing : {"modes", "signals", "stderr", "probe", "locale", "size", "curses"}) {
+    for (const char* failing : {"signals", "modes", "stderr", "probe", "locale", "size", "screen"}) {
         SCOPED_TRACE(failing);
         int master = -1, slave = -1;
         struct winsize size {};

@@ -59,7 +59,7 @@ TEST(Takeover, AStartThatFailsHalfwayGivesBackWhatWasMade) {
     try {
         steps.Record(Logged("modes", log));
         steps.Record(Logged("signals", log));
-        throw std::runtime_error("curses cannot start");
+        throw std::runtime_error("the screen cannot start");
     } catch (const std::runtime_error&) {
         steps.Leave();
     }
@@ -116,13 +116,23 @@ TEST(WindowSize, RequestsAndTheMessageOfAWindowTooSmall) {
                                              "",
                                              "Make the window larger, or press Ctrl-C to leave.",
                                          }));
-    // Inside tmux a window one row short is most likely its status line.
-    const std::vector<std::string> in_tmux = TooSmallMessage({80, 49}, true);
+    // Inside tmux or GNU screen a window one row short is most likely their
+    // status line; each says how to make room, and ends with a full stop.
+    const std::vector<std::string> in_tmux = TooSmallMessage({80, 49}, Multiplexer::Tmux);
     ASSERT_EQ(in_tmux.size(), 8u);
     EXPECT_EQ(in_tmux[6] + " " + in_tmux[7],
-              "tmux's status line takes a row: turn it off with `tmux set status off`, or make the window 51 rows");
-    EXPECT_EQ(TooSmallMessage({80, 48}, true).size(), 5u) << "two rows short is not the status line";
-    EXPECT_EQ(TooSmallMessage({79, 49}, true).size(), 5u);
+              "tmux's status line takes a row: turn it off with `tmux set status off`, or make the window 51 rows.");
+    const std::vector<std::string> in_screen = TooSmallMessage({80, 49}, Multiplexer::Screen);
+    ASSERT_EQ(in_screen.size(), 9u);
+    EXPECT_EQ(in_screen[6] + " " + in_screen[7] + " " + in_screen[8],
+              "GNU screen's hard status line or caption takes a row: turn it off with Ctrl-A :hardstatus ignore "
+              "(or Ctrl-A :caption splitonly for the caption), or make the window 51 rows.");
+    for (const std::string& row : in_screen) EXPECT_LE(row.size(), 80u) << row;
+    EXPECT_EQ(TooSmallMessage({80, 49}).size(), 5u);
+    for (const Multiplexer inside : {Multiplexer::Tmux, Multiplexer::Screen}) {
+        EXPECT_EQ(TooSmallMessage({80, 48}, inside).size(), 5u) << "two rows short is not the status line";
+        EXPECT_EQ(TooSmallMessage({79, 49}, inside).size(), 5u);
+    }
 }
 
 TEST(Utf8Probe, OneColumnIsUtf8TwoAreNotAnythingElseTellsNothing) {

@@ -106,6 +106,7 @@ TEST(KeyDecoder, BytesToKeysAndReplies) {
         {"device attributes", {"\x1b[?62;22c\x1b[>1;10;0c"}, {}, {Reply{Reply::DeviceAttributes}, Reply{Reply::DeviceAttributes}}},
         {"cursor colour", {"\x1b]12;rgb:0000/0000/0000\x07\x9d" "12;#ffffff\x9c"}, {},
          {Reply{Reply::CursorColour, 0, 0, "rgb:0000/0000/0000"}, Reply{Reply::CursorColour, 0, 0, "#ffffff"}}},
+        {"text colour", {"\x1b]10;rgb:f0f0/f0f0/f0f0\x07"}, {}, {Reply{Reply::TextColour, 0, 0, "rgb:f0f0/f0f0/f0f0"}}},
         {"a colour asked is no reply", {"\x1b]12;?\x07\x1b]11;rgb:0/0/0\x07"}, {}},
         {"keys around a report", {"1\x1b[50;80R2"}, {Ch('1'), Ch('2')}, {Cursor(50, 80)}, {bottom_right}},
         // However a report is split, and however late its rest comes.

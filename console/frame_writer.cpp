@@ -1,0 +1,302 @@
+#include "console/frame_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace sortdemo {
+
+namespace {
+
+// A cell no frame holds: where the terminal's cell is not known, it differs
+// from every cell the grid can have, blanks included.
+constexpr Cell UnknownCell{0, 0xFF};
+
+std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+
+}  // namespace
+
+ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& foreground) {
+    ScreenCodes codes;
+    codes.move.reserve(ScreenColumns * ScreenRows);
+    for (int row = 1; row <= ScreenRows; ++row)
+        for (int col = 1; col <= ScreenColumns; ++col)
+            codes.move.push_back("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+    for (int n = 1; n <= ScreenColumns; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        codes.column[i] = Csi(n, 'G');
+        codes.forward[i] = Csi(n, 'C');
+        codes.backward[i] = Csi(n, 'D');
+        codes.erase_cells[i] = Csi(n, 'X');
+        codes.repeat[i] = Csi(n, 'b');
+    }
+    codes.to_line_start = "\r";
+    codes.erase_line = "\x1b[K";
+    codes.clear = "\x1b[H\x1b[2J";
+    codes.reset = std::move(reset);
+    codes.foreground = foreground;
+    for (int code = 0; code < 256; ++code) {
+        const char byte = static_cast<char>(code);
+        codes.glyphs[static_cast<std::size_t>(code)].bytes = Cp437ToUtf8(std::string_view(&byte, 1));
+    }
+    codes.hide_cursor = "\x1b[?25l";
+    codes.show_cursor = "\x1b[?25h";
+    return codes;
+}
+
+std::string GlyphText(const ScreenCodes& codes, std::string_view cp437) {
+    std::string text;
+    bool drawing = false;
+    for (char c : cp437) {
+        const ScreenCodes::Glyph& glyph = codes.glyphs[static_cast<unsigned char>(c)];
+        // A blank is the same in either set.
+        if (!codes.enter_line_drawing.empty() && glyph.line_drawing != drawing && glyph.bytes != " ") {
+            text += glyph.line_drawing ? codes.enter_line_drawing : codes.leave_line_drawing;
+            drawing = glyph.line_drawing;
+        }
+        text += glyph.bytes;
+    }
+    if (drawing) text += codes.leave_line_drawing;
+    return text;
+}
+
+FrameWriter::FrameWriter(ScreenCodes codes) : codes_(std::move(codes)) {
+    for (std::size_t code = 0; code < blank_.size(); ++code) blank_[code] = codes_.glyphs[code].bytes == " ";
+    Forget();
+}
+
+void FrameWriter::SetWindow(int cols, int rows) {
+    window_cols_ = std::max(cols, 1);
+    window_rows_ = std::max(rows, 1);
+    Forget();
+}
+
+void FrameWriter::Forget() {
+    known_ = false;
+    shown_.fill(UnknownCell);
+    col_ = row_ = Unknown;
+    pen_ = NoPen;
+    line_drawing_ = -1;
+    cursor_shown_ = -1;
+}
+
+bool FrameWriter::Alike(const Cell& shown, const Cell& wanted) const {
+    if (shown == wanted) return true;
+    return codes_.blanks_alike && shown.colour < 16 && Blank(shown) && Blank(wanted);
+}
+
+void FrameWriter::Draw(const CellScreen& grid, bool cursor_visible, std::string& out) {
+    // Hidden first, so that the cursor does not run along the rows as they
+    // are drawn.
+    if (!cursor_visible && cursor_shown_ != 0) {
+        out += codes_.hide_cursor;
+        cursor_shown_ = 0;
+    }
+    if (!known_) Clear(out);
+    const int rows = std::min(window_rows_, ScreenRows);
+    for (int row = 1; row <= rows; ++row) DrawRow(grid.Cells(), row, out);
+    if (!cursor_visible) return;
+    if (grid.Row() <= rows && grid.Column() <= std::min(window_cols_, ScreenColumns))
+        MoveTo(grid.Cells().data() + (grid.Row() - 1) * ScreenColumns, grid.Column() - 1, grid.Row(), out);
+    if (cursor_shown_ != 1) {
+        out += codes_.show_cursor;
+        cursor_shown_ = 1;
+    }
+}
+
+void FrameWriter::Clear(std::string& out) {
+    // The pen first: the clear blanks in its background.
+    if (pen_ == NoPen) ResetPenTo(out);
+    out += codes_.clear;
+    const bool blanked = !codes_.clear.empty() && codes_.erase_paints_pen;
+    shown_.fill(blanked ? Cell{' ', static_cast<std::uint8_t>(pen_)} : UnknownCell);
+    col_ = row_ = Unknown;
+    known_ = true;
+}
+
+void FrameWriter::DrawRow(const Frame& grid, int row, std::string& out) {
+    const int cols = std::min(window_cols_, ScreenColumns);
+    const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
+    const Cell* want = grid.data() + start;
+    Cell* have = shown_.data() + start;
+    // Most rows of a frame are as they were.
+    if (std::memcmp(have, want, sizeof(Cell) * static_cast<std::size_t>(cols)) == 0) return;
+    DrawChanges(want, have, row, cols, out);
+    // Every cell now looks as the grid's does; kept as the grid has it, the
+    // row compares equal next time unless it changes.
+    std::copy(want, want + cols, have);
+}
+
+void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, std::string& out) {
+    int first = 0;
+    while (first < cols && Alike(have[first], want[first])) ++first;
+    if (first == cols) return;
+    int last = cols - 1;
+    while (Alike(have[last], want[last])) --last;
+    // Where bright colours are bold, a terminal may draw a bold glyph a
+    // pixel into the next cell, and repaint only the cells it is sent: the
+    // blank after a bold glyph that goes is sent too, or a sliver stays.
+    std::array<bool, ScreenColumns> resend{};
+    if (codes_.bright_as_bold) {
+        for (int k = first; k <= last && k + 1 < cols; ++k) {
+            if (Alike(have[k], want[k]) || Blank(have[k]) || have[k].colour < 8 || !Blank(want[k + 1])) continue;
+            resend[static_cast<std::size_t>(k + 1)] = true;
+            last = std::max(last, k + 1);
+        }
+    }
+    const auto changed = [&](int k) { return resend[static_cast<std::size_t>(k)] || !Alike(have[k], want[k]); };
+    if (codes_.scrolls_at_last_cell && row == window_rows_ && cols == window_cols_ && last == cols - 1) {
+        have[last] = want[last];
+        resend[static_cast<std::size_t>(last)] = false;
+        while (last >= first && !changed(last)) --last;
+        if (last < first) return;
+    }
+    // From `blank_from` on the row is blank to the window's edge (past
+    // column 80 of a wider window nothing is ever drawn).
+    int blank_from = cols;
+    while (blank_from > first && Blank(want[blank_from - 1])) --blank_from;
+
+    for (int col = first; col <= last;) {
+        if (!changed(col)) {
+            ++col;
+            continue;
+        }
+        MoveTo(want, col, row, out);
+        if (col >= blank_from && !codes_.erase_line.empty()) {
+            PenFor(want[col], out);
+            out += codes_.erase_line;
+            return;
+        }
+        // A run of like cells, up to the last of them that has changed.
+        int end = col + 1;
+        while (end <= last && want[end] == want[col]) ++end;
+        while (end - 1 > col && !changed(end - 1)) --end;
+        const int count = end - col;
+        // Blanks that end the row's changes, short of its end: erased in
+        // place, where that is shorter.
+        const std::string& erase = codes_.erase_cells[static_cast<std::size_t>(count)];
+        if (end > last && Blank(want[col]) && !erase.empty() && erase.size() < static_cast<std::size_t>(count)) {
+            PenFor(want[col], out);
+            out += erase;
+            return;
+        }
+        WriteRun(want[col], count, end, out);
+        col = end;
+    }
+}
+
+// `col` counts from 0, `row` from 1; `want` is the row as it should be.
+void FrameWriter::MoveTo(const Cell* want, int col, int row, std::string& out) {
+    const int target = col + 1;
+    if (row_ == row && col_ == target) return;
+    const std::string* best = &codes_.move[static_cast<std::size_t>((row - 1) * ScreenColumns + col)];
+    const auto consider = [&best](const std::string& move) {
+        if (!move.empty() && move.size() < best->size()) best = &move;
+    };
+    if (row_ == row) {
+        if (target == 1) consider(codes_.to_line_start);
+        consider(codes_.column[static_cast<std::size_t>(target)]);
+        if (col_ != Unknown && target > col_) consider(codes_.forward[static_cast<std::size_t>(target - col_)]);
+        if (col_ != Unknown && target < col_) consider(codes_.backward[static_cast<std::size_t>(col_ - target)]);
+    }
+    if (row_ == row && col_ != Unknown && target > col_) {
+        // The cells on the way show what they should already; writing them
+        // again in the pen as it is may be shorter than a move.
+        const Cell* have = shown_.data() + static_cast<std::size_t>((row - 1) * ScreenColumns);
+        std::size_t bytes = 0;
+        int k = col_ - 1;
+        for (; k < col; ++k) {
+            const Cell& cell = want[k];
+            if (!Alike(have[k], cell) || !Rewritable(cell)) break;
+            bytes += codes_.glyphs[cell.code].bytes.size();
+            if (bytes >= best->size()) break;
+        }
+        if (k == col) {
+            for (k = col_ - 1; k < col; ++k) out += codes_.glyphs[want[k].code].bytes;
+            col_ = target;
+            return;
+        }
+    }
+    out += *best;
+    col_ = target;
+    row_ = row;
+}
+
+// Whether the cell can be written with the pen and character set as they
+// are.
+bool FrameWriter::Rewritable(const Cell& cell) const {
+    if (pen_ == NoPen) return false;
+    if (Blank(cell) && codes_.blanks_alike) return true;
+    if (cell.colour != pen_) return false;
+    if (codes_.enter_line_drawing.empty() || Blank(cell)) return true;
+    return line_drawing_ == (codes_.glyphs[cell.code].line_drawing ? 1 : 0);
+}
+
+// Writes `count` of `cell` from the cursor; `last_col` is the column of
+// the last of them.
+void FrameWriter::WriteRun(const Cell& cell, int count, int last_col, std::string& out) {
+    const ScreenCodes::Glyph& glyph = codes_.glyphs[cell.code];
+    PenFor(cell, out);
+    if (!Blank(cell)) LineDrawing(glyph.line_drawing, out);
+    out += glyph.bytes;
+    if (count > 1) {
+        const std::string& again = codes_.repeat[static_cast<std::size_t>(count - 1)];
+        if (!again.empty() && again.size() < glyph.bytes.size() * static_cast<std::size_t>(count - 1)) {
+            out += again;
+        } else {
+            for (int i = 1; i < count; ++i) out += glyph.bytes;
+        }
+    }
+    Wrote(last_col, row_);
+}
+
+void FrameWriter::Wrote(int last_col, int row) {
+    // At the window's last column the terminal waits to wrap, and where
+    // the cursor then is differs between terminals.
+    if (last_col >= window_cols_) {
+        col_ = row_ = Unknown;
+    } else {
+        col_ = last_col + 1;
+        row_ = row;
+    }
+}
+
+// A blank needs only the background, which every pen has.
+void FrameWriter::PenFor(const Cell& cell, std::string& out) {
+    if (codes_.blanks_alike && Blank(cell)) {
+        if (pen_ == NoPen) ResetPenTo(out);
+    } else {
+        SetPen(cell.colour, out);
+    }
+}
+
+void FrameWriter::SetPen(int colour, std::string& out) {
+    if (pen_ == NoPen) ResetPenTo(out);
+    if (pen_ == colour) return;
+    if (codes_.bright_as_bold) {
+        const bool bright_now = pen_ >= 8;
+        // Only a reset takes bold off.
+        if (bright_now && colour < 8) ResetPenTo(out);
+        if (colour >= 8 && !bright_now) out += codes_.bold;
+    }
+    out += codes_.foreground[static_cast<std::size_t>(colour)];
+    pen_ = colour;
+}
+
+void FrameWriter::ResetPenTo(std::string& out) {
+    out += codes_.reset;
+    pen_ = ResetColour;
+    // Some resets leave the line-drawing set too.
+    line_drawing_ = -1;
+}
+
+void FrameWriter::LineDrawing(bool on, std::string& out) {
+    if (codes_.enter_line_drawing.empty()) return;
+    const int want = on ? 1 : 0;
+    if (line_drawing_ == want) return;
+    out += on ? codes_.enter_line_drawing : codes_.leave_line_drawing;
+    line_drawing_ = want;
+}
+
+}  // namespace sortdemo

@@ -1,0 +1,81 @@
+#include "console/terminal/frame_pacing.h"
+
+#include "console/terminal/terminal_input.h"
+#include "console/terminal/waiter.h"
+
+namespace sortdemo::terminal {
+
+namespace {
+
+// The question is asked with the cursor at the start of the second row,
+// where no function key's report can be, so that a plain report there is
+// the answer.
+constexpr CursorArea AnswerArea{FramePacing::QuestionRow, FramePacing::QuestionColumn, FramePacing::QuestionColumn};
+
+}  // namespace
+
+void FramePacing::Answers(std::optional<Reply::Kind> kind) {
+    kind_ = kind;
+    Dropped();
+}
+
+void FramePacing::TakeAnswers() {
+    while (unanswered_ > 0 && input_.TakeCursorReport(AnswerArea, kind_)) --unanswered_;
+}
+
+bool FramePacing::KeepUp(const std::function<bool()>& moot) {
+    if (!kind_) return true;
+    TakeAnswers();
+    if (unanswered_ < 2) return true;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    bool held = false;
+    bool kept_up = true;
+    while (unanswered_ >= 2) {
+        if (moot && moot()) {
+            kept_up = false;
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= start + LongestWait || input_.Closed()) {
+            kind_.reset();
+            break;
+        }
+        if (!held && now >= start + WaitBeforeHolding) {
+            if (before_wait_) before_wait_();
+            held = true;
+        }
+        // Keys are taken in meanwhile, a lone ESC becoming Esc in its time.
+        WaitExits exits = WaitExits::Input(input_.Fd()).AndUntil(start + (held ? LongestWait : WaitBeforeHolding));
+        if (const auto escape = input_.EscapeDeadline()) exits = exits.AndUntil(*escape);
+        if (waiter_.Wait(exits).input) input_.Take();
+        input_.FlushEscape();
+        TakeAnswers();
+    }
+    if (held && after_wait_) after_wait_();
+    return kept_up;
+}
+
+std::string_view FramePacing::Question(bool cursor_visible) const {
+    if (!kind_ || cursor_visible || since_question_ < AskEvery) return {};
+    return *kind_ == Reply::ExtendedCursorPosition ? "\x1b[?6n" : "\x1b[6n";
+}
+
+void FramePacing::Sent(std::size_t bytes, bool asked) {
+    if (!kind_) return;
+    since_question_ += bytes;
+    if (!asked) return;
+    if (*kind_ == Reply::ExtendedCursorPosition)
+        input_.AskedForExtendedCursor();
+    else
+        input_.AskedForCursor(AnswerArea);
+    ++unanswered_;
+    since_question_ = 0;
+}
+
+void FramePacing::Dropped() {
+    unanswered_ = 0;
+    since_question_ = 0;
+}
+
+}  // namespace sortdemo::terminal

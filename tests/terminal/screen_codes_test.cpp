@@ -1,0 +1,160 @@
+// The frame writer with the codes of real terminfo entries, checked where
+// it counts: after every frame, what a terminal emulator shows is the grid,
+// cell for cell: its glyph, its colour, and black behind it.  The frames
+// are a sort's charts, text, clears and odd cells, drawn at random.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "console/cell_screen.h"
+#include "console/cp437.h"
+#include "console/frame_writer.h"
+#include "console/terminal/terminfo.h"
+#include "tests/support/vterm_screen.h"
+
+namespace sortdemo::terminal {
+namespace {
+
+// What libvterm shows for a character of the DEC line-drawing set.
+std::string DecLineDrawing(char c) {
+    switch (c) {
+        case 'q': return "─";
+        case 'x': return "│";
+        case 'l': return "┌";
+        case 'k': return "┐";
+        case 'm': return "└";
+        case 'j': return "┘";
+        case 'a': return "▒";
+        default: return std::string(1, c);
+    }
+}
+
+// The codes used for a picture: the bar, the box, the shade, text, blanks.
+constexpr unsigned char Codes[] = {2, 2, 2, 176, 186, 187, 188, 200, 201, 205, 'A', 'z', '0', '~', ' ', ' ', ' '};
+
+class Frames {
+public:
+    explicit Frames(unsigned seed) : rng_(seed) {
+        grid_.SetForeground(7);
+        grid_.Clear();
+        for (int i = 0; i < 45; ++i) bars_[i] = {Below(70) + 1, Below(14) + 1};
+    }
+    const CellScreen& Grid() const { return grid_; }
+
+    // The next picture, and what it was.
+    std::string Next() {
+        switch (Below(10)) {
+            case 0: {
+                grid_.SetForeground(Below(16));
+                grid_.Clear();
+                return "a clear";
+            }
+            case 1:
+            case 2: {
+                grid_.SetForeground(Below(16));
+                grid_.MoveCursor(Below(80) + 1, Below(50) + 1);
+                for (int n = Below(90); n > 0; --n) grid_.WriteCell(Codes[Below(sizeof Codes)]);
+                return "text";
+            }
+            case 3: {
+                grid_.SetForeground(Below(16));
+                grid_.MoveCursor(Below(80) + 1, Below(50) + 1);
+                grid_.WriteCell(Codes[Below(sizeof Codes)]);
+                return "one cell";
+            }
+            default: {
+                const int a = Below(44);
+                std::swap(bars_[a], bars_[a + 1]);
+                for (int i = 0; i < 45; ++i) {
+                    grid_.SetForeground(bars_[i].second);
+                    grid_.MoveCursor(1, i + 1);
+                    for (int c = 0; c < 72; ++c) grid_.WriteCell(' ');
+                    grid_.MoveCursor(1, i + 1);
+                    for (int c = 0; c < bars_[i].first; ++c) grid_.WriteCell(2);
+                }
+                return "a chart";
+            }
+        }
+    }
+
+private:
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    std::mt19937 rng_;
+    CellScreen grid_;
+    std::pair<int, int> bars_[45];
+};
+
+// Where the emulator's cell differs from the grid's, or "".
+std::string Mismatch(const pty::VtermScreen& screen, const CellScreen& grid, const ScreenCodes& codes,
+                     int colours) {
+    const bool black = !codes.reset.empty() && colours >= 8;
+    for (int row = 1; row <= ScreenRows; ++row) {
+        for (int col = 1; col <= ScreenColumns; ++col) {
+            const Cell& want = grid.At(col, row);
+            const ScreenCodes::Glyph& glyph = codes.glyphs[want.code];
+            const std::string text = glyph.line_drawing ? DecLineDrawing(glyph.bytes[0]) : glyph.bytes;
+            const pty::CellInfo got = screen.Cell(col, row);
+            std::string wrong;
+            if (got.text != text) wrong = "text '" + got.text + "', not '" + text + "'";
+            if (black && got.bg != 0) wrong += " background " + std::to_string(got.bg);
+            if (text != " ") {
+                const int fg = colours >= 16 ? PcToAnsiColour(want.colour) : PcToAnsi[want.colour & 7];
+                if (colours >= 8 && got.fg != fg)
+                    wrong += " colour " + std::to_string(got.fg) + ", not " + std::to_string(fg);
+                if (colours < 16 && got.bold != (want.colour >= 8)) wrong += " bold wrong";
+            }
+            if (!wrong.empty()) return "column " + std::to_string(col) + " row " + std::to_string(row) + ": " + wrong;
+        }
+    }
+    return "";
+}
+
+TEST(ScreenCodes, EveryFrameShowsTheGridOnTheseTerminals) {
+    struct Case {
+        const char* term;
+        int colours;  // as its entry says
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"xterm-256color", 256, true},       {"xterm-256color", 256, false}, {"xterm", 8, true},
+        {"tmux-256color", 256, true},        {"screen", 8, false},           {"rxvt-unicode-256color", 256, true},
+        {"st-256color", 256, true},          {"linux", 8, false},            {"vt100", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + (c.utf8 ? ", UTF-8" : ", not UTF-8"));
+        setenv("TERM", c.term, 1);
+        std::optional<ScreenCodes> codes = LoadScreenCodes(1, c.utf8);
+        ASSERT_TRUE(codes.has_value());
+        const ScreenCodes loaded = *codes;
+        FrameWriter writer(std::move(*codes));
+        pty::VtermScreen screen(ScreenColumns, ScreenRows, [](const char*, std::size_t) {}, {.utf8 = c.utf8});
+        Frames frames(12345);
+        for (int frame = 0; frame < 300; ++frame) {
+            const std::string what = frames.Next();
+            const bool cursor = frame % 3 == 0;
+            std::string out;
+            writer.Draw(frames.Grid(), cursor, out);
+            screen.Feed(out.data(), out.size());
+            const std::string wrong = Mismatch(screen, frames.Grid(), loaded, c.colours);
+            ASSERT_EQ(wrong, "") << "frame " << frame << ", " << what;
+            if (cursor) {
+                ASSERT_EQ(screen.CursorColumn(), frames.Grid().Column()) << "frame " << frame;
+                ASSERT_EQ(screen.CursorRow(), frames.Grid().Row()) << "frame " << frame;
+            }
+        }
+        // No padding written as text, and nothing above 0x7F without UTF-8.
+        std::string all;
+        writer.Forget();
+        writer.Draw(frames.Grid(), true, all);
+        EXPECT_EQ(all.find("$<"), std::string::npos);
+        if (!c.utf8) {
+            for (char b : all) ASSERT_LT(static_cast<unsigned char>(b), 0x80);
+        }
+    }
+    unsetenv("TERM");
+}
+
+}  // namespace
+}  // namespace sortdemo::terminal

@@ -1,0 +1,198 @@
+// The frame writer on ECMA-48 codes, byte for byte: what changed and
+// nothing else, moves and colours only where the terminal is not already
+// there, erase and repeat where they are shorter.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/cell_screen.h"
+#include "console/frame_writer.h"
+
+namespace sortdemo {
+namespace {
+
+const std::string Hide = "\x1b[?25l";
+const std::string Show = "\x1b[?25h";
+const std::string Reset = "\x1b[0;40m<7>";
+const std::string Clear = "\x1b[H\x1b[2J";
+const std::string Bar = "\xe2\x98\xbb";  // code 2, ☻
+
+ScreenCodes TestCodes() {
+    std::array<std::string, 16> fg;
+    for (int c = 0; c < 16; ++c) fg[static_cast<std::size_t>(c)] = "<" + std::to_string(c) + ">";
+    return Ecma48Codes(Reset, fg);
+}
+
+void WriteBar(CellScreen& grid, int row, int len, int colour) {
+    grid.SetForeground(colour);
+    grid.MoveCursor(1, row);
+    for (int i = 0; i < 72; ++i) grid.WriteCell(' ');
+    grid.MoveCursor(1, row);
+    for (int i = 0; i < len; ++i) grid.WriteCell(2);
+}
+
+// Each step changes the grid, draws, and must send exactly these bytes.
+struct Step {
+    std::string name;
+    std::function<void(CellScreen&)> change;
+    bool cursor_visible;
+    std::string sent;
+};
+
+TEST(FrameWriter, SendsWhatChangedWithMovesAndColoursOnlyWhereNeeded) {
+    const std::vector<Step> steps = {
+        {"the first frame clears, then draws",
+         [](CellScreen& g) {
+             g.SetForeground(4);
+             g.WriteText("AB");
+         },
+         false, Hide + Reset + Clear + "\x1b[1;1H<4>AB"},
+        {"no change", [](CellScreen&) {}, false, ""},
+        {"the last column, reached along the row", [](CellScreen& g) {
+             g.MoveCursor(80, 1);
+             g.WriteCell('Z');
+         },
+         false, "\x1b[80GZ"},
+        {"the first column, after a wrap leaves the cursor unknown",
+         [](CellScreen& g) {
+             g.MoveCursor(1, 2);
+             g.WriteCell('Y');
+         },
+         false, "\x1b[2;1HY"},
+        {"a gap of cells already right is written over when shorter than a move",
+         [](CellScreen& g) {
+             g.MoveCursor(4, 2);
+             g.WriteCell('X');
+         },
+         false, "  X"},
+        {"a new colour", [](CellScreen& g) {
+             g.SetForeground(12);
+             g.MoveCursor(10, 2);
+             g.WriteCell('W');
+         },
+         false, "\x1b[5C<12>W"},
+        {"a blank's colour alone shows nothing",
+         [](CellScreen& g) {
+             g.SetForeground(9);
+             g.MoveCursor(30, 3);
+             g.WriteText("    ");
+         },
+         false, ""},
+        {"a bar of one glyph is written once and repeated", [](CellScreen& g) { WriteBar(g, 5, 10, 1); }, false,
+         "\x1b[5;1H<1>" + Bar + "\x1b[9b"},
+        {"a bar that shrinks and changes colour erases the rest of its row",
+         [](CellScreen& g) { WriteBar(g, 5, 4, 2); }, false, "\r<2>" + Bar + "\x1b[3b\x1b[K"},
+        {"letters, and blanks already right written over",
+         [](CellScreen& g) {
+             g.SetForeground(7);
+             g.MoveCursor(1, 6);
+             g.WriteText("abcdefghijkl   X");
+         },
+         false, "\x1b[6;1H<7>abcdefghijkl   X"},
+        {"blanks that end a row's changes short of its end are erased in place", [](CellScreen& g) {
+             g.MoveCursor(1, 6);
+             g.WriteText("a          l");
+         },
+         false, "\x1b[2G\x1b[10X"},
+        {"the cursor shown goes to the grid's cursor", [](CellScreen& g) { g.MoveCursor(20, 10); }, true,
+         "\x1b[10;20H" + Show},
+        {"and stays there unsent", [](CellScreen&) {}, true, ""},
+        {"hidden again, it is not moved", [](CellScreen& g) { g.MoveCursor(1, 1); }, false, Hide},
+    };
+    FrameWriter writer(TestCodes());
+    CellScreen grid;
+    grid.SetForeground(7);
+    grid.Clear();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(grid);
+        std::string out;
+        writer.Draw(grid, step.cursor_visible, out);
+        EXPECT_EQ(out, step.sent);
+    }
+}
+
+// Rows and columns past the window's edges are never sent; a window that
+// changes size is cleared and drawn afresh.
+TEST(FrameWriter, LeavesOutWhatIsPastTheWindow) {
+    FrameWriter writer(TestCodes());
+    writer.SetWindow(40, 10);
+    CellScreen grid;
+    grid.SetForeground(7);
+    grid.Clear();
+    grid.MoveCursor(40, 10);
+    grid.WriteText("abc");  // the last two past the window's edge
+    grid.MoveCursor(1, 11);
+    grid.WriteText("row 11");
+    std::string out;
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[10;40Ha");
+    out.clear();
+    grid.MoveCursor(1, 12);
+    grid.WriteText("row 12");
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, "");
+
+    writer.SetWindow(80, 50);
+    out.clear();
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[10;40Habc\x1b[11;1Hrow 11\x1b[12;1Hrow 12");
+}
+
+// A writer with its grid, cleared in light grey and drawn once.
+struct Drawn {
+    explicit Drawn(ScreenCodes codes) : writer(std::move(codes)) {
+        grid.SetForeground(7);
+        grid.Clear();
+        Next();
+    }
+    // What drawing the grid as it now stands sends, the cursor hidden.
+    std::string Next() {
+        std::string out;
+        writer.Draw(grid, false, out);
+        return out;
+    }
+    FrameWriter writer;
+    CellScreen grid;
+};
+
+// Without blanks alike, erase, repeat or relative moves, the writer is the
+// plainest one: every cell that differs, each in its own colour.
+TEST(FrameWriter, WithoutErasingOrRepeatingSendsEveryChangedCell) {
+    ScreenCodes codes = TestCodes();
+    codes.blanks_alike = false;
+    codes.erase_line.clear();
+    for (auto* table : {&codes.repeat, &codes.erase_cells, &codes.column, &codes.forward, &codes.backward})
+        for (std::string& code : *table) code.clear();
+    Drawn s(std::move(codes));
+    WriteBar(s.grid, 1, 3, 1);
+    EXPECT_EQ(s.Next(), "\x1b[1;1H<1>" + Bar + Bar + Bar + std::string(69, ' '));
+    WriteBar(s.grid, 1, 2, 1);
+    EXPECT_EQ(s.Next(), "\x1b[1;3H ");
+}
+
+// Where bright colours are bold and nothing erases, a bold glyph that goes
+// takes the blank after it along: a terminal that draws bold a pixel wide
+// would otherwise keep a sliver of it there.
+TEST(FrameWriter, ABoldGlyphThatGoesTakesTheBlankAfterIt) {
+    ScreenCodes codes = TestCodes();
+    codes.bright_as_bold = true;
+    codes.bold = "<b>";
+    codes.erase_line.clear();
+    for (std::string& code : codes.erase_cells) code.clear();
+    Drawn s(std::move(codes));
+    WriteBar(s.grid, 1, 5, 9);
+    EXPECT_EQ(s.Next(), "\x1b[1;1H<b><9>" + Bar + "\x1b[4b");
+    WriteBar(s.grid, 1, 3, 9);
+    EXPECT_EQ(s.Next(), "\x1b[4G   ");
+    // A dark bar is not bold: its last blank is enough.
+    WriteBar(s.grid, 2, 3, 1);
+    s.Next();
+    WriteBar(s.grid, 2, 2, 1);
+    EXPECT_EQ(s.Next(), "\x1b[3G ");
+}
+
+}  // namespace
+}  // namespace sortdemo
