@@ -26,16 +26,19 @@ void DoChoice(Demo& demo, int choice) {
     }
 }
 
-int RunDemo(Demo& demo) {
+int RunDemo(Demo& demo, int first_set) {
     DemoState& s = demo.State;
     Console& con = demo.Con;
     con.SeedRandom();
+    s.SetsDrawn = 0;
     s.DelayMs = 0;
     s.BruteTime = 0.0;
     s.BubbleTime = 0.0;
     s.SoundOn = false;
     s.SavedMode = con.CurrentScreenMode();
     con.SetScreenMode(ColourText80x50);
+    // The sets before the one asked for are drawn as 9 would draw them.
+    for (int set = 1; set < first_set; ++set) FillBars(demo);
     FillBars(demo);
     try {
         s.Choice = ShowMenu(demo);
@@ -52,9 +55,9 @@ int RunDemo(Demo& demo) {
     return 0;
 }
 
-int RunDemo(Console& console) {
+int RunDemo(Console& console, int first_set) {
     Demo demo{DemoState{}, console};
-    return RunDemo(demo);
+    return RunDemo(demo, first_set);
 }
 
 }  // namespace sortdemo

@@ -8,10 +8,12 @@ namespace sortdemo {
 // Does what one menu number asks; numbers without an action do nothing.
 void DoChoice(Demo& demo, int choice);
 // Runs the demonstration on the console until the user quits, and returns
-// the exit status, 0.
-int RunDemo(Console& console);
+// the exit status, 0.  The bars it starts with are the `first_set`th set the
+// seeded random source draws (a link to a set that 9 drew); with 1 or less
+// the first.
+int RunDemo(Console& console, int first_set = 1);
 // Runs start-up, the menu loop and the exit on a given state, for tests
 // that start from a state of their own.
-int RunDemo(Demo& demo);
+int RunDemo(Demo& demo, int first_set = 1);
 
 }  // namespace sortdemo

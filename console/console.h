@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -72,22 +73,43 @@ public:
     virtual void WriteNewLine() = 0;
     virtual int CursorColumn() const = 0;
     virtual int CursorRow() const = 0;
+    // The colour SetForeground set last.
+    virtual int Foreground() const = 0;
     // Makes everything written so far visible.  Pauses and key reads do this
     // themselves; a caller that has finished a picture calls it to show it.
     virtual void Refresh() {}
 
     // Waits for the next key.  Keys typed earlier come first.
     virtual Key ReadKey() = 0;
-    // Whether Esc has been pressed as a key of its own (not as the start of
-    // a key sequence such as an arrow) among the keys not yet read; looks
-    // without waiting.  When it has, that Esc and every key before it are
-    // dropped; keys typed after it stay for ReadKey.  A sort asks this to
-    // know that the user wants it stopped.
-    virtual bool TakeEscape() = 0;
+    // The first key that controls a running sort (IsControlKey) among the
+    // keys not yet read, taken off the queue; looks without waiting.  An Esc
+    // (pressed on its own, not as the start of a key sequence) takes every
+    // key before it with it, since the user wants the sort stopped; any
+    // other control key leaves the keys before and after it for ReadKey.  A
+    // terminal that has gone gives Closed, which stops a sort as Esc does.
+    virtual std::optional<Key> TakeControlKey() = 0;
+    // Waits until a control key is typed, and takes it as TakeControlKey
+    // does; Closed once the input has ended.  Other keys typed meanwhile
+    // stay for ReadKey.  Nothing runs down meanwhile but the clock (see
+    // SetClockHeld).
+    virtual Key ReadControlKey() = 0;
 
-    // Waits ms milliseconds; 0 or less returns at once.  An Esc pressed on
-    // its own (see TakeEscape) ends the wait early.
-    virtual void PauseMs(int ms) = 0;
+    // Waits ms milliseconds; 0 or less returns at once.  A control key
+    // typed (or already waiting) ends the wait early and is left for
+    // TakeControlKey.  Returns the milliseconds of the wait left over, 0
+    // when it ran whole.
+    virtual int PauseMs(int ms) = 0;
+    // Held, the clock (ReadClock) stands still, as it does while the host
+    // holds the program (Ctrl-Z): a sort paused by its user is not timed.
+    // Pauses and tones still run while it is held.
+    virtual void SetClockHeld(bool held) = 0;
+    // Words for a screen reader about what the screen shows now, on a
+    // console that has one; the others ignore them.
+    virtual void Announce(std::string_view /*words*/) {}
+    // The bars were drawn afresh: the `set`th set since SeedRandom.  A
+    // console that can give the address of a set (the web page's link to
+    // the bars on the screen) notes it; the others ignore it.
+    virtual void BarsDrawn(int /*set*/) {}
     // Opens the sound device for the tones, if it is not open yet, and
     // keeps it open; says whether there is one.  Without one every tone is
     // silent, and ToneOn and ToneOff still do nothing else.
@@ -133,6 +155,7 @@ public:
     void WriteNewLine() override { grid_.WriteNewLine(); }
     int CursorColumn() const override { return grid_.Column(); }
     int CursorRow() const override { return grid_.Row(); }
+    int Foreground() const override { return grid_.Foreground(); }
 
     const CellScreen& Screen() const { return grid_; }
 

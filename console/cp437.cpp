@@ -76,6 +76,7 @@ char LineDrawingChar(unsigned char code) {
 char AsciiStandIn(unsigned char code) {
     switch (code) {
         case 2: return '@';
+        case 0x11: return '<';
         case 176: return ':';
         case 186: return '|';
         case 205: return '=';

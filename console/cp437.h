@@ -22,7 +22,8 @@ char LineDrawingChar(unsigned char code);
 
 // An ASCII stand-in for a code page 437 byte, for terminals without Unicode
 // or line drawing: "@" for the bar, "+", "=", "|" for the box, ":" for the
-// shade, "?" for any other byte outside printable ASCII.
+// shade, "<" for the mark of a paused sort's pair, "?" for any other byte
+// outside printable ASCII.
 char AsciiStandIn(unsigned char code);
 
 // The ANSI colour (0 to 7: black, red, green, yellow, blue, magenta, cyan,

@@ -110,6 +110,12 @@ void KeyDecoder::Step(unsigned char byte) {
         case State::LinuxFunction:
         case State::Ss3:
             if (state_ == State::Ss3 && byte >= 0x30 && byte <= 0x3f) return;  // a modifier, as some terminals send
+            // The arrows in the keypad's application mode.
+            if (state_ == State::Ss3 && (byte == 'C' || byte == 'D')) {
+                state_ = State::Ground;
+                Emit(Key{byte == 'C' ? Key::Right : Key::Left, 0});
+                return;
+            }
             state_ = State::Ground;
             Emit(IgnoredKey);
             if (byte >= 0x20 && byte <= 0x7e) return;
@@ -267,6 +273,9 @@ void KeyDecoder::EndCsi(unsigned char final) {
         EmitReply(Reply{Reply::WindowSize, numbers_[1], numbers_[2]});
     } else if (plain && final == 'c' && (marker_ == '?' || marker_ == '>')) {
         EmitReply(Reply{Reply::DeviceAttributes, 0, 0});
+    } else if (plain && (final == 'C' || final == 'D') && marker_ == 0) {
+        // An arrow, with a modifier or without.
+        Emit(Key{final == 'C' ? Key::Right : Key::Left, 0});
     } else {
         Emit(IgnoredKey);
     }

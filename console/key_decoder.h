@@ -58,7 +58,8 @@ Key KeyForByte(unsigned char byte);
 // A control sequence (ESC [ ... final byte, ESC O and a byte, their 8-bit
 // forms, the Linux console's ESC [ [ and a letter, a mouse report ESC [ M
 // and three bytes) is one ignored key, unless it is a reply, which goes to
-// the replies; a UTF-8 character outside ASCII is one ignored key too.  A
+// the replies, or the Left or Right arrow (CSI D or C, SS3 D or C), which is
+// a key of its own; a UTF-8 character outside ASCII is one ignored key too.  A
 // control string (ESC ] ..., ESC P ..., up to BEL or ESC \) makes nothing,
 // unless it is the cursor's colour or the text's, a reply.  CR LF is one
 // Enter.
@@ -119,9 +120,11 @@ public:
     bool HasKey() const { return !keys_.Empty(); }
     // Whether an Escape is among the whole keys.
     bool HasEscape() const { return keys_.HasEscape(); }
-    // If an Escape is among the whole keys, drops it and every key before
-    // it, and returns true.
-    bool DropThroughEscape() { return keys_.DropThroughEscape(); }
+    // Whether a control key (IsControlKey) is among the whole keys.
+    bool HasControlKey() const { return keys_.HasControlKey(); }
+    // The first control key among the whole keys, taken out of them: an
+    // Escape with every key before it, any other alone.
+    std::optional<Key> TakeControlKey() { return keys_.TakeControlKey(); }
     // How many whole keys are waiting.
     std::size_t KeyCount() const { return keys_.Size(); }
 

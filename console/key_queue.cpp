@@ -1,6 +1,18 @@
 #include "console/key_queue.h"
 
+#include <string_view>
+
 namespace sortdemo {
+
+bool IsControlKey(Key key) {
+    switch (key.kind) {
+        case Key::Escape:
+        case Key::Left:
+        case Key::Right: return true;
+        case Key::Char: return std::string_view(" pnb+-c").find(key.ch) != std::string_view::npos;
+        default: return false;
+    }
+}
 
 void KeyQueue::Push(Key key) {
     if (size_ == Capacity && !MakeRoomFor(key)) return;
@@ -18,11 +30,15 @@ bool KeyQueue::MakeRoomFor(const Key& key) {
     std::size_t oldest = 0;
     while (oldest < end && At(oldest).kind == Key::Escape) ++oldest;
     if (oldest == end) return false;
-    // The Escs older than it move up one place into its room.
-    for (std::size_t i = oldest; i > 0; --i) At(i) = At(i - 1);
+    DropAt(oldest);
+    return true;
+}
+
+void KeyQueue::DropAt(std::size_t i) {
+    if (At(i).kind == Key::Escape) --escapes_;
+    for (; i > 0; --i) At(i) = At(i - 1);
     head_ = (head_ + 1) % Capacity;
     --size_;
-    return true;
 }
 
 std::optional<Key> KeyQueue::Pop() {
@@ -34,14 +50,26 @@ std::optional<Key> KeyQueue::Pop() {
     return key;
 }
 
-bool KeyQueue::DropThroughEscape() {
-    if (escapes_ == 0) return false;
-    std::size_t through = 0;
-    while (At(through).kind != Key::Escape) ++through;
-    head_ = (head_ + through + 1) % Capacity;
-    size_ -= through + 1;
+bool KeyQueue::HasControlKey() const {
+    for (std::size_t i = 0; i < size_; ++i)
+        if (IsControlKey(At(i))) return true;
+    return false;
+}
+
+std::optional<Key> KeyQueue::TakeControlKey() {
+    std::size_t at = 0;
+    while (at < size_ && !IsControlKey(At(at))) ++at;
+    if (at == size_) return std::nullopt;
+    const Key key = At(at);
+    if (key.kind != Key::Escape) {
+        DropAt(at);
+        return key;
+    }
+    // The user wants the sort stopped: what was typed before goes too.
+    head_ = (head_ + at + 1) % Capacity;
+    size_ -= at + 1;
     --escapes_;
-    return true;
+    return key;
 }
 
 }  // namespace sortdemo

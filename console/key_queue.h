@@ -20,11 +20,18 @@ struct Key {
         EndOfLine,  // Ctrl-D: ends the input when the line is empty
         Closed,     // the input is closed; every later read is Closed too
         Ignored,    // any other key (function keys, non-ASCII, controls)
+        Left,       // the arrow keys Left and Right
+        Right,
     };
     Kind kind = Ignored;
     char ch = 0;
     bool operator==(const Key&) const = default;
 };
+
+// Whether a key controls a sort while it runs: Esc stops it; Space and p
+// pause it and go on; Right and n step on, Left and b back; + and - make it
+// faster and slower; c shows or hides its counts.
+bool IsControlKey(Key key);
 
 class KeyQueue {
 public:
@@ -39,12 +46,18 @@ public:
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
     bool HasEscape() const { return escapes_ > 0; }
-    // If an Escape is waiting, drops the oldest one and every key before
-    // it, and returns true.
-    bool DropThroughEscape();
+    // Whether a control key (IsControlKey) is waiting.
+    bool HasControlKey() const;
+    // The oldest control key, taken out: an Escape with every key before
+    // it, any other alone.
+    std::optional<Key> TakeControlKey();
 
 private:
     Key& At(std::size_t i) { return ring_[(head_ + i) % Capacity]; }
+    const Key& At(std::size_t i) const { return ring_[(head_ + i) % Capacity]; }
+    // Drops the key at `i` from the oldest: those older than it move up one
+    // place into its room.
+    void DropAt(std::size_t i);
     bool MakeRoomFor(const Key& key);
 
     std::array<Key, Capacity> ring_{};

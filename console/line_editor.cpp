@@ -81,6 +81,8 @@ EditedLine EditLine(Console& con) {
             case Key::Closed:
                 throw EndOfInput();
             case Key::Ignored:
+            case Key::Left:
+            case Key::Right:
                 break;
         }
     }

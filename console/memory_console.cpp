@@ -26,24 +26,49 @@ Key MemoryConsole::ReadKey() {
     return typed.key;
 }
 
-std::deque<MemoryConsole::TypedKey>::iterator MemoryConsole::EscapeBy(std::int64_t ms) {
+std::deque<MemoryConsole::TypedKey>::iterator MemoryConsole::ControlBy(std::int64_t ms) {
     return std::find_if(keys_.begin(), keys_.end(),
-                        [ms](const TypedKey& typed) { return typed.key.kind == Key::Escape && typed.at_ms <= ms; });
+                        [ms](const TypedKey& typed) { return IsControlKey(typed.key) && typed.at_ms <= ms; });
 }
 
-bool MemoryConsole::TakeEscape() {
-    const auto escape = EscapeBy(now_ms_);
-    if (escape == keys_.end()) return false;
-    keys_.erase(keys_.begin(), escape + 1);
-    return true;
+Key MemoryConsole::Take(std::deque<TypedKey>::iterator control) {
+    const Key key = control->key;
+    keys_.erase(key.kind == Key::Escape ? keys_.begin() : control, control + 1);
+    return key;
 }
 
-void MemoryConsole::PauseMs(int ms) {
+std::optional<Key> MemoryConsole::TakeControlKey() {
+    const auto control = ControlBy(now_ms_);
+    if (control == keys_.end()) return std::nullopt;
+    return Take(control);
+}
+
+Key MemoryConsole::ReadControlKey() {
+    const auto control = ControlBy(INT64_MAX);
+    if (control == keys_.end()) return Key{Key::Closed, 0};
+    now_ms_ = std::max(now_ms_, control->at_ms);
+    return Take(control);
+}
+
+int MemoryConsole::PauseMs(int ms) {
     pauses_.push_back(ms);
-    if (ms <= 0) return;
-    // An Esc typed before the pause would end ends it then.
-    const auto escape = EscapeBy(now_ms_ + ms);
-    now_ms_ = escape == keys_.end() ? now_ms_ + ms : std::max(now_ms_, escape->at_ms);
+    if (ms <= 0) return 0;
+    // A control key typed before the pause would end ends it then.
+    const auto control = ControlBy(now_ms_ + ms);
+    if (control == keys_.end()) {
+        now_ms_ += ms;
+        return 0;
+    }
+    const std::int64_t start = now_ms_;
+    now_ms_ = std::max(now_ms_, control->at_ms);
+    return ms - static_cast<int>(now_ms_ - start);
+}
+
+void MemoryConsole::SetClockHeld(bool held) {
+    if (held == held_) return;
+    if (held) held_since_ = now_ms_;
+    else held_ms_ += now_ms_ - held_since_;
+    held_ = held;
 }
 
 bool MemoryConsole::OpenToneDevice() {
@@ -62,7 +87,7 @@ void MemoryConsole::SetClock(int hour, int minute, int second, int hundredths) {
 }
 
 TimeStamp MemoryConsole::ReadClock() {
-    const std::int64_t ms = now_ms_ % (24LL * 3600 * 1000);
+    const std::int64_t ms = (now_ms_ - HeldMs()) % (24LL * 3600 * 1000);
     return TimeStamp{static_cast<std::uint16_t>(ms / 3600000), static_cast<std::uint16_t>(ms / 60000 % 60),
                      static_cast<std::uint16_t>(ms / 1000 % 60), static_cast<std::uint16_t>(ms / 10 % 100)};
 }

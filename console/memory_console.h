@@ -33,8 +33,14 @@ public:
     void SetScreenMode(ScreenMode mode) override;
     void Refresh() override { ++refreshes_; }
     Key ReadKey() override;
-    bool TakeEscape() override;
-    void PauseMs(int ms) override;
+    std::optional<Key> TakeControlKey() override;
+    // The next control key in the script, whenever it is typed; the clock
+    // moves on to then.  None left reads as the input closed.
+    Key ReadControlKey() override;
+    int PauseMs(int ms) override;
+    void SetClockHeld(bool held) override;
+    void Announce(std::string_view words) override { announcements_.emplace_back(words); }
+    void BarsDrawn(int set) override { sets_.push_back(set); }
     bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;
@@ -51,7 +57,7 @@ public:
     void Type(std::string_view keys);
     void TypeKey(Key key) { keys_.push_back(TypedKey{key, TypedAhead}); }
     // Keys typed when the fake clock reaches `ms` (as NowMs counts), after
-    // those already scripted: TakeEscape and PauseMs see them only from
+    // those already scripted: TakeControlKey and PauseMs see them only from
     // then on, and ReadKey waiting for them moves the clock on to then.
     void TypeAt(std::int64_t ms, std::string_view keys);
     std::size_t KeysLeft() const { return keys_.size(); }
@@ -63,11 +69,16 @@ public:
     const std::vector<ScreenMode>& ModesSet() const { return modes_set_; }
 
     // --- Clock ---
-    // Sets the time of day; it moves on only with PauseMs and Advance.
+    // Sets the time of day; it moves on only with PauseMs, Advance and
+    // keys waited for.  ReadClock gives it less the time it was held.
     void SetClock(int hour, int minute, int second, int hundredths);
     void Advance(std::int64_t ms) { now_ms_ += ms; }
-    // Milliseconds since the clock's midnight (it may run past a day).
+    // Milliseconds since the clock's midnight (it may run past a day), held
+    // time included: the time tones and pauses are recorded in.
     std::int64_t NowMs() const { return now_ms_; }
+    // How long the clock has been held in all, and whether it is now.
+    std::int64_t HeldMs() const { return held_ms_ + (held_ ? now_ms_ - held_since_ : 0); }
+    bool ClockHeld() const { return held_; }
 
     // --- Records ---
     const std::vector<int>& Pauses() const { return pauses_; }
@@ -77,6 +88,9 @@ public:
     void SetToneDevice(bool present) { tone_device_ = present; }
     int ToneDeviceOpens() const { return tone_device_opens_; }
     int Seeds() const { return seeds_; }
+    // Every Announce, and every BarsDrawn's set, in order.
+    const std::vector<std::string>& Announcements() const { return announcements_; }
+    const std::vector<int>& SetsDrawn() const { return sets_; }
     int Refreshes() const { return refreshes_; }
     // The n of every RandomBelow call, in order.
     const std::vector<int>& RandomRequests() const { return random_requests_; }
@@ -91,11 +105,18 @@ private:
         std::int64_t at_ms;
     };
     static constexpr std::int64_t TypedAhead = INT64_MIN;
-    // The first Escape typed by `ms`, or keys_.end().
-    std::deque<TypedKey>::iterator EscapeBy(std::int64_t ms);
+    // The first control key typed by `ms`, or keys_.end().
+    std::deque<TypedKey>::iterator ControlBy(std::int64_t ms);
+    // Takes that key off the queue, the keys before it too if it is Esc.
+    Key Take(std::deque<TypedKey>::iterator control);
 
     std::deque<TypedKey> keys_;
     std::int64_t now_ms_ = 0;
+    bool held_ = false;
+    std::int64_t held_since_ = 0;
+    std::int64_t held_ms_ = 0;
+    std::vector<std::string> announcements_;
+    std::vector<int> sets_;
     std::vector<int> pauses_;
     std::vector<Tone> tones_;
     bool tone_device_ = true;

@@ -1,21 +1,26 @@
 #include "console/pause_loop.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace sortdemo {
 
-bool PauseLoop::Pause(PauseHost& host, int ms) {
+ConsoleTime PauseLoop::Pause(PauseHost& host, int ms) {
     const ConsoleTime now = host.Now();
     if (ms <= 0) {
         ConsoleTime at = now;
         if (host.TurnDue(now)) SleepUntil(host, at);
-        return true;
+        return ConsoleTime{};
     }
     ConsoleTime deadline = chain_.Deadline(now, std::chrono::milliseconds(ms));
-    // Esc cuts the pause short; the next pause then runs from when it did.
-    const bool whole = SleepUntil(host, deadline);
-    chain_.Ended(whole ? deadline : host.Now());
-    return whole;
+    if (SleepUntil(host, deadline)) {
+        chain_.Ended(deadline);
+        return ConsoleTime{};
+    }
+    // Cut short: the next pause runs from now.
+    const ConsoleTime cut = host.Now();
+    chain_.Ended(cut);
+    return std::max(deadline - cut, ConsoleTime{});
 }
 
 bool PauseLoop::SleepUntil(PauseHost& host, ConsoleTime& deadline) {

@@ -1,6 +1,6 @@
 // The pause of PauseMs on a console with a real clock, written once for the
-// terminal and the web page: chained to its deadline, cut short by Esc
-// pressed on its own, and run on by the time the program is held.  What
+// terminal and the web page: chained to its deadline, cut short by a key
+// that controls a sort, and run on by the time the program is held.  What
 // differs between the consoles is the host below.
 #pragma once
 
@@ -14,7 +14,8 @@ public:
     virtual ConsoleTime Now() = 0;
     // Takes in the keys typed so far, without waiting.
     virtual void TakeKeys() = 0;
-    // Whether the pause must end now: Esc pressed on its own, or the keyboard gone.
+    // Whether the pause must end now: a key that controls a sort typed
+    // (IsControlKey), or the keyboard gone.
     virtual bool Interrupted() = 0;
     // Whether the host must have a turn of waiting even though the
     // deadline has passed (a browser that has not drawn for a frame).
@@ -33,9 +34,10 @@ protected:
 class PauseLoop {
 public:
     // Pauses `ms` milliseconds, chained to the last pause's deadline (see
-    // PauseChain); 0 or less only gives the host its turn, if due.  True
-    // when the pause ran to its end.
-    bool Pause(PauseHost& host, int ms);
+    // PauseChain); 0 or less only gives the host its turn, if due.  Returns
+    // the part of the pause left when it was interrupted, zero when it ran
+    // to its end.
+    ConsoleTime Pause(PauseHost& host, int ms);
 
 private:
     // Waits until `deadline`, or later by as long as the program is held

@@ -14,8 +14,19 @@ extern "C" {
 void sortdemo_web_write(const char* data, int size);
 // Copies up to `capacity` typed bytes into `buffer`; returns how many.
 int sortdemo_web_take_input(char* buffer, int capacity);
-// Returns once a typed byte is waiting (at once if one is).
-void sortdemo_web_wait_input();
+// Returns once a typed byte is waiting (at once if one is); `paused` says
+// that a sort waits paused for its keys, not a prompt for a line.
+void sortdemo_web_wait_input(int paused);
+// Hands the page's screen reader region words to say.
+void sortdemo_web_announce(const char* data, int size);
+// Tells the page whether a sort is paused by its user.
+void sortdemo_web_paused(int paused);
+// The seed the page's address gives (?seed=N), or -1; the set of it to start
+// with (&set=K), 1 unless it says.
+double sortdemo_web_page_seed();
+int sortdemo_web_page_set();
+// Tells the page the seed and the set of the bars drawn, for its link.
+void sortdemo_web_bars(double seed, int set);
 // Returns at `deadline_ms` on the page's clock, or sooner when a key is
 // typed or the page is hidden, having let the browser run; at once while
 // the page is hidden.  `pause` is 1 for a pause, 0 for a turn to draw.
@@ -137,23 +148,45 @@ Key WebConsole::ReadKey() {
         TakeTyped();
         if (auto key = keys_.Next()) return *key;
         Present(true);
-        sortdemo_web_wait_input();
+        sortdemo_web_wait_input(0);
         last_turn_ms_ = sortdemo_web_now_ms();
     }
 }
 
-bool WebConsole::TakeEscape() {
+std::optional<Key> WebConsole::TakeControlKey() {
     TakeTyped();
-    return keys_.DropThroughEscape();
+    return keys_.TakeControlKey();
+}
+
+Key WebConsole::ReadControlKey() {
+    for (;;) {
+        TakeTyped();
+        if (auto key = keys_.TakeControlKey()) return *key;
+        Present(false);
+        sortdemo_web_wait_input(1);
+        last_turn_ms_ = sortdemo_web_now_ms();
+    }
 }
 
 // The browser's timers wake late, at least 4 ms after a chain of short
 // ones; pauses chained to their deadlines keep the lateness from adding up
 // over a chart.
-void WebConsole::PauseMs(int ms) {
+int WebConsole::PauseMs(int ms) {
     Present(false);
     pausing_ = ms > 0;
-    pauses_.Pause(*this, ms);
+    return static_cast<int>(std::chrono::round<std::chrono::milliseconds>(pauses_.Pause(*this, ms)).count());
+}
+
+void WebConsole::SetClockHeld(bool held) {
+    if (held == clock_.ClockHeld()) return;
+    if (held) clock_.HoldClock(Now());
+    else clock_.ReleaseClock(Now());
+    // Only a sort its user paused holds this clock alone.
+    sortdemo_web_paused(held ? 1 : 0);
+}
+
+void WebConsole::Announce(std::string_view words) {
+    sortdemo_web_announce(words.data(), static_cast<int>(words.size()));
 }
 
 bool WebConsole::OpenToneDevice() { return sortdemo_web_has_audio() != 0; }
@@ -165,14 +198,25 @@ void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 TimeStamp WebConsole::ReadClock() { return clock_.Read(Now()); }
 
 void WebConsole::SeedRandom() {
+    // A seed of 32 bits, so that a link to the bars can give it as --seed
+    // takes it.
     if (seed_) {
-        random_.Seed(*seed_);
-        return;
+        seed_in_use_ = *seed_;
+    } else {
+        sortdemo_web_random_words(&seed_in_use_, 1);
     }
-    std::uint32_t words[2] = {};
-    sortdemo_web_random_words(words, 2);
-    random_.Seed((std::uint64_t{words[0]} << 32) | words[1]);
+    random_.Seed(seed_in_use_);
 }
+
+void WebConsole::BarsDrawn(int set) { sortdemo_web_bars(static_cast<double>(seed_in_use_), set); }
+
+std::optional<std::uint32_t> WebConsole::PageSeed() {
+    const double seed = sortdemo_web_page_seed();
+    if (seed < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(seed);
+}
+
+int WebConsole::PageFirstSet() { return sortdemo_web_page_set(); }
 
 void WebConsole::ShowEnded(bool ended) { sortdemo_web_ended(ended ? 1 : 0); }
 

@@ -24,8 +24,9 @@ namespace sortdemo {
 
 class WebConsole : public GridConsole, private PauseHost {
 public:
-    // SeedRandom seeds with `seed` when there is one, from the page's
-    // random source otherwise.
+    // SeedRandom seeds with `seed` when there is one, otherwise with one
+    // the page's random source draws; either way the page is told the seed
+    // and the set of every BarsDrawn, for its link to the bars.
     explicit WebConsole(std::optional<std::uint32_t> seed = std::nullopt);
     ~WebConsole() override;
     WebConsole(const WebConsole&) = delete;
@@ -38,9 +39,13 @@ public:
     // next pause, key wait or frame.
     void Refresh() override;
     Key ReadKey() override;
-    bool TakeEscape() override;
-    // Esc pressed on its own ends the pause early.
-    void PauseMs(int ms) override;
+    std::optional<Key> TakeControlKey() override;
+    Key ReadControlKey() override;
+    // A control key typed ends the pause early.
+    int PauseMs(int ms) override;
+    void SetClockHeld(bool held) override;
+    // The page's screen reader region says them.
+    void Announce(std::string_view words) override;
     bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;
@@ -51,6 +56,11 @@ public:
     // Tells the page whether the program has ended, so that the line under
     // the terminal says how to start it again.
     static void ShowEnded(bool ended);
+    // The bars the page's address asks for (?seed=N&set=K): the seed, if
+    // it gives one, and the set of it to start with, 1 unless it says.
+    static std::optional<std::uint32_t> PageSeed();
+    static int PageFirstSet();
+    void BarsDrawn(int set) override;
 
 private:
     // Sends the terminal the cells that changed since the last time, the
@@ -64,7 +74,7 @@ private:
     // a turn for a frame gets one even when the deadline has passed.
     ConsoleTime Now() override;
     void TakeKeys() override { TakeTyped(); }
-    bool Interrupted() override { return keys_.HasEscape(); }
+    bool Interrupted() override { return keys_.HasControlKey(); }
     bool TurnDue(ConsoleTime now) override;
     // Also returns when the page is hidden, after holding the program until
     // it shows again (see HoldWhileHidden).
@@ -88,6 +98,7 @@ private:
     PauseLoop pauses_;
     RunClock clock_;
     std::optional<std::uint32_t> seed_;
+    std::uint32_t seed_in_use_ = 0;  // what SeedRandom seeded with
     RandomSource random_;
 };
 

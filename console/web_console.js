@@ -7,10 +7,13 @@
 // sortdemo_web_wait_visible: through Asyncify they put the program's stack
 // aside, return to the browser, and carry on from the same place when the
 // wait is over.  Each wait for a key or the time is told to Module.onWait,
-// if the page set it: ('key') when the program waits for a key,
+// if the page set it: ('key') when the program waits for a key, ('paused')
+// when a sort paused by its user waits for the keys that control it,
 // ('pause', deadline) when it pauses until `deadline` on the page's clock,
 // ('frame', deadline) when it gives the browser a turn to draw; it does the
-// last two only while a sort runs.
+// last two only while a sort runs.  Module.onAnnounce, if set, is handed
+// words for the screen readers, and Module.onPaused is told when a sort is
+// paused by its user and when it goes on.
 
 mergeInto(LibraryManager.library, {
   $WebHost: {
@@ -142,10 +145,10 @@ mergeInto(LibraryManager.library, {
   },
 
   sortdemo_web_wait_input__deps: ['$WebHost'],
-  sortdemo_web_wait_input: function() {
+  sortdemo_web_wait_input: function(paused) {
     WebHost.attach();
     return Asyncify.handleSleep(function(wakeUp) {
-      WebHost.waiting('key');
+      WebHost.waiting(paused ? 'paused' : 'key');
       if (WebHost.input.length > 0) wakeUp();
       else WebHost.wake = wakeUp;
     });
@@ -224,6 +227,30 @@ mergeInto(LibraryManager.library, {
   sortdemo_web_tone_off__deps: ['$WebHost'],
   sortdemo_web_tone_off: function() {
     WebHost.toneOff();
+  },
+
+  sortdemo_web_announce: function(data, size) {
+    if (Module['onAnnounce']) Module['onAnnounce'](UTF8ToString(data, size));
+  },
+
+  sortdemo_web_paused: function(paused) {
+    if (Module['onPaused']) Module['onPaused'](paused !== 0);
+  },
+
+  // The bars the page's address asks for, as the page read them
+  // (Module.pageBars: a seed and a set, or nothing).
+  sortdemo_web_page_seed: function() {
+    var bars = Module['pageBars'];
+    return bars && bars.seed !== undefined ? bars.seed : -1;
+  },
+
+  sortdemo_web_page_set: function() {
+    var bars = Module['pageBars'];
+    return bars && bars.set ? bars.set : 1;
+  },
+
+  sortdemo_web_bars: function(seed, set) {
+    if (Module['onBars']) Module['onBars'](seed, set);
   },
 
   // The audio context's own clock stands still while it is suspended, so

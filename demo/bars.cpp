@@ -1,5 +1,7 @@
 #include "demo/bars.h"
 
+#include "demo/sort_controls.h"
+
 #include <string>
 #include <utility>
 
@@ -12,6 +14,7 @@ void FillBars(Demo& demo) {
         s.Bars[i].Color = static_cast<std::int16_t>(demo.Con.RandomBelow(BarColorCount) + 1);
         s.SavedBars[i] = s.Bars[i];
     }
+    demo.Con.BarsDrawn(++s.SetsDrawn);
 }
 
 void RestoreBars(Demo& demo) {
@@ -21,13 +24,15 @@ void RestoreBars(Demo& demo) {
 bool SwapBars(Demo& demo, int a, int b) {
     DemoState& s = demo.State;
     std::swap(s.Bars[a], s.Bars[b]);
+    s.Run.ChartShown = false;
     if (s.SoundOn) {
-        demo.Con.ToneOn(8000 - 110 * s.Bars[a].Len);
-        demo.Con.PauseMs(ToneMs);
+        const int hz = 8000 - 110 * s.Bars[a].Len;
+        demo.Con.ToneOn(hz);
+        const bool on = WaitOutPause(demo, ToneMs, hz);
         demo.Con.ToneOff();
-        return !demo.Con.TakeEscape();
+        return on;
     }
-    // Without a tone the drawing that follows looks for Esc.
+    // Without a tone the drawing that follows takes the keys.
     return true;
 }
 
@@ -35,6 +40,7 @@ bool DrawBars(Demo& demo) {
     static const std::string blanks(ChartEraseWidth, ' ');
     DemoState& s = demo.State;
     Console& con = demo.Con;
+    s.Run.ChartShown = false;
     for (int i = 1; i <= BarCount; ++i) {
         con.SetForeground(s.Bars[i].Color);
         con.MoveCursor(1, i);
@@ -42,13 +48,11 @@ bool DrawBars(Demo& demo) {
         con.WriteNewLine();
         con.MoveCursor(1, i);
         for (int cell = 0; cell < s.Bars[i].Len; ++cell) con.WriteCell(BarCell);
-        if (s.DelayMs > 0) {
-            con.PauseMs(s.DelayMs);
-            if (con.TakeEscape()) return false;
-        }
+        if (s.DelayMs > 0 && !WaitOutPause(demo, s.DelayMs)) return false;
     }
+    s.Run.ChartShown = true;
     con.Refresh();
-    return !con.TakeEscape();
+    return WaitOutPause(demo, 0);
 }
 
 }  // namespace sortdemo

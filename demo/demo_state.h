@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "demo/sort_run.h"
 
 namespace sortdemo {
 
@@ -43,6 +44,11 @@ struct DemoState {
     // Sound was just turned on and no audio device opened: the menu that
     // follows says so, until the next choice is typed.
     bool NoToneDevice = false;
+    SortRun Run;              // the sort under way, or the last one
+    int SetsDrawn = 0;        // sets FillBars drew since the random source was seeded
+    // The counts of a sort show on row 48 (the key c turns them on and off);
+    // they stay on for the sorts that follow until turned off.
+    bool ShowCounts = false;
 };
 
 // The state and the console, handed to every procedure of the program.

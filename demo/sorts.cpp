@@ -2,47 +2,43 @@
 
 #include "console/line_editor.h"
 #include "demo/bars.h"
+#include "demo/sort_controls.h"
 
 namespace sortdemo {
 
-bool BubbleSort(Demo& demo) {
-    DemoState& s = demo.State;
-    s.StartTime = demo.Con.ReadClock();
-    if (!DrawBars(demo)) return false;
-    bool sorted;
-    do {
-        sorted = true;
-        for (int i = 1; i < BarCount; ++i) {
-            if (s.Bars[i + 1].Len < s.Bars[i].Len) {
-                if (!SwapBars(demo, i, i + 1)) return false;
-                sorted = false;
-                if (!DrawBars(demo)) return false;
-            }
-        }
-    } while (!sorted);
-    s.EndTime = demo.Con.ReadClock();
-    FinishSort(demo);
-    return true;
-}
+namespace {
 
-bool BruteForceBubble(Demo& demo) {
+// Both methods: the first chart, then every exchange of the method with its
+// tone and its chart, then the completion prompt.  A step while paused
+// draws its own chart, and the sort goes on from where the step left it.
+bool RunSort(Demo& demo, SortMethod method) {
     DemoState& s = demo.State;
+    StartRun(s.Run, method);
     s.StartTime = demo.Con.ReadClock();
-    if (!DrawBars(demo)) return false;
-    for (int pass = 1; pass <= BarCount; ++pass) {
-        for (int j = 1; j < BarCount; ++j) {
-            if (s.Bars[j + 1].Len < s.Bars[j].Len) {
-                if (!SwapBars(demo, j, j + 1)) return false;
-                if (!DrawBars(demo)) return false;
-            }
+    ShowCounts(demo);
+    if (!DrawBars(demo) && s.Run.Stopped) return false;
+    while (const int pair = NextExchange(s.Run, s.Bars)) {
+        ShowCounts(demo);
+        if (!SwapBars(demo, pair, pair + 1)) {
+            if (s.Run.Stopped) return false;
+            continue;
         }
+        if (!DrawBars(demo) && s.Run.Stopped) return false;
     }
     s.EndTime = demo.Con.ReadClock();
     FinishSort(demo);
     return true;
 }
 
+}  // namespace
+
+bool BubbleSort(Demo& demo) { return RunSort(demo, SortMethod::Bubble); }
+
+bool BruteForceBubble(Demo& demo) { return RunSort(demo, SortMethod::BruteForce); }
+
 void FinishSort(Demo& demo) {
+    // The run's totals, if its counts are shown.
+    ShowCounts(demo);
     demo.Con.MoveCursor(1, 47);
     demo.Con.WriteText("Sort Completed. Press Enter to Continue.");
     ReadTextLine(demo.Con);

@@ -41,6 +41,7 @@
   var controls = document.getElementById('controls');
   var keys = document.getElementById('keys');
   var escape = document.getElementById('escape');
+  var pause = document.getElementById('pause');
   var hint = document.getElementById('hint');
   var note = document.getElementById('keyboard-note');
   var reader = document.getElementById('reader');
@@ -229,6 +230,7 @@
   // cursor's row (the fixed texts of the program's screens), or at the end.
   var escapes = {
     running: ['Stop', 'Stop the sort (Esc)'],
+    paused: ['Stop', 'Stop the sort (Esc)'],
     ended: ['Esc', 'Esc'],
     loading: ['Esc', 'Esc'],
     problem: ['Esc', 'Esc'],
@@ -251,10 +253,22 @@
       var esc = escapes[state] || ['Clear', 'Clear the line (Esc)'];
       escape.textContent = esc[0];
       escape.setAttribute('aria-label', esc[1]);
+      // Paused, the program says itself what the screen shows.
+      var paused = state === 'paused';
+      pause.textContent = paused ? 'Go on' : 'Pause';
+      pause.setAttribute('aria-label', paused ? 'Go on with the sort (Space)' : 'Pause the sort (Space)');
       if (state === 'running') say(['The sort is running. Esc stops it.']);
+      // A key that had the keyboard's focus and is no longer shown (a
+      // sort's key once the sort is over) hands it to the first one shown.
+      var active = document.activeElement;
+      if (active && keys.contains(active) && !active.getClientRects().length) {
+        var key = firstKey();
+        if (key) key.focus();
+      }
     }
     // The text box is named for what the prompt asks.
-    var name = prompt || (state === 'running' ? 'The sort is running; Esc stops it' : 'The demo');
+    var name = prompt || (state === 'running' ? 'The sort is running; Esc stops it'
+      : state === 'paused' ? 'The sort is paused; Space goes on' : 'The demo');
     if (input && input.getAttribute('aria-label') !== name) input.setAttribute('aria-label', name);
     placeCursor();
   }
@@ -383,8 +397,38 @@
     });
   }
 
+  // The bars the address asks for: ?seed=N (0 to 4294967295), as --seed N,
+  // and &set=K (1 to 100000) for the Kth set of it, as 9 draws them.  An
+  // address that asks wrongly gets random bars and says why.
+  var share = document.getElementById('share');
+  var barsLink = document.getElementById('bars-link');
+  var shareNote = document.getElementById('share-note');
+  function pageBars() {
+    var params = new URLSearchParams(location.search);
+    var seed = params.get('seed');
+    var set = params.get('set');
+    if (seed === null) return undefined;
+    if (!/^\d{1,10}$/.test(seed) || +seed > 4294967295) {
+      shareNote.textContent = 'The address\'s seed is not a whole number from 0 to 4294967295: these bars are random.';
+      return undefined;
+    }
+    if (set !== null && (!/^\d{1,6}$/.test(set) || +set < 1 || +set > 100000)) {
+      shareNote.textContent = 'The address\'s set is not a whole number from 1 to 100000: these are its seed\'s first bars.';
+      set = null;
+    }
+    return {seed: +seed, set: set === null ? 1 : +set};
+  }
+
   window.Module = {
     terminal: terminal,
+    pageBars: pageBars(),
+    onBars: function (seed, set) {
+      var url = new URL(location.href);
+      url.search = '?seed=' + seed + (set > 1 ? '&set=' + set : '');
+      url.hash = '';
+      barsLink.href = url.href;
+      share.classList.add('ready');
+    },
     locateFile: address,
     takeEarlyInput: function () {
       earlyInput.dispose();
@@ -393,8 +437,13 @@
     onWait: function (kind) {
       var wait = ++waits;
       if (state === 'loading') setKeysLive(true);
+      if (kind === 'paused') {
+        setState('paused');
+        return;
+      }
+      // A paused sort's step pauses for its tone, and stays paused.
       if (kind !== 'key') {
-        if (!ended) setState('running');
+        if (!ended && state !== 'paused') setState('running');
         return;
       }
       // The terminal takes in what was written before the wait first.
@@ -404,6 +453,12 @@
     },
     onEnded: function (isEnded) {
       ended = isEnded;
+    },
+    onPaused: function (isPaused) {
+      setState(isPaused ? 'paused' : 'running');
+    },
+    onAnnounce: function (words) {
+      say([words]);
     },
     onAbort: function (what) {
       if (served) showProblem('The demo stopped: ' + what);

@@ -95,6 +95,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     void Release();
     void WaitUntilLargeEnough();
     void Present();
+    void WaitForKey();
     void WaitForSpeaker(std::chrono::milliseconds most);
 
     // --- SignalActions ---
@@ -203,7 +204,7 @@ void TerminalConsole::Impl::Present() {
 
 // A terminal that has gone ends the pause as Esc would, and the tone with it.
 bool TerminalConsole::Impl::Interrupted() {
-    if (Keys().HasEscape()) return true;
+    if (Keys().HasControlKey()) return true;
     if (!HungUp()) return false;
     speaker.Stop();
     return true;
@@ -218,6 +219,15 @@ void TerminalConsole::Impl::WaitUntil(ConsoleTime deadline) {
     const Woken woken = waiter.Wait(WaitExits::Input(input.Fd()).AndUntil(wake));
     if (woken.signal) Present();
     if (woken.input) input.Take();
+}
+
+// Sleeps until a key or a signal arrives; a lone ESC waits only a moment
+// for the rest of a sequence.
+void TerminalConsole::Impl::WaitForKey() {
+    WaitExits exits = WaitExits::Input(input.Fd());
+    if (const auto escape = input.EscapeDeadline()) exits = exits.AndUntil(*escape);
+    if (waiter.Wait(exits).input) input.Take();
+    input.FlushEscape();
 }
 
 // While the sound device opens or closes: signals are acted on as ever, so
@@ -318,37 +328,50 @@ Key TerminalConsole::ReadKey() {
         im.waiting_for_key = true;
         im.Present();
         im.waiting_for_key = false;
-        if (!im.FullScreenOn()) continue;
-        // Sleeps until a key or a signal arrives; a lone ESC waits only a
-        // moment for the rest of a sequence.
-        WaitExits exits = WaitExits::Input(im.input.Fd());
-        if (const auto escape = im.input.EscapeDeadline()) exits = exits.AndUntil(*escape);
-        if (im.waiter.Wait(exits).input) im.input.Take();
-        im.input.FlushEscape();
+        if (im.FullScreenOn()) im.WaitForKey();
     }
 }
 
-bool TerminalConsole::TakeEscape() {
+std::optional<Key> TerminalConsole::TakeControlKey() {
     Impl& im = *impl_;
-    if (!im.FullScreenOn()) return false;
+    if (!im.FullScreenOn()) return std::nullopt;
     im.input.Take();
     im.input.FlushEscape();
     // A terminal that has gone stops a sort as Esc would; the menu after it
     // finds the input closed.
-    if (im.HungUp()) return true;
-    if (!im.Keys().DropThroughEscape()) return false;
-    // What a slow terminal still holds of the sort is not waited for: the
-    // menu comes next, painted afresh.
-    if (im.output.DropQueued()) {
+    if (im.HungUp()) return Key{Key::Closed, 0};
+    const std::optional<Key> key = im.Keys().TakeControlKey();
+    // Esc stops the sort: what a slow terminal still holds of it is not
+    // waited for, the menu comes next, painted afresh.
+    if (key && key->kind == Key::Escape && im.output.DropQueued()) {
         im.pacing.Dropped();
         im.Screen().Resize(im.out_fd);
     }
-    return true;
+    return key;
 }
 
-void TerminalConsole::PauseMs(int ms) {
+Key TerminalConsole::ReadControlKey() {
+    Impl& im = *impl_;
+    for (;;) {
+        if (auto key = TakeControlKey()) return *key;
+        if (!im.FullScreenOn()) return Key{Key::Closed, 0};
+        // No prompt: the cursor stays hidden.
+        im.Present();
+        if (im.FullScreenOn()) im.WaitForKey();
+    }
+}
+
+int TerminalConsole::PauseMs(int ms) {
     impl_->Present();
-    impl_->pauses.Pause(*impl_, ms);
+    const ConsoleTime left = impl_->pauses.Pause(*impl_, ms);
+    return static_cast<int>(std::chrono::round<std::chrono::milliseconds>(left).count());
+}
+
+void TerminalConsole::SetClockHeld(bool held) {
+    Impl& im = *impl_;
+    if (held == im.clock.ClockHeld()) return;
+    if (held) im.clock.HoldClock(Now());
+    else im.clock.ReleaseClock(Now());
 }
 
 bool TerminalConsole::OpenToneDevice() {

@@ -49,8 +49,10 @@ public:
     void WriteNewLine() override;
     void Refresh() override;
     Key ReadKey() override;
-    bool TakeEscape() override;
-    void PauseMs(int ms) override;
+    std::optional<Key> TakeControlKey() override;
+    Key ReadControlKey() override;
+    int PauseMs(int ms) override;
+    void SetClockHeld(bool held) override;
     bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;

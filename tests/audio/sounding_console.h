@@ -31,9 +31,10 @@ public:
         tone_.Stop();
         MemoryConsole::ToneOff();
     }
-    void PauseMs(int ms) override {
-        MemoryConsole::PauseMs(ms);
-        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    int PauseMs(int ms) override {
+        const int left = MemoryConsole::PauseMs(ms);
+        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms - left));
+        return left;
     }
 
     // When each ToneOn came, and how long each tone was on until ToneOff.

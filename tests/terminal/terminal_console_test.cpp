@@ -211,7 +211,7 @@ TEST(TerminalConsoleProbe, LateOrSplitAnswersAreNeverTypedAndTheCharacterIsBlank
             term.Type("7\r");
             EXPECT_EQ(con.ReadKey(), (Key{Key::Char, '7'})) << "an answer's bytes were typed";
             EXPECT_EQ(con.ReadKey(), (Key{Key::Enter, 0}));
-            EXPECT_FALSE(con.TakeEscape());
+            EXPECT_EQ(con.TakeControlKey(), std::nullopt);
             con.SetScreenMode(NormalTextMode);
         }
         EXPECT_EQ(term.LeftForTheShell(), "");
@@ -238,16 +238,25 @@ TEST(TerminalConsoleProbe, AnAnswerThatComesAfterLeavingStaysOutOfTheShell) {
     EXPECT_EQ(term.LeftForTheShell(), "");
 }
 
+// A terminal console that has taken its full screen on a drained pty, and
+// gives it back at the end.
+struct FullScreenOnPty {
+    FullScreenOnPty() { con.SetScreenMode(ColourText80x50); }
+    ~FullScreenOnPty() { con.SetScreenMode(NormalTextMode); }
+    // Before the console: a terminal type with colours, SDL's dummy audio.
+    bool environment = setenv("TERM", "xterm-256color", 1) == 0 && setenv("SDL_AUDIODRIVER", "dummy", 1) == 0;
+    DrainedPty pty;
+    TerminalConsole con{pty.slave, pty.slave};
+};
+
 // While the window is too small the program is held: a pause does not run
 // down, so it lasts its length plus the time the message was up, and keys
 // typed at the message are dropped; keys typed before it are kept.
 TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDropped) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    DrainedPty pty;
-    ASSERT_GE(pty.master, 0);
-    TerminalConsole con(pty.slave, pty.slave);
-    con.SetScreenMode(ColourText80x50);
+    FullScreenOnPty on;
+    ASSERT_GE(on.pty.master, 0);
+    DrainedPty& pty = on.pty;
+    TerminalConsole& con = on.con;
     pty.Type("a");
     constexpr auto Message = std::chrono::milliseconds(600);
     std::thread user([&pty, Message] {
@@ -264,24 +273,21 @@ TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDro
     user.join();
     EXPECT_GE(ms, 300.0 + static_cast<double>(Message.count()) - 20.0);
     EXPECT_LE(ms, 300.0 + static_cast<double>(Message.count()) + 150.0);
-    EXPECT_FALSE(con.TakeEscape()) << "the Esc typed at the message was kept";
+    EXPECT_EQ(con.TakeControlKey(), std::nullopt) << "the Esc typed at the message was kept";
     pty.Type("b");
     const Key first = con.ReadKey(), second = con.ReadKey();
     EXPECT_EQ(first.kind, Key::Char);
     EXPECT_EQ(first.ch, 'a');
     EXPECT_EQ(second.ch, 'b') << "the x typed at the message was kept";
-    con.SetScreenMode(NormalTextMode);
 }
 
 // Keys that are already waiting when the console finds the window too
 // small were typed before the message: they stay, and come first.
 TEST(TerminalConsoleHold, KeysWaitingWhenTheWindowIsFoundTooSmallAreKept) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    DrainedPty pty;
-    ASSERT_GE(pty.master, 0);
-    TerminalConsole con(pty.slave, pty.slave);
-    con.SetScreenMode(ColourText80x50);
+    FullScreenOnPty on;
+    ASSERT_GE(on.pty.master, 0);
+    DrainedPty& pty = on.pty;
+    TerminalConsole& con = on.con;
     pty.Type("q");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pty.Resize(60, 30);
@@ -294,7 +300,6 @@ TEST(TerminalConsoleHold, KeysWaitingWhenTheWindowIsFoundTooSmallAreKept) {
     const Key first = con.ReadKey();
     user.join();
     EXPECT_EQ(first, (Key{Key::Char, 'q'})) << "the key typed before the window shrank was dropped";
-    con.SetScreenMode(NormalTextMode);
 }
 
 // A console whose start fails once it has made the step named.
@@ -426,6 +431,49 @@ TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsD
         unsetenv("SDL_DISKAUDIODELAY");
         std::remove(file.c_str());
     }
+}
+
+double Seconds(const TimeStamp& t) { return (t.Hour * 60 + t.Minute) * 60 + t.Second + t.Hundredths / 100.0; }
+
+// The keys that control a sort on a real terminal: one typed cuts a pause
+// short, which says how much of it was left; a paused sort's wait ends at
+// one and leaves the other keys for the prompt; the clock held stands still.
+TEST(TerminalConsoleControls, PausesAndWaitsEndAtAControlKeyAndLeaveTheOthers) {
+    FullScreenOnPty on;
+    ASSERT_GE(on.pty.master, 0);
+    DrainedPty& pty = on.pty;
+    TerminalConsole& con = on.con;
+    using Clock = std::chrono::steady_clock;
+    const auto ms_since = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    pty.Type("x");
+    std::thread user([&pty] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pty.Type("c");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pty.Type("y\x1b[D");
+    });
+    auto start = Clock::now();
+    const int left = con.PauseMs(600);
+    const double cut = ms_since(start);
+    EXPECT_GE(cut, 90.0);
+    EXPECT_LE(cut, 300.0);
+    EXPECT_NEAR(left, 600.0 - cut, 10.0);
+    EXPECT_EQ(con.TakeControlKey(), (Key{Key::Char, 'c'}));
+    EXPECT_EQ(con.TakeControlKey(), std::nullopt);
+
+    start = Clock::now();
+    con.SetClockHeld(true);
+    const TimeStamp held = con.ReadClock();
+    EXPECT_EQ(con.ReadControlKey(), (Key{Key::Left, 0}));
+    EXPECT_GE(ms_since(start), 250.0);
+    const TimeStamp still = con.ReadClock();
+    con.SetClockHeld(false);
+    user.join();
+    EXPECT_LE(Seconds(still) - Seconds(held), 0.02) << "the held clock ran on";
+    EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'x'}));
+    EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'y'}));
 }
 
 // Run times are differences of stamps; stamps in local time would jump by an

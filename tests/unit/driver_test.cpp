@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/driver.h"
+#include "app/menu.h"
 #include "demo/bars.h"
 #include "test_support.h"
 
@@ -219,6 +220,44 @@ TEST(Driver, MenuAfterASortShowsItsTime) {
     // 991 drawings of 45 rows at 1 ms.
     EXPECT_NEAR(demo.State.BubbleTime, 991 * 45 / 1000.0, 0.0051);
     EXPECT_EQ(demo.State.BruteTime, 0.0);
+}
+
+// Asked for the third set of a seed, the program starts with the bars that
+// the start and two presses of 9 give; the console hears of every set.
+TEST(Driver, StartsWithTheSetAskedFor) {
+    MemoryConsole pressed(11);
+    pressed.Type("9\n9\n0\n");
+    Demo by_nine{DemoState{}, pressed};
+    RunDemo(by_nine);
+    MemoryConsole asked(11);
+    asked.Type("0\n");
+    Demo third{DemoState{}, asked};
+    RunDemo(third, 3);
+    EXPECT_EQ(third.State.SavedBars, by_nine.State.SavedBars);
+    EXPECT_EQ(asked.SetsDrawn(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(pressed.SetsDrawn(), (std::vector<int>{1, 2, 3}));
+}
+
+// A sort paused for a minute and gone on shows the time of the same sort
+// not paused; a delay changed during a sort is the menu's setting after it.
+TEST(Driver, TheMenuAfterAControlledSort) {
+    ChartRecorder con(5);
+    Demo demo{DemoState{}, con};
+    demo.State.Bars = demo.State.SavedBars = MakeBars(Descending());
+    demo.State.DelayMs = 1;
+    con.TypeAt(500, " ");
+    con.TypeAt(60500, " ");
+    con.TypeAt(61000, "-\n");
+    DoChoice(demo, 1);
+    RestoreBars(demo);
+    // Running, 1000 rows at 1 ms (500 ms before the pause, 500 after it),
+    // then the other 991 x 45 - 1000 rows at 2 ms; the minute paused is not
+    // counted.
+    EXPECT_NEAR(demo.State.BubbleTime, 1.0 + (991 * 45 - 1000) * 0.002, 1e-9);
+    con.Type("0\n");
+    ShowMenu(demo);
+    EXPECT_EQ(con.Row(14), "       10) Set Delay Value (Setting = 2 ms)");
+    EXPECT_EQ(con.Row(8), "       1) Bubble Sort         88.19000");
 }
 
 }  // namespace

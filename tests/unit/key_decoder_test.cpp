@@ -30,7 +30,7 @@ Decoded Decode(const std::vector<std::string>& pieces, const std::vector<CursorA
 }
 
 constexpr Key Enter{Key::Enter, 0}, Backspace{Key::Backspace, 0}, Escape{Key::Escape, 0}, Ignored{Key::Ignored, 0},
-    EndOfLine{Key::EndOfLine, 0};
+    EndOfLine{Key::EndOfLine, 0}, Left{Key::Left, 0}, Right{Key::Right, 0};
 constexpr Key Ch(char c) { return Key{Key::Char, c}; }
 Reply Cursor(int row, int col) { return Reply{Reply::CursorPosition, row, col}; }
 Reply Extended(int row, int col) { return Reply{Reply::ExtendedCursorPosition, row, col}; }
@@ -70,6 +70,13 @@ TEST(KeyDecoder, BytesToKeysAndReplies) {
         {"two escapes", {"\x1b\x1b"}, {Escape, Escape}},
         {"arrow", {"\x1b[A"}, {Ignored}},
         {"application arrow", {"\x1bOB"}, {Ignored}},
+        // Left and Right are keys of their own, in every form a terminal sends.
+        {"left and right", {"\x1b[D\x1b[C"}, {Left, Right}},
+        {"application left and right", {"\x1bOD\x1bOC"}, {Left, Right}},
+        {"8-bit left and right", {"\x9b" "D\x8f" "C"}, {Left, Right}},
+        {"ctrl-left and shift-right", {"\x1b[1;5D\x1b[1;2C"}, {Left, Right}},
+        {"left and right split", {"\x1b[", "D\x1b[1;", "5C"}, {Left, Right}},
+        {"a private sequence ending in C is no arrow", {"\x1b[?1C\x1b[1$C"}, {Ignored, Ignored}},
         {"function key with a modifier in SS3", {"\x1bO2P9"}, {Ignored, Ch('9')}},
         {"function key with parameters", {"\x1b[15;2~5"}, {Ignored, Ch('5')}},
         {"sequence cut by a control", {"\x1b[1\r"}, {Ignored, Enter}},
@@ -190,24 +197,57 @@ TEST(KeyDecoder, HoldsALoneEscapeUntilFlushedAndASequenceUntilItsEnd) {
     EXPECT_EQ(decoder.Next(), Escape);
 }
 
-// How a sort takes an Esc out of the type-ahead: the Esc and what came
-// before it go, what came after stays; an arrow is no Esc.
-TEST(KeyDecoder, DropsThroughTheFirstEscape) {
+// How a sort takes its keys out of the type-ahead: an Esc with what came
+// before it, any other control key alone; an arrow up is no control key,
+// nor is a lone ESC still held back.
+TEST(KeyDecoder, TakesTheFirstControlKey) {
     KeyDecoder decoder;
-    decoder.Feed("ab\x1b[A");
-    EXPECT_FALSE(decoder.HasEscape());
-    EXPECT_FALSE(decoder.DropThroughEscape());
+    decoder.Feed("ax\x1b[A");
+    EXPECT_FALSE(decoder.HasControlKey());
+    EXPECT_EQ(decoder.TakeControlKey(), std::nullopt);
     decoder.Feed("\x1b");
-    EXPECT_FALSE(decoder.HasEscape()) << "a lone ESC is held back until the escape delay";
+    EXPECT_FALSE(decoder.HasControlKey()) << "a lone ESC is held back until the escape delay";
     decoder.Flush();
-    decoder.Feed("1\x1bx");
-    EXPECT_TRUE(decoder.HasEscape());
-    EXPECT_TRUE(decoder.DropThroughEscape());
-    EXPECT_EQ(decoder.Next(), Ch('1'));
-    EXPECT_TRUE(decoder.DropThroughEscape());
-    EXPECT_FALSE(decoder.HasEscape());
-    EXPECT_EQ(decoder.Next(), Ch('x'));
+    decoder.Feed("1\x1bq+y\x1b[Dz");
+    EXPECT_TRUE(decoder.HasControlKey());
+    EXPECT_EQ(decoder.TakeControlKey(), Escape);
+    EXPECT_EQ(decoder.TakeControlKey(), Escape);
+    EXPECT_EQ(decoder.TakeControlKey(), Ch('+'));
+    EXPECT_EQ(decoder.TakeControlKey(), Left);
+    EXPECT_EQ(decoder.TakeControlKey(), std::nullopt);
+    EXPECT_EQ(decoder.Next(), Ch('q'));
+    EXPECT_EQ(decoder.Next(), Ch('y'));
+    EXPECT_EQ(decoder.Next(), Ch('z'));
     EXPECT_EQ(decoder.Next(), std::nullopt);
+}
+
+// Taken from the middle of the ring, wrapped round its end, a control key
+// leaves the others in their order.
+TEST(KeyQueue, TakesAControlKeyFromAnywhereInTheRing) {
+    KeyQueue queue;
+    for (std::size_t i = 0; i < KeyQueue::Capacity; ++i) queue.Push(Ch('a'));
+    for (int i = 0; i < 10; ++i) queue.Pop();
+    // The next keys wrap round to the start of the ring.
+    for (char c : std::string("qc+rs")) queue.Push(Ch(c));
+    queue.Push(Right);
+    for (char c : std::string("tuvw")) queue.Push(Ch(c));
+    ASSERT_EQ(queue.Size(), KeyQueue::Capacity);
+    EXPECT_TRUE(queue.HasControlKey());
+    EXPECT_EQ(queue.TakeControlKey(), Ch('c'));
+    EXPECT_EQ(queue.TakeControlKey(), Ch('+'));
+    EXPECT_EQ(queue.TakeControlKey(), Right);
+    EXPECT_FALSE(queue.HasControlKey());
+    EXPECT_EQ(queue.Size(), KeyQueue::Capacity - 3);
+    std::string rest;
+    while (auto key = queue.Pop()) rest += key->ch;
+    EXPECT_EQ(rest, std::string(KeyQueue::Capacity - 10, 'a') + "qrstuvw");
+}
+
+TEST(KeyDecoder, TheControlKeys) {
+    for (char c = 0x20; c < 0x7f; ++c)
+        EXPECT_EQ(IsControlKey(Ch(c)), std::string_view(" pnb+-c").find(c) != std::string_view::npos) << c;
+    for (Key key : {Escape, Left, Right}) EXPECT_TRUE(IsControlKey(key));
+    for (Key key : {Enter, Backspace, Ignored, EndOfLine, Key{Key::Closed, 0}}) EXPECT_FALSE(IsControlKey(key));
 }
 
 // A flood of typing fills the queue and no more: the oldest keys go, never
@@ -246,7 +286,7 @@ TEST(KeyDecoder, AFullQueueDropsTheOldestKeysButNoEscNorWhatFollowsIt) {
     KeyDecoder decoder;
     decoder.Feed(flood + "\x1b" + flood + "\x1b" + flood);
     std::size_t escapes = 0;
-    while (decoder.DropThroughEscape()) ++escapes;
+    while (decoder.TakeControlKey() == Escape) ++escapes;
     EXPECT_EQ(escapes, 2u);
     decoder.Feed("1");
     EXPECT_EQ(decoder.KeyCount(), full - 1);

@@ -41,9 +41,9 @@ public:
 TEST(PauseLoop, RunsToItsDeadlineChainedToTheLastOne) {
     FakeHost host;
     PauseLoop loop;
-    EXPECT_TRUE(loop.Pause(host, 10));
+    EXPECT_EQ(loop.Pause(host, 10), Ms(0));
     host.now += Ms(3);  // drawing between the pauses
-    EXPECT_TRUE(loop.Pause(host, 10));
+    EXPECT_EQ(loop.Pause(host, 10), Ms(0));
     EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{Ms(1010), Ms(1020)}));
     EXPECT_EQ(host.now, Ms(1020));
 }
@@ -64,28 +64,38 @@ TEST(PauseLoop, AWakeGoesOnToTheDeadlineAndAHoldMovesIt) {
         }
     };
     PauseLoop loop;
-    EXPECT_TRUE(loop.Pause(host, 10));
+    EXPECT_EQ(loop.Pause(host, 10), Ms(0));
     EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{Ms(1010), Ms(1010), Ms(1505)}));
     EXPECT_EQ(host.now, Ms(1505));
+
+    // Cut short after a hold, it has left what the hold did not take.
+    wakes = 1;
+    host.during_wait = [](FakeHost& h, ConsoleTime) {
+        h.now += Ms(300);
+        h.held += Ms(297);
+        h.escape = true;
+    };
+    EXPECT_EQ(loop.Pause(host, 10), Ms(7));
 }
 
-// Esc ends the pause at once, before it sleeps or when it wakes; the next
-// pause runs from then.
-TEST(PauseLoop, EscEndsItAndTheNextRunsFromThen) {
+// A control key ends the pause at once, before it sleeps or when it
+// wakes, and the pause says what was left of it; the next pause runs from
+// then.
+TEST(PauseLoop, AControlKeyEndsItAndTheNextRunsFromThen) {
     FakeHost host;
     host.during_wait = [](FakeHost& h, ConsoleTime) {
         h.now += Ms(4);
         h.escape = true;
     };
     PauseLoop loop;
-    EXPECT_FALSE(loop.Pause(host, 10));
+    EXPECT_EQ(loop.Pause(host, 10), Ms(6));
     EXPECT_EQ(host.waits.size(), 1u);
-    EXPECT_FALSE(loop.Pause(host, 10)) << "an Esc not yet taken still ends the next";
+    EXPECT_EQ(loop.Pause(host, 10), Ms(10)) << "a key not yet taken still ends the next";
     EXPECT_EQ(host.waits.size(), 1u);
     host.escape = false;
     host.during_wait = [](FakeHost& h, ConsoleTime d) { h.now = std::max(h.now, d); };
     host.now += Ms(100);
-    EXPECT_TRUE(loop.Pause(host, 10));
+    EXPECT_EQ(loop.Pause(host, 10), Ms(0));
     EXPECT_EQ(host.waits.back(), Ms(1114));
 }
 
@@ -94,19 +104,19 @@ TEST(PauseLoop, EscEndsItAndTheNextRunsFromThen) {
 TEST(PauseLoop, AHostWhoseTurnIsDueGetsOneEvenPastTheDeadline) {
     FakeHost host;
     PauseLoop loop;
-    EXPECT_TRUE(loop.Pause(host, 0));
+    EXPECT_EQ(loop.Pause(host, 0), Ms(0));
     EXPECT_TRUE(host.waits.empty());
     host.turn_due = true;
-    EXPECT_TRUE(loop.Pause(host, 0));
+    EXPECT_EQ(loop.Pause(host, 0), Ms(0));
     EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{Ms(1000)}));
 
-    EXPECT_TRUE(loop.Pause(host, 5));
+    EXPECT_EQ(loop.Pause(host, 5), Ms(0));
     host.now += Ms(12);  // late: the next deadline, chained, has passed
-    EXPECT_TRUE(loop.Pause(host, 5));
+    EXPECT_EQ(loop.Pause(host, 5), Ms(0));
     EXPECT_EQ(host.waits.size(), 2u) << "no turn when none is due";
     host.now += Ms(7);
     host.turn_due = true;
-    EXPECT_TRUE(loop.Pause(host, 5));
+    EXPECT_EQ(loop.Pause(host, 5), Ms(0));
     EXPECT_EQ(host.waits.size(), 3u);
     EXPECT_EQ(host.waits.back(), Ms(1015)) << "chained: 1005, 1010, 1015";
 }

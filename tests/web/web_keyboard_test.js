@@ -79,8 +79,15 @@ describe('the web page by keyboard and for assistive technology', () => {
         await to(demo);
         await demo.waitForState(state);
         assert.equal(await focused(demo.page), 'screen', `${state}: the screen has the keyboard`);
-        const first = (await visibleKeys(demo.page))[0];
+        let first = (await visibleKeys(demo.page))[0];
         await leave(demo.page);
+        if (state === 'running' && way === 'Esc then Tab') {
+          // Esc stopped the sort: its keys gave their place back to the
+          // line's, and the focus went on to the first of those.
+          await demo.waitForState('menu');
+          first = (await visibleKeys(demo.page))[0];
+          await demo.page.waitForFunction(() => document.activeElement.textContent === '1');
+        }
         assert.equal(await focused(demo.page), first, `${state}, ${way}`);
         // Back into the screen the way the page's order goes.
         await press(demo.page, 'Tab', 'Shift');

@@ -247,8 +247,10 @@ class Demo {
   // "\x7f" Backspace), or each of several in turn, as a finger would.
   async tap(keys) {
     for (const key of keys) {
+      // Of the keys that type it (a minus at the delay prompt, Slower in a
+      // sort), the one shown.
       const button = await this.page.evaluateHandle((k) => [...document.querySelectorAll('#keys button')]
-        .find((b) => b.getAttribute('data-key') === k), key);
+        .find((b) => b.getAttribute('data-key') === k && b.getClientRects().length), key);
       const element = button.asElement();
       if (!element) throw new Error(`no on-screen key types ${JSON.stringify(key)}`);
       await element.tap();

@@ -120,6 +120,12 @@ describe('the web page at rest', () => {
       return Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - before[name]]));
     };
     await demo.waitForRow(16, screens.prompt);
+    // The menu can show before the page's own start is over (the terminal's
+    // first frames and measurements, some 60 recalculations): the blink is
+    // measured once a tenth of a second passes with at most one.
+    for (let settled = Date.now() + 3000; Date.now() < settled;) {
+      if ((await over(100)).RecalcStyleCount <= 1) break;
+    }
     const blinking = await over(5000);
     // At rest once the browser has also done with the page's start (its
     // collector shrinks the heap some seconds after a page has loaded).

@@ -1,0 +1,155 @@
+// The player of the sort controls' tests: a sort run on the in-memory
+// console with keys typed at set times, and what its screen and run showed
+// each time it waited paused; with the facts of known bar sets to hold it
+// against.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "demo/bars.h"
+#include "demo/sort_controls.h"
+#include "demo/sorts.h"
+#include "test_support.h"
+
+namespace sortdemo::testing {
+
+using SortProc = bool (*)(Demo&);
+
+// What the screen and the run showed each time a paused sort waited for a
+// key.
+struct PausedView {
+    std::vector<Bar> chart;
+    std::string counts_row, paused_row, delay_row;
+    std::vector<std::pair<int, int>> marks;  // (column, row) of every mark
+    SortPoint at;
+    int delay = 0;
+    bool clock_held = false;
+    std::int64_t now_ms = 0;
+    std::size_t charts = 0;  // drawings so far
+    std::string announced;
+};
+
+class PauseWatcher : public ChartRecorder {
+public:
+    Key ReadControlKey() override {
+        PausedView view{ChartOnScreen(*this), Row(CountsRow), Row(PausedRow), Row(DelayRow), Marks(),
+                        state->Run.At, state->DelayMs, ClockHeld(), NowMs(), charts.size(),
+                        Announcements().empty() ? "" : Announcements().back()};
+        views.push_back(view);
+        return ChartRecorder::ReadControlKey();
+    }
+    std::vector<std::pair<int, int>> Marks() const {
+        std::vector<std::pair<int, int>> marks;
+        for (int row = 1; row <= Rows; ++row)
+            for (int col = 1; col <= Columns; ++col)
+                if (Screen().At(col, row).code == CompareMark) marks.emplace_back(col, row);
+        return marks;
+    }
+
+    const DemoState* state = nullptr;
+    std::vector<PausedView> views;
+};
+
+struct Setting {
+    bool sound = false;
+    int delay = 0;
+};
+
+// Keys typed at a time on the fake clock; -1 typed before the sort.
+struct Typed {
+    std::int64_t at;
+    std::string keys;
+};
+
+struct Played {
+    bool finished = false;
+    std::vector<std::vector<Bar>> charts;
+    std::vector<MemoryConsole::Tone> tones;
+    std::vector<PausedView> views;
+    DemoState state;
+    std::string prompt_row, counts_row;
+    std::vector<std::pair<int, int>> marks_left;
+    bool clock_held = false;
+    std::size_t keys_left = 0;
+};
+
+inline Played Play(SortProc sort, const BarSet& bars, Setting setting, const std::vector<Typed>& keys,
+            bool show_counts = false) {
+    PauseWatcher con;
+    Demo demo{DemoState{}, con};
+    con.state = &demo.State;
+    demo.State.Bars = bars;
+    demo.State.SoundOn = setting.sound;
+    demo.State.DelayMs = static_cast<std::int16_t>(setting.delay);
+    demo.State.ShowCounts = show_counts;
+    for (const Typed& t : keys) {
+        if (t.at < 0) con.Type(t.keys);
+        else con.TypeAt(t.at, t.keys);
+    }
+    Played out;
+    out.finished = sort(demo);
+    out.charts = con.charts;
+    out.tones = con.Tones();
+    out.views = con.views;
+    out.state = demo.State;
+    out.prompt_row = con.Row(47);
+    out.counts_row = con.Row(CountsRow);
+    out.marks_left = con.Marks();
+    out.clock_held = con.ClockHeld();
+    out.keys_left = con.KeysLeft();
+    return out;
+}
+
+// The charts without the repeats that pausing and stepping draw.
+inline std::vector<std::vector<Bar>> Distinct(std::vector<std::vector<Bar>> charts) {
+    charts.erase(std::unique(charts.begin(), charts.end()), charts.end());
+    return charts;
+}
+
+// Where the run stood after each exchange, the start first, as a run left
+// alone makes them.
+inline std::vector<SortPoint> Points(SortMethod method, BarSet bars) {
+    SortRun run;
+    StartRun(run, method);
+    std::vector<SortPoint> points{run.At};
+    while (const int pair = NextExchange(run, bars)) {
+        std::swap(bars[pair], bars[pair + 1]);
+        points.push_back(run.At);
+    }
+    return points;
+}
+
+inline long Inversions(const BarSet& bars) {
+    long n = 0;
+    for (int i = 1; i <= BarCount; ++i)
+        for (int j = i + 1; j <= BarCount; ++j) n += bars[j].Len < bars[i].Len;
+    return n;
+}
+
+// The passes Bubble Sort needs: each pass moves every bar up by at most one
+// row past a longer one, so as many passes with exchanges as the most
+// longer bars any bar has above it, and one pass more to find nothing.
+inline int BubblePasses(const BarSet& bars) {
+    int most = 0;
+    for (int i = 1; i <= BarCount; ++i) {
+        int above = 0;
+        for (int j = 1; j < i; ++j) above += bars[j].Len > bars[i].Len;
+        most = std::max(most, above);
+    }
+    return most + 1;
+}
+
+inline constexpr char PausedLine[] = "Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.";
+
+struct Method {
+    const char* name;
+    SortProc sort;
+    SortMethod method;
+};
+inline const Method Methods[] = {{"Bubble Sort", BubbleSort, SortMethod::Bubble},
+                          {"Brute Force Bubble", BruteForceBubble, SortMethod::BruteForce}};
+
+}  // namespace sortdemo::testing
