@@ -2,7 +2,8 @@
 // takes gzip downloads, how soon the first menu is on the screen after
 // loading starts, how long fitting the screen to the window takes, how long
 // a whole Bubble Sort takes at delay 0 with sound off, how close the
-// per-row delay keeps to its length, and Lighthouse's four scores for a
+// per-row delay keeps to its length, what the page costs at rest against a
+// blank page, and Lighthouse's four scores for a
 // phone and for a desktop, in headless Chromium on this machine, the site
 // served by scripts/serve-web.py as make serve-web serves it.  Prints the
 // figures and whether they meet their targets; exits 0 either way.
@@ -98,6 +99,38 @@ async function openAtMenu(page, url) {
   await page.waitForFunction((prompt) => window.Module && Module.terminal &&
     Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
   screens.prompt);
+}
+
+// What the page costs at rest, once the cursor has stopped blinking and the
+// browser is done with the page's start, against a blank page, in 5 s: the
+// main thread's busy time against about:blank's, and the whole renderer's
+// (counted in steps of 10 ms) against a blank page whose focused text box
+// blinks its caret, as the page's hidden one for the keys does.
+async function restCost(browser, url) {
+  const page = await browser.newPage();
+  try {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+      .map(({name, value}) => [name, value]));
+    const over = async (ms) => {
+      const before = await metrics();
+      await new Promise((r) => setTimeout(r, ms));
+      const after = await metrics();
+      return Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - before[name]]));
+    };
+    await openAtMenu(page, url);
+    await new Promise((r) => setTimeout(r, 10000));
+    const rest = await over(5000);
+    await page.goto('about:blank');
+    const blank = await over(5000);
+    await page.goto('data:text/html,<textarea style="opacity: 0"></textarea>');
+    await page.focus('textarea');
+    const textBox = await over(5000);
+    return {rest, blank, textBox};
+  } finally {
+    await page.close();
+  }
 }
 
 // One Bubble Sort from the menu: milliseconds from Enter to the completion
@@ -284,6 +317,18 @@ async function main() {
       const ratios = [];
       for (let i = 0; i < DelayRuns; ++i) ratios.push((await firstChartMs(browser, site.url, delay)) / (44 * delay));
       console.log(`   d = ${String(delay).padStart(2)} ms: ` + ratios.map((r) => r.toFixed(3)).join(', '));
+    }
+
+    console.log('== web page: at rest at the menu, 5 s, against a blank page');
+    {
+      const {rest, blank, textBox} = await restCost(browser, site.url);
+      const share = (seconds) => (seconds / 5 * 100).toFixed(2) + ' %';
+      const mainOver = rest.TaskDuration - blank.TaskDuration;
+      const processOver = rest.ProcessTime - textBox.ProcessTime;
+      console.log(`   main thread ${share(rest.TaskDuration)} (blank page ${share(blank.TaskDuration)}), ` +
+                  `renderer ${share(rest.ProcessTime)} (blank page with a text box ${share(textBox.ProcessTime)}); ` +
+                  `${rest.RecalcStyleCount} style recalculations; target within 0.4 % of the blank page's main thread ` +
+                  `and 0.5 % of its renderer: ${mainOver < 0.004 * 5 && processOver < 0.005 * 5 ? 'met' : 'MISSED'}`);
     }
 
     const {desktopConfig} = await import(pathToFileURL(require.resolve('lighthouse')).href);

@@ -342,6 +342,12 @@ function useSiteAndBrowser() {
   return env;
 }
 
+// A seed whose first set sorts in few exchanges (220), as the end-to-end
+// tests' KnownSeed: a whole sort with its tones takes seconds, not half a
+// minute.
+const shortSortSeed = 29783051;
+
 module.exports = {
   repo, screens, menuRows, serveSite, launchBrowser, openDemo, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser, browserName,
+  shortSortSeed,
 };

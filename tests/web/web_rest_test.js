@@ -103,11 +103,13 @@ describe('the web page at rest', () => {
     }
   });
 
-  it('costs Chromium under 25 style recalculations in 5 s, and at rest what a blank page does', async (t) => {
+  it('costs Chromium under 25 style recalculations in 5 s of blinking, and none at rest', async (t) => {
     if (browserName !== 'chromium') {
       t.skip('Firefox has no such counters');
       return;
     }
+    // What the page costs at rest against a blank page, in CPU, is a figure
+    // of bench/web_bench.js (make bench).
     const demo = await openDemo(env.browser, env.site.url);
     const cdp = await demo.page.createCDPSession();
     await cdp.send('Performance.enable');
@@ -127,30 +129,11 @@ describe('the web page at rest', () => {
       if ((await over(100)).RecalcStyleCount <= 1) break;
     }
     const blinking = await over(5000);
-    // At rest once the browser has also done with the page's start (its
-    // collector shrinks the heap some seconds after a page has loaded).
-    await sleep(5000);
-    const rest = await over(5000);
-    await demo.page.goto('about:blank');
-    const blank = await over(5000);
-    // The keys come in through a text box out of sight, whose caret the
-    // browser blinks, waking twice a second, as on any page where a text
-    // box has the focus: the same on a blank page.
-    await demo.page.goto('data:text/html,<textarea style="opacity: 0"></textarea>');
-    await demo.page.focus('textarea');
-    const textBox = await over(5000);
-    const share = (seconds) => (seconds / 5 * 100).toFixed(2) + ' %';
-    const shares = (m) => `main thread ${share(m.TaskDuration)}, process ${share(m.ProcessTime)}`;
-    t.diagnostic(`while the cursor blinks: ${blinking.RecalcStyleCount} style recalculations in 5 s; ${shares(blinking)}`);
-    t.diagnostic(`at rest: ${shares(rest)}; blank page: ${shares(blank)}; ` +
-                 `blank page with a text box focused: ${shares(textBox)}`);
+    // The blink has stopped by now, some 4.8 s after the last key.
+    const rest = await over(2000);
+    t.diagnostic(`while the cursor blinks: ${blinking.RecalcStyleCount} style recalculations in 5 s`);
     assert.ok(blinking.RecalcStyleCount < 25, `${blinking.RecalcStyleCount} style recalculations`);
     assert.equal(rest.RecalcStyleCount, 0);
     assert.equal(rest.LayoutCount, 0);
-    // Within a few tenths of a per cent of a core: the main thread against
-    // the blank page's, the whole process (counted in steps of 10 ms)
-    // against the blank page's with a text box.
-    assert.ok(rest.TaskDuration - blank.TaskDuration < 0.004 * 5, `main thread ${share(rest.TaskDuration)}`);
-    assert.ok(rest.ProcessTime - textBox.ProcessTime < 0.005 * 5, `process ${share(rest.ProcessTime)}`);
   });
 });

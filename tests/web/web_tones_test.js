@@ -7,7 +7,7 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, outputPath, useSiteAndBrowser} = require('./web_page.js');
+const {screens, openDemo, outputPath, useSiteAndBrowser, shortSortSeed} = require('./web_page.js');
 
 // The exchanges a bubble sort makes: the pairs out of order by length.
 function inversions(bars) {
@@ -28,7 +28,7 @@ describe('tones in the web page', () => {
   const env = useSiteAndBrowser();
 
   it('starts one tone per exchange with sound on, and none with sound off; a hidden page holds the sort', async (t) => {
-    const demo = await openDemo(env.browser, env.site.url);
+    const demo = await openDemo(env.browser, `${env.site.url}?seed=${shortSortSeed}`);
     await demo.waitForRow(16, screens.prompt);
     const audio = () => demo.page.evaluate(() => Module.webHost.audio && Module.webHost.audio.state);
     await demo.type('1\r');
@@ -81,7 +81,7 @@ describe('tones in the web page', () => {
     assert.ok(start.bars, 'the starting chart, read while the first tone sounds');
     assert.equal(start.state, 'running');
     const expected = inversions(start.bars);
-    assert.ok(expected > 0, 'a random set of 45 bars is out of order');
+    assert.ok(expected > 0, "the seed's set of 45 bars is out of order");
 
     await demo.screenshot(outputPath('web-tones-start.png'));
 
