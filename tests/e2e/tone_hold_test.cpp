@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -50,6 +51,43 @@ void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 double MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
+
+// When a tone began and ended, in ms from the hold, and its length.
+struct Played {
+    double begin, end, ms;
+};
+
+// The tones from just before the hold to just after the program goes on.
+bool NearHold(const Played& p, double held_ms) { return p.end >= -10.0 && p.begin <= held_ms + 150.0; }
+
+// What a busy machine did to the tones away from the hold, or "" if
+// nothing: the program woke late once, so a tone ran long and the next was
+// as much shorter, the one after on time again; or a tone was cut in two by
+// a few ms of silence, its parts as long as one tone (the sound server ran
+// dry, or the program was held for a moment by a terminal slow to read).
+std::string BusyMachine(const std::vector<Played>& played, double held_ms) {
+    char what[120];
+    for (std::size_t i = 1; i + 1 < played.size(); ++i) {
+        if (NearHold(played[i - 1], held_ms) || NearHold(played[i], held_ms) || NearHold(played[i + 1], held_ms))
+            continue;
+        const double late = played[i].begin - played[i - 1].begin - 60.0;
+        if (late > LateWakeMs && std::abs(played[i + 1].begin - played[i - 1].begin - 120.0) <= LateWakeMs) {
+            std::snprintf(what, sizeof what, "the program woke %.1f ms late at %.1f ms and caught up", late,
+                          played[i].begin);
+            return what;
+        }
+        const double gap = played[i].begin - played[i - 1].end;
+        if (gap > 1.0 && gap < LateWakeMs && std::abs(played[i - 1].ms + played[i].ms - 60.0) <= LateWakeMs) {
+            std::snprintf(what, sizeof what, "%.1f ms of silence at %.1f ms cut a tone in two", gap,
+                          played[i - 1].end);
+            return what;
+        }
+    }
+    return "";
+}
+
+// Runs that a busy machine spoiled are run again, this many in all.
+constexpr int BusyAttempts = 5;
 
 const std::vector<HoldCase> Cases = {
     {"CtrlZ", true,
@@ -98,12 +136,14 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
     options.jobControl = c.job_control;
 
     // What the sink played from the start of a sort to its stop by Esc,
-    // held once on the way; a run the sink did not play steadily is run
-    // again.
+    // held once on the way, with each tone's begin and end in ms from the
+    // hold. A run the sink did not play steadily is run again, and so is one
+    // that a busy machine spoiled away from the hold: the lengths and spacing
+    // checked below would fail on the machine's account, not the program's.
     audio::SinkRecording r;
     Clock::time_point held, released;
-    for (int attempt = 1; attempt <= audio::SinkAttempts && !r.Steady(); ++attempt) {
-        if (attempt > 1) audio::ReportUnsteady(kind, r, "the program runs again");
+    std::vector<Played> played;
+    for (int attempt = 1, unsteady = 0; attempt <= BusyAttempts && unsteady < audio::SinkAttempts; ++attempt) {
         Demo s(options);
         ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
         ASSERT_TRUE(TurnSoundOn(s.term));
@@ -128,22 +168,26 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
         ASSERT_TRUE(QuitAtMenu(s.term));
         EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(5s)), "exited with 0");
         r = server.Sink().Between(from, to);
+        if (!r.Steady()) {
+            if (++unsteady < audio::SinkAttempts) audio::ReportUnsteady(kind, r, "the program runs again");
+            continue;
+        }
+        played.clear();
+        for (const audio::Span& t : audio::FindTones(r.samples))
+            played.push_back({MsBetween(held, r.TimeOf(static_cast<double>(t.first))),
+                              MsBetween(held, r.TimeOf(static_cast<double>(t.last + 1))),
+                              r.Ms(static_cast<double>(t.Length()))});
+        const std::string busy = BusyMachine(played, MsBetween(held, released));
+        if (busy.empty()) break;
+        std::printf("%s: %s (a busy machine)%s\n", audio::Name(kind), busy.c_str(),
+                    attempt < BusyAttempts ? "; the program runs again" : "");
+        std::fflush(stdout);
     }
     ASSERT_FALSE(r.samples.empty());
     ASSERT_TRUE(r.Steady()) << "the sink dropped samples every time (" << r.spread_ms
                             << " ms): the measurement cannot be trusted";
-    const std::vector<audio::Span> tones = audio::FindTones(r.samples);
-    ASSERT_GE(tones.size(), 10u);
+    ASSERT_GE(played.size(), 10u);
 
-    // When each tone began and ended, in ms from the hold.
-    struct Played {
-        double begin, end, ms;
-    };
-    std::vector<Played> played;
-    for (const audio::Span& t : tones)
-        played.push_back({MsBetween(held, r.TimeOf(static_cast<double>(t.first))),
-                          MsBetween(held, r.TimeOf(static_cast<double>(t.last + 1))),
-                          r.Ms(static_cast<double>(t.Length()))});
     const double held_ms = MsBetween(held, released);
     std::string listing;
     for (const Played& p : played) {
@@ -153,7 +197,7 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
     }
     SCOPED_TRACE("held from 0 to " + std::to_string(held_ms) + " ms; the tones:\n" + listing);
 
-    const auto near_hold = [&](const Played& p) { return p.end >= -10.0 && p.begin <= held_ms + 150.0; };
+    const auto near_hold = [&](const Played& p) { return NearHold(p, held_ms); };
     int after = 0;
     for (std::size_t i = 0; i < played.size(); ++i) {
         const Played& p = played[i];
