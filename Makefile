@@ -29,8 +29,9 @@ run: build
 
 # SORTDEMO_WEB_TESTS=OFF leaves out the web page's tests, and the tools
 # they need; the build folder keeps the choice until it is made again.
+CONFIGURE_TESTS = cmake --preset $(TEST_PRESET) $(if $(SORTDEMO_WEB_TESTS),-DSORTDEMO_WEB_TESTS=$(SORTDEMO_WEB_TESTS)) >/dev/null
 test: deps-test
-	@cmake --preset $(TEST_PRESET) $(if $(SORTDEMO_WEB_TESTS),-DSORTDEMO_WEB_TESTS=$(SORTDEMO_WEB_TESTS)) >/dev/null
+	@$(CONFIGURE_TESTS)
 	cmake --build --preset $(TEST_PRESET) -j $(JOBS)
 	ctest --preset $(TEST_PRESET)
 
@@ -38,7 +39,7 @@ test: deps-test
 # terminal), with only their programs built.
 CHECK_TARGETS = unit_tests terminal_console_tests pty_support_tests
 check: deps-test
-	@cmake --preset $(TEST_PRESET) $(if $(SORTDEMO_WEB_TESTS),-DSORTDEMO_WEB_TESTS=$(SORTDEMO_WEB_TESTS)) >/dev/null
+	@$(CONFIGURE_TESTS)
 	cmake --build --preset $(TEST_PRESET) --target $(CHECK_TARGETS) -j $(JOBS)
 	ctest --preset $(TEST_PRESET) -L '^(unit|terminal)$$'
 
@@ -46,7 +47,7 @@ check: deps-test
 # smoke test a server (ctest label servers), one at a time.
 SERVER_TARGETS = sortdemo sink_check_test pulse_tone_test tone_hold_tests
 test-servers: deps-test
-	@cmake --preset $(TEST_PRESET) $(if $(SORTDEMO_WEB_TESTS),-DSORTDEMO_WEB_TESTS=$(SORTDEMO_WEB_TESTS)) >/dev/null
+	@$(CONFIGURE_TESTS)
 	cmake --build --preset $(TEST_PRESET) --target $(SERVER_TARGETS) -j $(JOBS)
 	ctest --preset $(TEST_PRESET)-servers
 
