@@ -1,14 +1,11 @@
 // The text screen that every console writes into: an 80x50 grid of code
-// page 437 cells with a cursor and a current colour, and the difference
-// between two frames of it.
+// page 437 cells with a cursor and a current colour.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sortdemo {
 
@@ -61,18 +58,5 @@ private:
     int row_ = 1;
     std::uint8_t colour_ = 7;
 };
-
-// The columns of one row that differ between two frames, from the first
-// changed cell to the last, 1-based and inclusive.
-struct RowSpan {
-    int row = 0;
-    int first = 0;
-    int last = 0;
-    bool operator==(const RowSpan&) const = default;
-};
-std::optional<RowSpan> ChangedSpan(const Frame& before, const Frame& now, int row);
-// Every changed row among rows 1 to `rows` (a window may show fewer than
-// the grid's 50), top to bottom.
-std::vector<RowSpan> ChangedSpans(const Frame& before, const Frame& now, int rows = CellScreen::Rows);
 
 }  // namespace sortdemo

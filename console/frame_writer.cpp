@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "console/cp437.h"
 
@@ -36,10 +37,8 @@ ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& fo
     codes.clear = "\x1b[H\x1b[2J";
     codes.reset = std::move(reset);
     codes.foreground = foreground;
-    for (int code = 0; code < 256; ++code) {
-        const char byte = static_cast<char>(code);
-        codes.glyphs[static_cast<std::size_t>(code)].bytes = Cp437ToUtf8(std::string_view(&byte, 1));
-    }
+    for (int code = 0; code < 256; ++code)
+        codes.glyphs[static_cast<std::size_t>(code)].bytes = Cp437GlyphUtf8(static_cast<unsigned char>(code));
     codes.hide_cursor = "\x1b[?25l";
     codes.show_cursor = "\x1b[?25h";
     return codes;
@@ -114,6 +113,9 @@ void FrameWriter::Clear(std::string& out) {
     col_ = row_ = Unknown;
     known_ = true;
 }
+
+// Cells compare as bytes, a row at a time.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 void FrameWriter::DrawRow(const Frame& grid, int row, std::string& out) {
     const int cols = std::min(window_cols_, ScreenColumns);
