@@ -1,16 +1,24 @@
 #include "console/key_queue.h"
 
-#include <string_view>
-
 namespace sortdemo {
 
-bool IsControlKey(Key key) {
+std::optional<SortControl> SortControlOf(Key key) {
     switch (key.kind) {
-        case Key::Escape:
-        case Key::Left:
-        case Key::Right: return true;
-        case Key::Char: return std::string_view(" pnb+-c").find(key.ch) != std::string_view::npos;
-        default: return false;
+        case Key::Escape: return SortControl::Stop;
+        case Key::Right: return SortControl::StepOn;
+        case Key::Left: return SortControl::StepBack;
+        case Key::Char:
+            switch (key.ch) {
+                case ' ':
+                case 'p': return SortControl::Pause;
+                case 'n': return SortControl::StepOn;
+                case 'b': return SortControl::StepBack;
+                case '+': return SortControl::Faster;
+                case '-': return SortControl::Slower;
+                case 'c': return SortControl::Counts;
+                default: return std::nullopt;
+            }
+        default: return std::nullopt;
     }
 }
 

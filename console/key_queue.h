@@ -28,10 +28,13 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 
-// Whether a key controls a sort while it runs: Esc stops it; Space and p
-// pause it and go on; Right and n step on, Left and b back; + and - make it
-// faster and slower; c shows or hides its counts.
-bool IsControlKey(Key key);
+// What the keys that control a sort while it runs do: Esc stops it; Space
+// and p pause it and go on; Right and n step on, Left and b back; + and -
+// make it faster and slower; c shows or hides its counts.
+enum class SortControl : std::uint8_t { Stop, Pause, StepOn, StepBack, Faster, Slower, Counts };
+// What `key` does to a running sort, if it controls one.
+std::optional<SortControl> SortControlOf(Key key);
+inline bool IsControlKey(Key key) { return SortControlOf(key).has_value(); }
 
 class KeyQueue {
 public:

@@ -10,29 +10,11 @@ namespace sortdemo {
 
 namespace {
 
-enum class Control : std::uint8_t { Stop, Pause, StepOn, StepBack, Faster, Slower, Counts };
+using Control = SortControl;
 
-Control ControlOf(Key key) {
-    switch (key.kind) {
-        case Key::Right: return Control::StepOn;
-        case Key::Left: return Control::StepBack;
-        case Key::Char:
-            switch (key.ch) {
-                case ' ':
-                case 'p': return Control::Pause;
-                case 'n': return Control::StepOn;
-                case 'b': return Control::StepBack;
-                case '+': return Control::Faster;
-                case '-': return Control::Slower;
-                case 'c': return Control::Counts;
-                default: break;
-            }
-            break;
-        default: break;
-    }
-    // Esc, and the input closed.
-    return Control::Stop;
-}
+// What a key read by a running sort does: a control key's own, or, for the
+// input closed, Stop.
+Control ControlOf(Key key) { return SortControlOf(key).value_or(Control::Stop); }
 
 // Writes `text` from column 1 of `row`, blanking the rest of what was there
 // up to column 79 (writing in column 80 of the last row would scroll), in
