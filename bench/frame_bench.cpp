@@ -75,11 +75,8 @@ const Escapes& Table() {
             t.foreground[static_cast<std::size_t>(c)] =
                 "\x1b[" + std::to_string(index < 8 ? 30 + index : 90 + index - 8) + "m";
         }
-        for (int code = 0; code < 256; ++code) {
-            const char byte = static_cast<char>(code);
-            t.glyph[static_cast<std::size_t>(code)] =
-                code == 0 ? " " : sortdemo::Cp437ToUtf8(std::string_view(&byte, 1));
-        }
+        for (int code = 0; code < 256; ++code)
+            t.glyph[static_cast<std::size_t>(code)] = sortdemo::Cp437GlyphUtf8(static_cast<unsigned char>(code));
         return t;
     }();
     return table;

@@ -60,6 +60,12 @@ std::string Cp437ToUtf8(std::string_view cp437) {
     return out;
 }
 
+std::string Cp437GlyphUtf8(unsigned char code) {
+    std::string out;
+    AppendUtf8(out, Cp437ToUnicode(code));
+    return out;
+}
+
 char LineDrawingChar(unsigned char code) {
     switch (code) {
         case 176: return 'a';

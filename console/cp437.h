@@ -13,6 +13,8 @@ namespace sortdemo {
 char32_t Cp437ToUnicode(unsigned char code);
 // UTF-8 for a run of code page 437 bytes.
 std::string Cp437ToUtf8(std::string_view cp437);
+// UTF-8 for one code page 437 byte.
+std::string Cp437GlyphUtf8(unsigned char code);
 
 // The character that stands for a code page 437 box or shade glyph in a
 // terminal's alternate character set (terminfo's acsc names: 'q' a

@@ -148,7 +148,7 @@ void LoadGlyphs(ScreenCodes& codes, bool utf8) {
         const auto byte = static_cast<unsigned char>(code);
         ScreenCodes::Glyph& glyph = codes.glyphs[byte];
         if (utf8) {
-            glyph.bytes = Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+            glyph.bytes = Cp437GlyphUtf8(byte);
             continue;
         }
         glyph.bytes = std::string(1, AsciiStandIn(byte));
