@@ -38,6 +38,12 @@ public:
     // Holds the clock alone.
     void HoldClock(ConsoleTime now) { clock_.Hold(now); }
     void ReleaseClock(ConsoleTime now) { clock_.Release(now); }
+    // Holds the clock alone, or lets it go; true when that changed anything.
+    bool SetClockHeld(bool held, ConsoleTime now) {
+        if (held == ClockHeld()) return false;
+        held ? HoldClock(now) : ReleaseClock(now);
+        return true;
+    }
     bool ClockHeld() const { return clock_.Held(); }
 
 private:

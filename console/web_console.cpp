@@ -178,11 +178,8 @@ int WebConsole::PauseMs(int ms) {
 }
 
 void WebConsole::SetClockHeld(bool held) {
-    if (held == clock_.ClockHeld()) return;
-    if (held) clock_.HoldClock(Now());
-    else clock_.ReleaseClock(Now());
     // Only a sort its user paused holds this clock alone.
-    sortdemo_web_paused(held ? 1 : 0);
+    if (clock_.SetClockHeld(held, Now())) sortdemo_web_paused(held ? 1 : 0);
 }
 
 void WebConsole::Announce(std::string_view words) {

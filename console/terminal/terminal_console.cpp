@@ -367,12 +367,7 @@ int TerminalConsole::PauseMs(int ms) {
     return static_cast<int>(std::chrono::round<std::chrono::milliseconds>(left).count());
 }
 
-void TerminalConsole::SetClockHeld(bool held) {
-    Impl& im = *impl_;
-    if (held == im.clock.ClockHeld()) return;
-    if (held) im.clock.HoldClock(Now());
-    else im.clock.ReleaseClock(Now());
-}
+void TerminalConsole::SetClockHeld(bool held) { impl_->clock.SetClockHeld(held, Now()); }
 
 bool TerminalConsole::OpenToneDevice() {
     Impl& im = *impl_;
