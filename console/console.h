@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "console/cell_screen.h"
-#include "console/key_decoder.h"
+#include "console/key_queue.h"
 
 namespace sortdemo {
 

@@ -1,9 +1,6 @@
 // The host's clock, for the consoles that run on a real host.
 #pragma once
 
-#include <cstdint>
-
-#include "console/console.h"
 #include "console/pacing.h"
 
 namespace sortdemo {

@@ -117,7 +117,6 @@ public:
 
     // The next whole key, oldest first.
     std::optional<Key> Next();
-    bool HasKey() const { return !keys_.Empty(); }
     // Whether an Escape is among the whole keys.
     bool HasEscape() const { return keys_.HasEscape(); }
     // Whether a control key (IsControlKey) is among the whole keys.

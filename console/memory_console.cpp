@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/key_decoder.h"
+
 namespace sortdemo {
 
 void MemoryConsole::SetScreenMode(ScreenMode mode) {

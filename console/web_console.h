@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "console/frame_writer.h"
+#include "console/key_decoder.h"
 #include "console/pause_loop.h"
 #include "console/random_source.h"
 #include "console/run_clock.h"
