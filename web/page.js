@@ -442,8 +442,10 @@
         return;
       }
       // A paused sort's step pauses for its tone, and stays paused.
+      // Every frame and pause of a sort comes here: only the first changes
+      // the state.
       if (kind !== 'key') {
-        if (!ended && state !== 'paused') setState('running');
+        if (!ended && state !== 'paused' && state !== 'running') setState('running');
         return;
       }
       // The terminal takes in what was written before the wait first.
