@@ -3,8 +3,8 @@
 // seconds after the last key and starts again at the next, does not blink
 // for a visitor who asks for less motion, and then nothing of the page runs:
 // no timer and no animation frame.  In Chromium also its cost, from the
-// browser's own counters: style recalculations while it blinks, and the
-// time of the page's main thread and process at rest against a blank page's.
+// browser's own counters: style recalculations while it blinks, and neither
+// a recalculation nor a layout at rest.
 'use strict';
 
 const assert = require('node:assert/strict');
