@@ -305,6 +305,13 @@ class Demo {
   }
 }
 
+// Waits until a bare page, one not opened by openDemo, shows the menu's
+// prompt on row 16; `timeout` in ms, or the page's default.
+function waitForMenu(page, timeout) {
+  return page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
+    .getLine(15).translateToString(true).trimEnd() === prompt, {timeout}, screens.prompt);
+}
+
 // A tab in a browser context of its own, where no service worker has kept
 // the site's files, whose requests for a path that `hold` matches wait until
 // release() is called.  close() closes the context.
@@ -348,6 +355,6 @@ function useSiteAndBrowser() {
 const shortSortSeed = 29783051;
 
 module.exports = {
-  repo, screens, menuRows, serveSite, launchBrowser, openDemo, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser, browserName,
-  shortSortSeed,
+  repo, screens, menuRows, serveSite, launchBrowser, openDemo, waitForMenu, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser,
+  browserName, shortSortSeed,
 };

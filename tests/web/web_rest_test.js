@@ -9,7 +9,7 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
+const {screens, openDemo, waitForMenu, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
 
 // What the cursor shows and its animations: their state and the properties
 // they change.
@@ -54,8 +54,7 @@ describe('the web page at rest', () => {
     await countCallbacks(page);
     await page.setViewport({width: 1280, height: 900});
     await page.goto(env.site.url, {waitUntil: 'load'});
-    await page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
-      .getLine(15).translateToString(true).trimEnd() === prompt, {}, screens.prompt);
+    await waitForMenu(page);
     let now = await cursor(page);
     assert.ok(now.shown);
     assert.deepEqual(now.animations, [{state: 'running', changes: ['opacity']}]);

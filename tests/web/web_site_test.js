@@ -13,7 +13,7 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const {describe, it} = require('node:test');
-const {repo, screens, serveSite, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
+const {repo, serveSite, waitForMenu, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
 
 // The site's files, as paths under its folder, without the gzips.
 function siteFiles(dir = siteDir) {
@@ -25,11 +25,6 @@ function siteFiles(dir = siteDir) {
 function keptAddresses(dir = siteDir) {
   const worker = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
   return JSON.parse(/^const site = (.*);$/m.exec(worker)[1]);
-}
-
-async function waitForMenu(page) {
-  await page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
-    .getLine(15).translateToString(true).trimEnd() === prompt, {timeout: 10000}, screens.prompt);
 }
 
 describe('the site as served', () => {
@@ -59,7 +54,7 @@ describe('the site as served', () => {
       encodings[new URL(res.url()).pathname] = res.headers()['content-encoding'] || 'none';
     });
     await page.goto(env.site.url, {waitUntil: 'load'});
-    await waitForMenu(page);
+    await waitForMenu(page, 10000);
     for (const name of ['/', '/sortdemo.wasm', '/sortdemo.js', '/xterm.js', '/page.js']) {
       assert.equal(encodings[name], 'gzip', `${name}: ${JSON.stringify(encodings)}`);
     }
@@ -176,7 +171,7 @@ describe('the site as served', () => {
       });
       const build1 = keptAddresses(site);
       await tab.goto(server.url, {waitUntil: 'load'});
-      await waitForMenu(tab);
+      await waitForMenu(tab, 10000);
       await tab.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 10000});
       assert.deepEqual(await caches(), [[`sortdemo-${build1.version}`,
         build1.files.map((file) => (file === './' ? '' : file)).sort()]]);
@@ -184,7 +179,7 @@ describe('the site as served', () => {
       // No network: the page and the program from the cache.
       await server.close();
       await tab.reload({waitUntil: 'load'});
-      await waitForMenu(tab);
+      await waitForMenu(tab, 10000);
 
       // A new build, with a mark in its style sheet.
       fs.appendFileSync(path.join(page, 'page.css'), '#demo { --build: "second"; }\n');
@@ -193,7 +188,7 @@ describe('the site as served', () => {
       assert.notEqual(build2.version, build1.version);
       server = await serveSite(site, port);
       await tab.reload({waitUntil: 'load'});
-      await waitForMenu(tab);
+      await waitForMenu(tab, 10000);
       const mark = () => tab.evaluate(() => getComputedStyle(document.getElementById('demo'))
         .getPropertyValue('--build').trim());
       assert.equal(await mark(), '"second"', 'the new build at the first visit after it');
@@ -203,7 +198,7 @@ describe('the site as served', () => {
       // And it, not the old one, with no network.
       await server.close();
       await tab.reload({waitUntil: 'load'});
-      await waitForMenu(tab);
+      await waitForMenu(tab, 10000);
       assert.equal(await mark(), '"second"');
     } finally {
       await context.close();
