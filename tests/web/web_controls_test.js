@@ -57,12 +57,6 @@ async function waitForChart(demo, test, what) {
   }
 }
 
-async function tapKey(demo, id) {
-  const button = await demo.page.$('#' + id);
-  await button.tap();
-  await button.dispose();
-}
-
 function reader(demo) {
   return demo.page.evaluate(() => [...document.getElementById('reader').children].map((p) => p.textContent));
 }
@@ -98,7 +92,7 @@ describe('the keys that control a sort', () => {
       }
 
       // Pause: the tone stops, nothing more sounds and the chart stands.
-      await tapKey(demo, 'pause');
+      await demo.tapKey('pause');
       around = await demo.waitForState('paused');
       assert.deepEqual(around.escape, ['Stop', 'Stop the sort (Esc)']);
       assert.equal(await demo.page.evaluate(() => document.getElementById('pause').textContent), 'Go on');
@@ -121,10 +115,10 @@ describe('the keys that control a sort', () => {
 
       // Step: one exchange of neighbours, its tone, the pair marked and
       // said; Back: the chart as it was.
-      await tapKey(demo, 'counts');
+      await demo.tapKey('counts');
       rows = await demo.waitForRows((r) => /^Pass \d+ {3}Comparisons \d+ {3}Exchanges \d+$/.test(r[47]), 'the counts');
       const exchanges = +rows[47].match(/Exchanges (\d+)/)[1];
-      await tapKey(demo, 'step');
+      await demo.tapKey('step');
       await demo.waitForRows((r) => r[47].endsWith(`Exchanges ${exchanges + 1}`), 'one exchange more');
       // The counts come first, then the tone, then the chart.
       const stepped = await waitForChart(demo, (c) => c.marks.length && changedRows(paused.bars, c.bars).length,
@@ -136,21 +130,21 @@ describe('the keys that control a sort', () => {
       assert.equal(await demo.tonesStarted(), tones + 1, 'the step sounded its tone');
       assert.match((await reader(demo))[0], new RegExp(`Bars ${changed[0]} and ${changed[1]} were compared last`));
       await demo.screenshot(outputPath(`web-paused-${view === phone ? 'phone' : 'desktop'}.png`));
-      await tapKey(demo, 'back');
+      await demo.tapKey('back');
       await demo.waitForRows((r) => r[47].endsWith(`Exchanges ${exchanges}`), 'the exchange taken back');
       await waitForChart(demo, (c) => changedRows(paused.bars, c.bars).length === 0, 'the chart as it was');
       assert.equal(await demo.page.evaluate(() => document.getElementById('demo').getAttribute('data-state')),
         'paused', 'still paused');
 
       // Faster and slower along the ladder, paused.
-      await tapKey(demo, 'faster');
+      await demo.tapKey('faster');
       await demo.waitForRow(50, 'Delay per row: 2 ms');
-      await tapKey(demo, 'slower');
-      await tapKey(demo, 'slower');
+      await demo.tapKey('slower');
+      await demo.tapKey('slower');
       await demo.waitForRow(50, 'Delay per row: 10 ms');
 
       // Go on, then Stop: the menu keeps the new delay.
-      await tapKey(demo, 'pause');
+      await demo.tapKey('pause');
       around = await demo.waitForState('running');
       assert.deepEqual(around.reader, ['The sort is running. Esc stops it.']);
       rows = await demo.waitForRow(49, '');
@@ -170,16 +164,16 @@ describe('the keys that control a sort', () => {
     const began = Date.now();
     await demo.tap('1\r');
     await demo.waitForState('running');
-    await tapKey(demo, 'pause');
+    await demo.tapKey('pause');
     await demo.waitForRow(49, pausedLine);
-    await tapKey(demo, 'counts');
+    await demo.tapKey('counts');
     const rows = await demo.waitForRows((r) => /^Pass 1 {3}Comparisons \d+ {3}Exchanges \d+$/.test(r[47]), 'the counts');
     const made = +rows[47].match(/Exchanges (\d+)/)[1];
     const shown = await pausedChart(demo);
     await new Promise((r) => setTimeout(r, 2000));
-    await tapKey(demo, 'faster');
+    await demo.tapKey('faster');
     await demo.waitForRow(50, 'Delay per row: 0 ms');
-    await tapKey(demo, 'pause');
+    await demo.tapKey('pause');
     const done = await demo.waitForRow(47, screens.done, 60000);
     const wall = (Date.now() - began) / 1000;
     // Every pair out of order is exchanged once; every pass compares 44.

@@ -21,27 +21,21 @@ function nativeSets(seed) {
   }));
 }
 
-async function tapKey(demo, id) {
-  const button = await demo.page.$('#' + id);
-  await button.tap();
-  await button.dispose();
-}
-
 // The bars a sort starts from: the sort paused, then stepped back to its
 // start, whenever the pause came; read off the screen, the colour of each
 // row's first cell.
 async function startingBars(demo) {
   await demo.tap('1\r');
   await demo.waitForState('running');
-  await tapKey(demo, 'pause');
+  await demo.tapKey('pause');
   await demo.waitForState('paused');
   // The counts stay on from one sort to the next.
   const paused = await demo.waitForRow(49, 'Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.');
-  if (!/Exchanges/.test(paused[47])) await tapKey(demo, 'counts');
+  if (!/Exchanges/.test(paused[47])) await demo.tapKey('counts');
   for (;;) {
     const rows = await demo.waitForRows((r) => /Exchanges \d+$/.test(r[47]), 'the counts');
     if (rows[47].endsWith('Exchanges 0')) break;
-    await tapKey(demo, 'back');
+    await demo.tapKey('back');
     await demo.waitForRows((r) => r[47] !== rows[47], 'a step back');
   }
   const bars = await demo.page.evaluate((glyph) => {

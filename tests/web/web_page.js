@@ -258,6 +258,14 @@ class Demo {
     }
   }
 
+  // Taps the on-screen key whose id is `id` (pause, step, back, faster,
+  // slower, counts), as a finger would.
+  async tapKey(id) {
+    const button = await this.page.$('#' + id);
+    await button.tap();
+    await button.dispose();
+  }
+
   // What the page around the terminal says: the state it shows, the hint,
   // the Esc key's label and name, and the on-screen keys a user can see.
   around() {
