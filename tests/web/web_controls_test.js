@@ -5,7 +5,7 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, outputPath, useSiteAndBrowser} = require('./web_page.js');
+const {screens, openDemo, outputPath, useSiteAndBrowser, inversions} = require('./web_page.js');
 
 const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 const desktop = {width: 1280, height: 900, hasTouch: true};
@@ -32,13 +32,6 @@ function pausedChart(demo) {
     }
     return {bars, marks};
   }, screens.barGlyph);
-}
-
-function inversions(bars) {
-  let count = 0;
-  for (let i = 0; i < bars.length; ++i)
-    for (let j = i + 1; j < bars.length; ++j) if (bars[j].len < bars[i].len) ++count;
-  return count;
 }
 
 // Which rows two charts differ in.

@@ -357,6 +357,15 @@ function useSiteAndBrowser() {
   return env;
 }
 
+// The exchanges a bubble sort of `bars` makes: the pairs out of order by
+// length.
+function inversions(bars) {
+  let count = 0;
+  for (let i = 0; i < bars.length; ++i)
+    for (let j = i + 1; j < bars.length; ++j) if (bars[j].len < bars[i].len) ++count;
+  return count;
+}
+
 // A seed whose first set sorts in few exchanges (220), as the end-to-end
 // tests' KnownSeed: a whole sort with its tones takes seconds, not half a
 // minute.
@@ -364,5 +373,5 @@ const shortSortSeed = 29783051;
 
 module.exports = {
   repo, screens, menuRows, serveSite, launchBrowser, openDemo, waitForMenu, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser,
-  browserName, shortSortSeed,
+  browserName, shortSortSeed, inversions,
 };
