@@ -12,28 +12,6 @@ const desktop = {width: 1280, height: 900, hasTouch: true};
 const pausedLine = 'Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.';
 const pausedWords = /^Paused in pass (\d+)(?:, before the first comparison|\. Bars (\d+) and (\d+) were compared last: (\d+) and (\d+) cells long)\.$/;
 
-// The bars on rows 1 to 45 and the marks right of them, as a paused sort
-// shows them, or null while a row holds anything else.
-function pausedChart(demo) {
-  return demo.page.evaluate((glyph) => {
-    const buffer = Module.terminal.buffer.active;
-    const bars = [];
-    const marks = [];
-    for (let y = 0; y < 45; ++y) {
-      const line = buffer.getLine(buffer.viewportY + y);
-      const text = [...line.translateToString(true).replace(/ +$/, '')];
-      let len = 0;
-      while (text[len] === glyph) ++len;
-      if (len === 0) return null;
-      const rest = text.slice(len).join('');
-      if (rest.trim() === '\u25c4') marks.push({col: text.length, row: y + 1});
-      else if (rest.trim() !== '') return null;
-      bars.push({len, colour: line.getCell(0).getFgColor()});
-    }
-    return {bars, marks};
-  }, screens.barGlyph);
-}
-
 // Which rows two charts differ in.
 function changedRows(a, b) {
   return a.map((bar, i) => (bar.len !== b[i].len || bar.colour !== b[i].colour ? i + 1 : 0)).filter(Boolean);
@@ -43,7 +21,7 @@ function changedRows(a, b) {
 async function waitForChart(demo, test, what) {
   const until = Date.now() + 10000;
   for (;;) {
-    const chart = await pausedChart(demo);
+    const chart = await demo.pausedChart();
     if (chart && test(chart)) return chart;
     if (Date.now() > until) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(chart)}`);
     await new Promise((r) => setTimeout(r, 20));
@@ -93,13 +71,13 @@ describe('the keys that control a sort', () => {
       assert.equal(rows[49], 'Delay per row: 5 ms');
       const words = (await reader(demo))[0];
       assert.match(words, pausedWords);
-      const paused = await pausedChart(demo);
+      const paused = await demo.pausedChart();
       assert.ok(paused, rows.join('\n'));
       assert.equal(await demo.page.evaluate(() => Module.webHost.tone), null, 'the tone stopped');
       const tones = await demo.tonesStarted();
       await new Promise((r) => setTimeout(r, 1000));
       assert.equal(await demo.tonesStarted(), tones, 'no tone while paused');
-      assert.deepEqual(await pausedChart(demo), paused, 'the chart stood still');
+      assert.deepEqual(await demo.pausedChart(), paused, 'the chart stood still');
       const [, , upper] = words.match(pausedWords);
       if (upper) {
         const longest = Math.max(...paused.bars.map((b) => b.len));
@@ -162,7 +140,7 @@ describe('the keys that control a sort', () => {
     await demo.tapKey('counts');
     const rows = await demo.waitForRows((r) => /^Pass 1 {3}Comparisons \d+ {3}Exchanges \d+$/.test(r[47]), 'the counts');
     const made = +rows[47].match(/Exchanges (\d+)/)[1];
-    const shown = await pausedChart(demo);
+    const shown = await demo.pausedChart();
     await new Promise((r) => setTimeout(r, 2000));
     await demo.tapKey('faster');
     await demo.waitForRow(50, 'Delay per row: 0 ms');

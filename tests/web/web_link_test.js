@@ -22,8 +22,8 @@ function nativeSets(seed) {
 }
 
 // The bars a sort starts from: the sort paused, then stepped back to its
-// start, whenever the pause came; read off the screen, the colour of each
-// row's first cell.
+// start, whenever the pause came, and read off the screen: with sound off
+// a step back shows its counts and its chart in one frame.
 async function startingBars(demo) {
   await demo.tap('1\r');
   await demo.waitForState('running');
@@ -38,21 +38,11 @@ async function startingBars(demo) {
     await demo.tapKey('back');
     await demo.waitForRows((r) => r[47] !== rows[47], 'a step back');
   }
-  const bars = await demo.page.evaluate((glyph) => {
-    const buffer = Module.terminal.buffer.active;
-    const out = [];
-    for (let y = 0; y < 45; ++y) {
-      const line = buffer.getLine(buffer.viewportY + y);
-      const text = [...line.translateToString(true)];
-      let len = 0;
-      while (text[len] === glyph) ++len;
-      out.push({len, colour: line.getCell(0).getFgColor()});
-    }
-    return out;
-  }, screens.barGlyph);
+  const chart = await demo.pausedChart();
+  if (!chart) throw new Error(`no paused chart on the screen:\n${(await demo.rows()).join('\n')}`);
   await demo.tap('\x1b');
   await demo.waitForRow(16, screens.prompt);
-  return bars;
+  return chart.bars;
 }
 
 function link(demo) {

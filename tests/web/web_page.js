@@ -216,6 +216,29 @@ class Demo {
     }, screens.barGlyph);
   }
 
+  // The bars on rows 1 to 45 and the marks right of them, as a paused sort
+  // shows them (a bar's colour is that of its first cell), or null while a
+  // row holds anything else.
+  async pausedChart() {
+    return this.page.evaluate((glyph) => {
+      const buffer = Module.terminal.buffer.active;
+      const bars = [];
+      const marks = [];
+      for (let y = 0; y < 45; ++y) {
+        const line = buffer.getLine(buffer.viewportY + y);
+        const text = [...line.translateToString(true).replace(/ +$/, '')];
+        let len = 0;
+        while (text[len] === glyph) ++len;
+        if (len === 0) return null;
+        const rest = text.slice(len).join('');
+        if (rest.trim() === '\u25c4') marks.push({col: text.length, row: y + 1});
+        else if (rest.trim() !== '') return null;
+        bars.push({len, colour: line.getCell(0).getFgColor()});
+      }
+      return {bars, marks};
+    }, screens.barGlyph);
+  }
+
   // Waits until `test` holds for the rows, and returns them.
   async waitForRows(test, what, timeoutMs = 10000) {
     const until = Date.now() + timeoutMs;
