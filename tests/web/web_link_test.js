@@ -21,6 +21,14 @@ function nativeSets(seed) {
   }));
 }
 
+// From the menu, the delay set to 5 ms a row, so that a sort is still
+// running when it is paused.
+async function setDelayTo5ms(demo) {
+  await demo.waitForRow(16, screens.prompt);
+  await demo.tap('10\r5\r');
+  await demo.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+}
+
 // The bars a sort starts from: the sort paused, then stepped back to its
 // start, whenever the pause came, and read off the screen: with sound off
 // a step back shows its counts and its chart in one frame.
@@ -64,9 +72,7 @@ describe('a link to the bars on the screen', () => {
     const seed = 1987;
     const [first, second] = nativeSets(seed);
     const demo = await openDemo(env.browser, `${env.site.url}?seed=${seed}`, phone);
-    await demo.waitForRow(16, screens.prompt);
-    await demo.tap('10\r5\r');
-    await demo.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+    await setDelayTo5ms(demo);
     assert.deepEqual(await startingBars(demo), first);
     let shown = await link(demo);
     assert.ok(shown.shown && shown.note === '', JSON.stringify(shown));
@@ -80,9 +86,7 @@ describe('a link to the bars on the screen', () => {
 
     // The link, opened by a class: the same bars.
     const pupil = await openDemo(env.browser, shown.href, phone);
-    await pupil.waitForRow(16, screens.prompt);
-    await pupil.tap('10\r5\r');
-    await pupil.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+    await setDelayTo5ms(pupil);
     assert.deepEqual(await startingBars(pupil), second);
     assert.deepEqual(demo.problems, []);
     assert.deepEqual(pupil.problems, []);
@@ -91,9 +95,7 @@ describe('a link to the bars on the screen', () => {
   it('links to random bars too, and says so when the address asks wrongly', async () => {
     for (const query of ['', '?seed=4294967296', '?seed=12&set=0']) {
       const demo = await openDemo(env.browser, env.site.url + query, phone);
-      await demo.waitForRow(16, screens.prompt);
-      await demo.tap('10\r5\r');
-      await demo.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+      await setDelayTo5ms(demo);
       const bars = await startingBars(demo);
       const shown = await link(demo);
       const what = `${query}: ${JSON.stringify(shown)}`;
@@ -105,9 +107,7 @@ describe('a link to the bars on the screen', () => {
         assert.equal(shown.href, `${env.site.url}?seed=12`, what);
       }
       const again = await openDemo(env.browser, shown.href, phone);
-      await again.waitForRow(16, screens.prompt);
-      await again.tap('10\r5\r');
-      await again.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+      await setDelayTo5ms(again);
       assert.deepEqual(await startingBars(again), bars, what);
       assert.deepEqual(demo.problems, []);
       await demo.page.close();
