@@ -3,7 +3,9 @@
 // that names the file's bytes, checked each time for any other) and 304 for
 // every conditional request on every path; the manifest; and the service
 // worker, with which a page once visited loads with no network, and which a
-// new build replaces at the next visit, old cache and all.
+// new build replaces at the next visit, old cache and all.  The files on
+// disk and the server's answers to Node's own requests are checked in the
+// Chromium run alone, the browser's part in both.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -27,10 +29,16 @@ function keptAddresses(dir = siteDir) {
   return JSON.parse(/^const site = (.*);$/m.exec(worker)[1]);
 }
 
+// The options of a test that needs no browser: it runs in the Chromium run
+// alone, since `what` does not change with the browser.
+function onceOnly(what) {
+  return {skip: browserName === 'chromium' ? false : `${what} do not depend on the browser; checked in the Chromium run`};
+}
+
 describe('the site as served', () => {
   const env = useSiteAndBrowser();
 
-  it('ships every file that compresses beside its gzip, which the server sends to a browser that takes it', async () => {
+  it('ships every file that compresses beside its gzip', onceOnly("the site's files"), () => {
     const files = siteFiles();
     for (const name of ['index.html', 'page.js', 'xterm.js', 'sortdemo.js', 'sortdemo.wasm', 'sw.js',
       'manifest.webmanifest', 'icons/favicon.svg', 'icons/icon-192.png', 'icons/icon-512.png']) {
@@ -46,6 +54,9 @@ describe('the site as served', () => {
       }
       assert.ok(zlib.gunzipSync(fs.readFileSync(gz)).equals(fs.readFileSync(file)), `${name}.gz holds ${name} as it is now`);
     }
+  });
+
+  it('sends the gzips to a browser that takes them', async () => {
     // A context of its own, whose requests no service worker answers.
     const context = await env.browser.createBrowserContext();
     const page = await context.newPage();
@@ -61,7 +72,8 @@ describe('the site as served', () => {
     await context.close();
   });
 
-  it('sends cache headers, and 304 for a conditional request, on every path, gzipped or not', async () => {
+  it('sends cache headers, and 304 for a conditional request, on every path, gzipped or not',
+    onceOnly("the server's answers"), async () => {
     // Every file at its own address, at the address the page uses for it,
     // and at a version that is not its own; the folder's address too.
     const versioned = new Map(keptAddresses().files.filter((a) => a.includes('?v='))
