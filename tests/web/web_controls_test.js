@@ -5,41 +5,12 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, outputPath, useSiteAndBrowser} = require('./web_page.js');
+const {screens, openDemo, outputPath, useSiteAndBrowser, inversions} = require('./web_page.js');
 
 const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 const desktop = {width: 1280, height: 900, hasTouch: true};
 const pausedLine = 'Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.';
 const pausedWords = /^Paused in pass (\d+)(?:, before the first comparison|\. Bars (\d+) and (\d+) were compared last: (\d+) and (\d+) cells long)\.$/;
-
-// The bars on rows 1 to 45 and the marks right of them, as a paused sort
-// shows them, or null while a row holds anything else.
-function pausedChart(demo) {
-  return demo.page.evaluate((glyph) => {
-    const buffer = Module.terminal.buffer.active;
-    const bars = [];
-    const marks = [];
-    for (let y = 0; y < 45; ++y) {
-      const line = buffer.getLine(buffer.viewportY + y);
-      const text = [...line.translateToString(true).replace(/ +$/, '')];
-      let len = 0;
-      while (text[len] === glyph) ++len;
-      if (len === 0) return null;
-      const rest = text.slice(len).join('');
-      if (rest.trim() === '\u25c4') marks.push({col: text.length, row: y + 1});
-      else if (rest.trim() !== '') return null;
-      bars.push({len, colour: line.getCell(0).getFgColor()});
-    }
-    return {bars, marks};
-  }, screens.barGlyph);
-}
-
-function inversions(bars) {
-  let count = 0;
-  for (let i = 0; i < bars.length; ++i)
-    for (let j = i + 1; j < bars.length; ++j) if (bars[j].len < bars[i].len) ++count;
-  return count;
-}
 
 // Which rows two charts differ in.
 function changedRows(a, b) {
@@ -50,17 +21,11 @@ function changedRows(a, b) {
 async function waitForChart(demo, test, what) {
   const until = Date.now() + 10000;
   for (;;) {
-    const chart = await pausedChart(demo);
+    const chart = await demo.pausedChart();
     if (chart && test(chart)) return chart;
     if (Date.now() > until) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(chart)}`);
     await new Promise((r) => setTimeout(r, 20));
   }
-}
-
-async function tapKey(demo, id) {
-  const button = await demo.page.$('#' + id);
-  await button.tap();
-  await button.dispose();
 }
 
 function reader(demo) {
@@ -98,7 +63,7 @@ describe('the keys that control a sort', () => {
       }
 
       // Pause: the tone stops, nothing more sounds and the chart stands.
-      await tapKey(demo, 'pause');
+      await demo.tapKey('pause');
       around = await demo.waitForState('paused');
       assert.deepEqual(around.escape, ['Stop', 'Stop the sort (Esc)']);
       assert.equal(await demo.page.evaluate(() => document.getElementById('pause').textContent), 'Go on');
@@ -106,13 +71,13 @@ describe('the keys that control a sort', () => {
       assert.equal(rows[49], 'Delay per row: 5 ms');
       const words = (await reader(demo))[0];
       assert.match(words, pausedWords);
-      const paused = await pausedChart(demo);
+      const paused = await demo.pausedChart();
       assert.ok(paused, rows.join('\n'));
       assert.equal(await demo.page.evaluate(() => Module.webHost.tone), null, 'the tone stopped');
       const tones = await demo.tonesStarted();
       await new Promise((r) => setTimeout(r, 1000));
       assert.equal(await demo.tonesStarted(), tones, 'no tone while paused');
-      assert.deepEqual(await pausedChart(demo), paused, 'the chart stood still');
+      assert.deepEqual(await demo.pausedChart(), paused, 'the chart stood still');
       const [, , upper] = words.match(pausedWords);
       if (upper) {
         const longest = Math.max(...paused.bars.map((b) => b.len));
@@ -121,10 +86,10 @@ describe('the keys that control a sort', () => {
 
       // Step: one exchange of neighbours, its tone, the pair marked and
       // said; Back: the chart as it was.
-      await tapKey(demo, 'counts');
+      await demo.tapKey('counts');
       rows = await demo.waitForRows((r) => /^Pass \d+ {3}Comparisons \d+ {3}Exchanges \d+$/.test(r[47]), 'the counts');
       const exchanges = +rows[47].match(/Exchanges (\d+)/)[1];
-      await tapKey(demo, 'step');
+      await demo.tapKey('step');
       await demo.waitForRows((r) => r[47].endsWith(`Exchanges ${exchanges + 1}`), 'one exchange more');
       // The counts come first, then the tone, then the chart.
       const stepped = await waitForChart(demo, (c) => c.marks.length && changedRows(paused.bars, c.bars).length,
@@ -136,21 +101,21 @@ describe('the keys that control a sort', () => {
       assert.equal(await demo.tonesStarted(), tones + 1, 'the step sounded its tone');
       assert.match((await reader(demo))[0], new RegExp(`Bars ${changed[0]} and ${changed[1]} were compared last`));
       await demo.screenshot(outputPath(`web-paused-${view === phone ? 'phone' : 'desktop'}.png`));
-      await tapKey(demo, 'back');
+      await demo.tapKey('back');
       await demo.waitForRows((r) => r[47].endsWith(`Exchanges ${exchanges}`), 'the exchange taken back');
       await waitForChart(demo, (c) => changedRows(paused.bars, c.bars).length === 0, 'the chart as it was');
       assert.equal(await demo.page.evaluate(() => document.getElementById('demo').getAttribute('data-state')),
         'paused', 'still paused');
 
       // Faster and slower along the ladder, paused.
-      await tapKey(demo, 'faster');
+      await demo.tapKey('faster');
       await demo.waitForRow(50, 'Delay per row: 2 ms');
-      await tapKey(demo, 'slower');
-      await tapKey(demo, 'slower');
+      await demo.tapKey('slower');
+      await demo.tapKey('slower');
       await demo.waitForRow(50, 'Delay per row: 10 ms');
 
       // Go on, then Stop: the menu keeps the new delay.
-      await tapKey(demo, 'pause');
+      await demo.tapKey('pause');
       around = await demo.waitForState('running');
       assert.deepEqual(around.reader, ['The sort is running. Esc stops it.']);
       rows = await demo.waitForRow(49, '');
@@ -170,16 +135,16 @@ describe('the keys that control a sort', () => {
     const began = Date.now();
     await demo.tap('1\r');
     await demo.waitForState('running');
-    await tapKey(demo, 'pause');
+    await demo.tapKey('pause');
     await demo.waitForRow(49, pausedLine);
-    await tapKey(demo, 'counts');
+    await demo.tapKey('counts');
     const rows = await demo.waitForRows((r) => /^Pass 1 {3}Comparisons \d+ {3}Exchanges \d+$/.test(r[47]), 'the counts');
     const made = +rows[47].match(/Exchanges (\d+)/)[1];
-    const shown = await pausedChart(demo);
+    const shown = await demo.pausedChart();
     await new Promise((r) => setTimeout(r, 2000));
-    await tapKey(demo, 'faster');
+    await demo.tapKey('faster');
     await demo.waitForRow(50, 'Delay per row: 0 ms');
-    await tapKey(demo, 'pause');
+    await demo.tapKey('pause');
     const done = await demo.waitForRow(47, screens.done, 60000);
     const wall = (Date.now() - began) / 1000;
     // Every pair out of order is exchanged once; every pass compares 44.

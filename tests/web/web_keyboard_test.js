@@ -9,7 +9,7 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, tabHoldingBack, useSiteAndBrowser, browserName} = require('./web_page.js');
+const {screens, openDemo, waitForMenu, tabHoldingBack, useSiteAndBrowser, browserName} = require('./web_page.js');
 
 // The element with the keyboard's focus: the terminal's text box, a key by
 // its label, or another.
@@ -223,8 +223,7 @@ describe('the web page by keyboard and for assistive technology', () => {
     assert.ok(dead.every(([disabled]) => disabled === 'true'), JSON.stringify(dead));
     await page.click('#keys button[data-key="5"]');
     release();
-    await page.waitForFunction((prompt) => Module.webHost && Module.terminal.buffer.active.getLine(15)
-      .translateToString(true).trimEnd() === prompt, {}, screens.prompt);
+    await waitForMenu(page);
     const live = await keys();
     assert.ok(live.every(([disabled]) => disabled === 'false'), JSON.stringify(live));
     assert.notEqual(live[0][1], dead[0][1], 'a live key looks other than a dead one');

@@ -6,7 +6,7 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, tabHoldingBack, outputPath, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
+const {screens, openDemo, waitForMenu, tabHoldingBack, outputPath, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
 
 function settled(page) {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -138,8 +138,7 @@ describe('the layout of the web page', () => {
     const before = await place();
     release();
     await loaded;
-    await page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
-      .getLine(15).translateToString(true).trim() === prompt.trim(), {}, screens.prompt);
+    await waitForMenu(page);
     await settled(page);
     // The Esc key's label changes with what it does; its place does not.
     const after = (await place()).map((row, i) => [before[i][0], ...row.slice(1)]);
@@ -164,8 +163,7 @@ describe('the layout of the web page', () => {
       });
     }
     await page.goto(env.site.url, {waitUntil: 'load'});
-    await page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
-      .getLine(15).translateToString(true).trim() === prompt.trim(), {}, screens.prompt);
+    await waitForMenu(page);
     await settled(page);
     const resizesBegin = await page.evaluate(() => performance.now());
     for (const [width, height] of [[390, 844], [844, 390], [1920, 1080]]) {

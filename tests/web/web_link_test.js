@@ -21,44 +21,36 @@ function nativeSets(seed) {
   }));
 }
 
-async function tapKey(demo, id) {
-  const button = await demo.page.$('#' + id);
-  await button.tap();
-  await button.dispose();
+// From the menu, the delay set to 5 ms a row, so that a sort is still
+// running when it is paused.
+async function setDelayTo5ms(demo) {
+  await demo.waitForRow(16, screens.prompt);
+  await demo.tap('10\r5\r');
+  await demo.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
 }
 
 // The bars a sort starts from: the sort paused, then stepped back to its
-// start, whenever the pause came; read off the screen, the colour of each
-// row's first cell.
+// start, whenever the pause came, and read off the screen: with sound off
+// a step back shows its counts and its chart in one frame.
 async function startingBars(demo) {
   await demo.tap('1\r');
   await demo.waitForState('running');
-  await tapKey(demo, 'pause');
+  await demo.tapKey('pause');
   await demo.waitForState('paused');
   // The counts stay on from one sort to the next.
   const paused = await demo.waitForRow(49, 'Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.');
-  if (!/Exchanges/.test(paused[47])) await tapKey(demo, 'counts');
+  if (!/Exchanges/.test(paused[47])) await demo.tapKey('counts');
   for (;;) {
     const rows = await demo.waitForRows((r) => /Exchanges \d+$/.test(r[47]), 'the counts');
     if (rows[47].endsWith('Exchanges 0')) break;
-    await tapKey(demo, 'back');
+    await demo.tapKey('back');
     await demo.waitForRows((r) => r[47] !== rows[47], 'a step back');
   }
-  const bars = await demo.page.evaluate((glyph) => {
-    const buffer = Module.terminal.buffer.active;
-    const out = [];
-    for (let y = 0; y < 45; ++y) {
-      const line = buffer.getLine(buffer.viewportY + y);
-      const text = [...line.translateToString(true)];
-      let len = 0;
-      while (text[len] === glyph) ++len;
-      out.push({len, colour: line.getCell(0).getFgColor()});
-    }
-    return out;
-  }, screens.barGlyph);
+  const chart = await demo.pausedChart();
+  if (!chart) throw new Error(`no paused chart on the screen:\n${(await demo.rows()).join('\n')}`);
   await demo.tap('\x1b');
   await demo.waitForRow(16, screens.prompt);
-  return bars;
+  return chart.bars;
 }
 
 function link(demo) {
@@ -80,9 +72,7 @@ describe('a link to the bars on the screen', () => {
     const seed = 1987;
     const [first, second] = nativeSets(seed);
     const demo = await openDemo(env.browser, `${env.site.url}?seed=${seed}`, phone);
-    await demo.waitForRow(16, screens.prompt);
-    await demo.tap('10\r5\r');
-    await demo.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+    await setDelayTo5ms(demo);
     assert.deepEqual(await startingBars(demo), first);
     let shown = await link(demo);
     assert.ok(shown.shown && shown.note === '', JSON.stringify(shown));
@@ -96,9 +86,7 @@ describe('a link to the bars on the screen', () => {
 
     // The link, opened by a class: the same bars.
     const pupil = await openDemo(env.browser, shown.href, phone);
-    await pupil.waitForRow(16, screens.prompt);
-    await pupil.tap('10\r5\r');
-    await pupil.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+    await setDelayTo5ms(pupil);
     assert.deepEqual(await startingBars(pupil), second);
     assert.deepEqual(demo.problems, []);
     assert.deepEqual(pupil.problems, []);
@@ -107,9 +95,7 @@ describe('a link to the bars on the screen', () => {
   it('links to random bars too, and says so when the address asks wrongly', async () => {
     for (const query of ['', '?seed=4294967296', '?seed=12&set=0']) {
       const demo = await openDemo(env.browser, env.site.url + query, phone);
-      await demo.waitForRow(16, screens.prompt);
-      await demo.tap('10\r5\r');
-      await demo.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+      await setDelayTo5ms(demo);
       const bars = await startingBars(demo);
       const shown = await link(demo);
       const what = `${query}: ${JSON.stringify(shown)}`;
@@ -121,9 +107,7 @@ describe('a link to the bars on the screen', () => {
         assert.equal(shown.href, `${env.site.url}?seed=12`, what);
       }
       const again = await openDemo(env.browser, shown.href, phone);
-      await again.waitForRow(16, screens.prompt);
-      await again.tap('10\r5\r');
-      await again.waitForRow(14, '       10) Set Delay Value (Setting = 5 ms)');
+      await setDelayTo5ms(again);
       assert.deepEqual(await startingBars(again), bars, what);
       assert.deepEqual(demo.problems, []);
       await demo.page.close();

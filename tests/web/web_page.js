@@ -216,6 +216,29 @@ class Demo {
     }, screens.barGlyph);
   }
 
+  // The bars on rows 1 to 45 and the marks right of them, as a paused sort
+  // shows them (a bar's colour is that of its first cell), or null while a
+  // row holds anything else.
+  async pausedChart() {
+    return this.page.evaluate((glyph) => {
+      const buffer = Module.terminal.buffer.active;
+      const bars = [];
+      const marks = [];
+      for (let y = 0; y < 45; ++y) {
+        const line = buffer.getLine(buffer.viewportY + y);
+        const text = [...line.translateToString(true).replace(/ +$/, '')];
+        let len = 0;
+        while (text[len] === glyph) ++len;
+        if (len === 0) return null;
+        const rest = text.slice(len).join('');
+        if (rest.trim() === '\u25c4') marks.push({col: text.length, row: y + 1});
+        else if (rest.trim() !== '') return null;
+        bars.push({len, colour: line.getCell(0).getFgColor()});
+      }
+      return {bars, marks};
+    }, screens.barGlyph);
+  }
+
   // Waits until `test` holds for the rows, and returns them.
   async waitForRows(test, what, timeoutMs = 10000) {
     const until = Date.now() + timeoutMs;
@@ -256,6 +279,14 @@ class Demo {
       await element.tap();
       await element.dispose();
     }
+  }
+
+  // Taps the on-screen key whose id is `id` (pause, step, back, faster,
+  // slower, counts), as a finger would.
+  async tapKey(id) {
+    const button = await this.page.$('#' + id);
+    await button.tap();
+    await button.dispose();
   }
 
   // What the page around the terminal says: the state it shows, the hint,
@@ -305,6 +336,13 @@ class Demo {
   }
 }
 
+// Waits until a bare page, one not opened by openDemo, shows the menu's
+// prompt on row 16; `timeout` in ms, or the page's default.
+function waitForMenu(page, timeout) {
+  return page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
+    .getLine(15).translateToString(true).trimEnd() === prompt, {timeout}, screens.prompt);
+}
+
 // A tab in a browser context of its own, where no service worker has kept
 // the site's files, whose requests for a path that `hold` matches wait until
 // release() is called.  close() closes the context.
@@ -342,12 +380,21 @@ function useSiteAndBrowser() {
   return env;
 }
 
+// The exchanges a bubble sort of `bars` makes: the pairs out of order by
+// length.
+function inversions(bars) {
+  let count = 0;
+  for (let i = 0; i < bars.length; ++i)
+    for (let j = i + 1; j < bars.length; ++j) if (bars[j].len < bars[i].len) ++count;
+  return count;
+}
+
 // A seed whose first set sorts in few exchanges (220), as the end-to-end
 // tests' KnownSeed: a whole sort with its tones takes seconds, not half a
 // minute.
 const shortSortSeed = 29783051;
 
 module.exports = {
-  repo, screens, menuRows, serveSite, launchBrowser, openDemo, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser, browserName,
-  shortSortSeed,
+  repo, screens, menuRows, serveSite, launchBrowser, openDemo, waitForMenu, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser,
+  browserName, shortSortSeed, inversions,
 };

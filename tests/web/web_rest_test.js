@@ -3,13 +3,13 @@
 // seconds after the last key and starts again at the next, does not blink
 // for a visitor who asks for less motion, and then nothing of the page runs:
 // no timer and no animation frame.  In Chromium also its cost, from the
-// browser's own counters: style recalculations while it blinks, and the
-// time of the page's main thread and process at rest against a blank page's.
+// browser's own counters: style recalculations while it blinks, and neither
+// a recalculation nor a layout at rest.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
+const {screens, openDemo, waitForMenu, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
 
 // What the cursor shows and its animations: their state and the properties
 // they change.
@@ -54,8 +54,7 @@ describe('the web page at rest', () => {
     await countCallbacks(page);
     await page.setViewport({width: 1280, height: 900});
     await page.goto(env.site.url, {waitUntil: 'load'});
-    await page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
-      .getLine(15).translateToString(true).trimEnd() === prompt, {}, screens.prompt);
+    await waitForMenu(page);
     let now = await cursor(page);
     assert.ok(now.shown);
     assert.deepEqual(now.animations, [{state: 'running', changes: ['opacity']}]);

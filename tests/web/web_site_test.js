@@ -3,7 +3,9 @@
 // that names the file's bytes, checked each time for any other) and 304 for
 // every conditional request on every path; the manifest; and the service
 // worker, with which a page once visited loads with no network, and which a
-// new build replaces at the next visit, old cache and all.
+// new build replaces at the next visit, old cache and all.  The files on
+// disk and the server's answers to Node's own requests are checked in the
+// Chromium run alone, the browser's part in both.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -13,7 +15,7 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const {describe, it} = require('node:test');
-const {repo, screens, serveSite, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
+const {repo, serveSite, waitForMenu, siteDir, useSiteAndBrowser, browserName} = require('./web_page.js');
 
 // The site's files, as paths under its folder, without the gzips.
 function siteFiles(dir = siteDir) {
@@ -27,15 +29,16 @@ function keptAddresses(dir = siteDir) {
   return JSON.parse(/^const site = (.*);$/m.exec(worker)[1]);
 }
 
-async function waitForMenu(page) {
-  await page.waitForFunction((prompt) => window.Module && Module.terminal && Module.terminal.buffer.active
-    .getLine(15).translateToString(true).trimEnd() === prompt, {timeout: 10000}, screens.prompt);
+// The options of a test that needs no browser: it runs in the Chromium run
+// alone, since `what` does not change with the browser.
+function onceOnly(what) {
+  return {skip: browserName === 'chromium' ? false : `${what} do not depend on the browser; checked in the Chromium run`};
 }
 
 describe('the site as served', () => {
   const env = useSiteAndBrowser();
 
-  it('ships every file that compresses beside its gzip, which the server sends to a browser that takes it', async () => {
+  it('ships every file that compresses beside its gzip', onceOnly("the site's files"), () => {
     const files = siteFiles();
     for (const name of ['index.html', 'page.js', 'xterm.js', 'sortdemo.js', 'sortdemo.wasm', 'sw.js',
       'manifest.webmanifest', 'icons/favicon.svg', 'icons/icon-192.png', 'icons/icon-512.png']) {
@@ -51,6 +54,9 @@ describe('the site as served', () => {
       }
       assert.ok(zlib.gunzipSync(fs.readFileSync(gz)).equals(fs.readFileSync(file)), `${name}.gz holds ${name} as it is now`);
     }
+  });
+
+  it('sends the gzips to a browser that takes them', async () => {
     // A context of its own, whose requests no service worker answers.
     const context = await env.browser.createBrowserContext();
     const page = await context.newPage();
@@ -59,14 +65,15 @@ describe('the site as served', () => {
       encodings[new URL(res.url()).pathname] = res.headers()['content-encoding'] || 'none';
     });
     await page.goto(env.site.url, {waitUntil: 'load'});
-    await waitForMenu(page);
+    await waitForMenu(page, 10000);
     for (const name of ['/', '/sortdemo.wasm', '/sortdemo.js', '/xterm.js', '/page.js']) {
       assert.equal(encodings[name], 'gzip', `${name}: ${JSON.stringify(encodings)}`);
     }
     await context.close();
   });
 
-  it('sends cache headers, and 304 for a conditional request, on every path, gzipped or not', async () => {
+  it('sends cache headers, and 304 for a conditional request, on every path, gzipped or not',
+    onceOnly("the server's answers"), async () => {
     // Every file at its own address, at the address the page uses for it,
     // and at a version that is not its own; the folder's address too.
     const versioned = new Map(keptAddresses().files.filter((a) => a.includes('?v='))
@@ -176,7 +183,7 @@ describe('the site as served', () => {
       });
       const build1 = keptAddresses(site);
       await tab.goto(server.url, {waitUntil: 'load'});
-      await waitForMenu(tab);
+      await waitForMenu(tab, 10000);
       await tab.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 10000});
       assert.deepEqual(await caches(), [[`sortdemo-${build1.version}`,
         build1.files.map((file) => (file === './' ? '' : file)).sort()]]);
@@ -184,7 +191,7 @@ describe('the site as served', () => {
       // No network: the page and the program from the cache.
       await server.close();
       await tab.reload({waitUntil: 'load'});
-      await waitForMenu(tab);
+      await waitForMenu(tab, 10000);
 
       // A new build, with a mark in its style sheet.
       fs.appendFileSync(path.join(page, 'page.css'), '#demo { --build: "second"; }\n');
@@ -193,7 +200,7 @@ describe('the site as served', () => {
       assert.notEqual(build2.version, build1.version);
       server = await serveSite(site, port);
       await tab.reload({waitUntil: 'load'});
-      await waitForMenu(tab);
+      await waitForMenu(tab, 10000);
       const mark = () => tab.evaluate(() => getComputedStyle(document.getElementById('demo'))
         .getPropertyValue('--build').trim());
       assert.equal(await mark(), '"second"', 'the new build at the first visit after it');
@@ -203,7 +210,7 @@ describe('the site as served', () => {
       // And it, not the old one, with no network.
       await server.close();
       await tab.reload({waitUntil: 'load'});
-      await waitForMenu(tab);
+      await waitForMenu(tab, 10000);
       assert.equal(await mark(), '"second"');
     } finally {
       await context.close();

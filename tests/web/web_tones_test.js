@@ -7,15 +7,7 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, outputPath, useSiteAndBrowser, shortSortSeed} = require('./web_page.js');
-
-// The exchanges a bubble sort makes: the pairs out of order by length.
-function inversions(bars) {
-  let count = 0;
-  for (let i = 0; i < bars.length; ++i)
-    for (let j = i + 1; j < bars.length; ++j) if (bars[j].len < bars[i].len) ++count;
-  return count;
-}
+const {screens, openDemo, outputPath, useSiteAndBrowser, shortSortSeed, inversions} = require('./web_page.js');
 
 // The bars a stable sort by length gives.
 function stableSorted(bars) {
