@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,7 +77,8 @@ bool TerminalOutput::Write(std::string_view bytes) {
             // Giving the terminal back: no waiting.  Once, the output still
             // queued is thrown away so that the give-back fits.
             if (!made_room_ && would_block) {
-                MakeRoom();
+                made_room_ = true;
+                LetGo();
                 continue;
             }
             done = false;
@@ -141,23 +141,13 @@ void TerminalOutput::WaitUntilWritable(std::optional<std::chrono::steady_clock::
 bool TerminalOutput::DropQueued() {
     if ((!found_full_ && !gave_up_) || hung_up_) return false;
     found_full_ = gave_up_ = false;
-    tcflush(fd_, TCOFLUSH);
-    [[maybe_unused]] const ssize_t n = write(fd_, "\x18", 1);
+    signals::DropQueuedOutput(fd_);
     return true;
-}
-
-// Output stopped by Ctrl-S goes again, and what the terminal has not yet
-// taken is dropped; a sequence cut short by that is ended by CAN, which
-// every ANSI terminal takes as cancelling one.
-void TerminalOutput::MakeRoom() {
-    made_room_ = true;
-    LetGo();
 }
 
 void TerminalOutput::LetGo() {
     signals::RestartOutput(fd_);
-    tcflush(fd_, TCOFLUSH);
-    [[maybe_unused]] const ssize_t n = write(fd_, "\x18", 1);
+    signals::DropQueuedOutput(fd_);
 }
 
 }  // namespace sortdemo::terminal

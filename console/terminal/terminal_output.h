@@ -67,7 +67,6 @@ private:
     // Output stopped by Ctrl-S goes again, and what the terminal has not
     // yet taken is thrown away.
     void LetGo();
-    void MakeRoom();
 
     int fd_;
     Waiter& waiter_;
