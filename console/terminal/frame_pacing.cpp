@@ -46,10 +46,8 @@ bool FramePacing::KeepUp(const std::function<bool()>& moot) {
             held = true;
         }
         // Keys are taken in meanwhile, a lone ESC becoming Esc in its time.
-        WaitExits exits = WaitExits::Input(input_.Fd()).AndUntil(start + (held ? LongestWait : WaitBeforeHolding));
-        if (const auto escape = input_.EscapeDeadline()) exits = exits.AndUntil(*escape);
-        if (waiter_.Wait(exits).input) input_.Take();
-        input_.FlushEscape();
+        input_.WaitAndTake(waiter_,
+                           WaitExits::Input(input_.Fd()).AndUntil(start + (held ? LongestWait : WaitBeforeHolding)));
         TakeAnswers();
     }
     if (held && after_wait_) after_wait_();

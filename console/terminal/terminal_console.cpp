@@ -224,10 +224,7 @@ void TerminalConsole::Impl::WaitUntil(ConsoleTime deadline) {
 // Sleeps until a key or a signal arrives; a lone ESC waits only a moment
 // for the rest of a sequence.
 void TerminalConsole::Impl::WaitForKey() {
-    WaitExits exits = WaitExits::Input(input.Fd());
-    if (const auto escape = input.EscapeDeadline()) exits = exits.AndUntil(*escape);
-    if (waiter.Wait(exits).input) input.Take();
-    input.FlushEscape();
+    input.WaitAndTake(waiter, WaitExits::Input(input.Fd()));
 }
 
 // While the sound device opens or closes: signals are acted on as ever, so

@@ -69,6 +69,14 @@ std::optional<TerminalInput::Clock::time_point> TerminalInput::EscapeDeadline() 
     return held_since_ + held_for_;
 }
 
+Woken TerminalInput::WaitAndTake(Waiter& waiter, WaitExits exits) {
+    if (const auto escape = EscapeDeadline()) exits = exits.AndUntil(*escape);
+    const Woken woken = waiter.Wait(exits);
+    if (woken.input) Take();
+    FlushEscape();
+    return woken;
+}
+
 void TerminalInput::Ask(Reply::Kind answer, Clock::time_point now) {
     if (owed_.size() >= MaxQuestions) owed_.pop_front();
     owed_.push_back(Question{answer, now});

@@ -14,6 +14,8 @@
 namespace sortdemo::terminal {
 
 class Waiter;
+class WaitExits;
+struct Woken;
 
 class TerminalInput {
 public:
@@ -46,6 +48,10 @@ public:
     void FlushEscape(Clock::time_point now = Clock::now());
     // When that is; nothing if nothing is held back that waits for a time.
     std::optional<Clock::time_point> EscapeDeadline() const;
+    // Waits through `waiter` until one of `exits`, or until the time of
+    // what the decoder holds back is up; takes in what came, and gives up
+    // what is held back if its time is up.  Returns what ended the wait.
+    Woken WaitAndTake(Waiter& waiter, WaitExits exits);
 
     KeyDecoder& Keys() { return keys_; }
 

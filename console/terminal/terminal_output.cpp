@@ -132,10 +132,7 @@ void TerminalOutput::WaitUntilWritable(std::optional<std::chrono::steady_clock::
     if (deadline) exits = exits.AndUntil(*deadline);
     // Keys are taken in meanwhile, a lone ESC becoming Esc in its time.
     if (input_.Fd() >= 0) exits = exits.AndInput(input_.Fd());
-    if (const auto escape = input_.EscapeDeadline()) exits = exits.AndUntil(*escape);
-    const Woken woken = waiter_.Wait(exits);
-    if (woken.input) input_.Take();
-    input_.FlushEscape();
+    input_.WaitAndTake(waiter_, exits);
 }
 
 bool TerminalOutput::DropQueued() {
