@@ -56,17 +56,14 @@ bool FramePacing::KeepUp(const std::function<bool()>& moot) {
 
 std::string_view FramePacing::Question(bool cursor_visible) const {
     if (!kind_ || cursor_visible || since_question_ < AskEvery) return {};
-    return *kind_ == Reply::ExtendedCursorPosition ? "\x1b[?6n" : "\x1b[6n";
+    return TerminalInput::CursorQuestion(*kind_);
 }
 
 void FramePacing::Sent(std::size_t bytes, bool asked) {
     if (!kind_) return;
     since_question_ += bytes;
     if (!asked) return;
-    if (*kind_ == Reply::ExtendedCursorPosition)
-        input_.AskedForExtendedCursor();
-    else
-        input_.AskedForCursor(AnswerArea);
+    input_.AskedForCursor(*kind_, AnswerArea);
     ++unanswered_;
     since_question_ = 0;
 }

@@ -17,10 +17,10 @@
 #include <string_view>
 
 #include "console/key_decoder.h"
+#include "console/terminal/terminal_input.h"
 
 namespace sortdemo::terminal {
 
-class TerminalInput;
 class Waiter;
 
 class FramePacing {
@@ -53,7 +53,7 @@ public:
     // cursor shows (the question moves it).
     std::string_view Question(bool cursor_visible) const;
     static constexpr int QuestionColumn = 1;
-    static constexpr int QuestionRow = 2;
+    static constexpr int QuestionRow = TerminalInput::CursorQuestionRow;
     // After a frame of `bytes` went out, with the question or not.
     void Sent(std::size_t bytes, bool asked);
     // What the terminal had not taken was thrown away, questions with it.

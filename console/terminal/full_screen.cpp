@@ -215,10 +215,7 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     const bool extended = before->kind == Reply::ExtendedCursorPosition;
     if (!output_.Write(Utf8SecondQuestion(extended))) return std::nullopt;
     const CursorArea second = Utf8SecondAnswerArea(*before);
-    if (extended)
-        input_.AskedForExtendedCursor();
-    else
-        input_.AskedForCursor(second);
+    input_.AskedForCursor(before->kind, second);
     const std::optional<Reply> after = answer(second, before->kind);
     output_.Write(Utf8QuestionBlanked());
     return after ? Utf8Answer(*before, *after) : std::nullopt;

@@ -31,6 +31,17 @@ public:
     // answered by then is taken never to answer it.
     static constexpr std::chrono::milliseconds OwedTime{1000};
 
+    // The question of where the cursor is whose answer is of `kind`: ESC [ ?
+    // 6 n for ExtendedCursorPosition, ESC [ 6 n for any other.
+    static std::string_view CursorQuestion(Reply::Kind kind);
+    // Whether `kind` is a cursor position report, either way.
+    static bool IsCursorReport(Reply::Kind kind);
+    // The row the cursor is put on when it is asked where it is: a plain
+    // answer is also what F3 sends with a modifier (Shift-F3 is ESC [ 1 ; 2
+    // R), always on the first row, so that a plain report on the second
+    // row is an answer and never a key.
+    static constexpr int CursorQuestionRow = 2;
+
     explicit TerminalInput(int fd) : fd_(fd) {}
 
     // The descriptor to wait on, or -1 once the input is closed.
@@ -57,13 +68,14 @@ public:
 
     // The program asked the terminal a question: the cursor's colour (OSC
     // 12), the text's (OSC 10), where the cursor is with ESC [ 6 n, whose
-    // answer is a reply only within `where`, or with ESC [ ? 6 n.  A
-    // terminal answers in order, so an answer settles every question asked
-    // before its own too.
+    // answer is a reply only within `where`, or with ESC [ ? 6 n, or with
+    // the CursorQuestion of `kind`.  A terminal answers in order, so an
+    // answer settles every question asked before its own too.
     void AskedForColour(Clock::time_point now = Clock::now());
     void AskedForTextColour(Clock::time_point now = Clock::now());
     void AskedForCursor(CursorArea where, Clock::time_point now = Clock::now());
     void AskedForExtendedCursor(Clock::time_point now = Clock::now());
+    void AskedForCursor(Reply::Kind kind, CursorArea where, Clock::time_point now = Clock::now());
     // Whether an answer is still owed.
     bool Owed(Clock::time_point now = Clock::now()) const;
 
