@@ -42,7 +42,7 @@ bool FramePacing::KeepUp(const std::function<bool()>& moot) {
             break;
         }
         if (!held && now >= start + WaitBeforeHolding) {
-            if (before_wait_) before_wait_();
+            if (on_wait_.before) on_wait_.before();
             held = true;
         }
         // Keys are taken in meanwhile, a lone ESC becoming Esc in its time.
@@ -50,7 +50,7 @@ bool FramePacing::KeepUp(const std::function<bool()>& moot) {
                            WaitExits::Input(input_.Fd()).AndUntil(start + (held ? LongestWait : WaitBeforeHolding)));
         TakeAnswers();
     }
-    if (held && after_wait_) after_wait_();
+    if (held && on_wait_.after) on_wait_.after();
     return kept_up;
 }
 

@@ -78,8 +78,9 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
           seed(given_seed) {
         // A write that has to wait for the terminal holds the program; one
         // of a frame of a sort is given up once Esc is pressed to stop it.
-        output.OnWait([this] { Hold(); }, [this] { Release(); });
-        pacing.OnWait([this] { Hold(); }, [this] { Release(); });
+        const HoldHooks hold{[this] { Hold(); }, [this] { Release(); }};
+        output.OnWait(hold);
+        pacing.OnWait(hold);
         output.GiveUpWhen([this] { return drawing_frame && !waiting_for_key && Keys().HasEscape(); });
     }
 

@@ -17,9 +17,6 @@ namespace signals = terminal_signals;
 
 namespace {
 
-// How long a write waits for a slow terminal before it holds the program.
-constexpr std::chrono::milliseconds WaitBeforeHolding{20};
-
 // Opens the terminal on `fd` once more, as a description of its own whose
 // writes never block (the shell's stays as it is); -1 if it cannot.
 int OpenNonBlocking(int fd) {
@@ -116,12 +113,12 @@ bool TerminalOutput::Write(std::string_view bytes) {
                 WaitUntilWritable(*hold_at);
                 continue;
             }
-            if (before_wait_) before_wait_();
+            if (on_wait_.before) on_wait_.before();
             waited = true;
         }
         WaitUntilWritable(std::nullopt);
     }
-    if (waited && after_wait_) after_wait_();
+    if (waited && on_wait_.after) on_wait_.after();
     return done;
 }
 
