@@ -93,7 +93,7 @@ void FullScreen::Take(const StepHook& on_step) {
             const char* ctype = std::setlocale(LC_CTYPE, nullptr);
             saved_ctype_ = ctype ? ctype : "C";
         }
-        utf8_ = ChooseCtype(terminal_utf8);
+        const bool utf8 = ChooseCtype(terminal_utf8);
         Record({"locale", nullptr, nullptr, nullptr}, on_step);
 
         // The PC switched to its 80x50 mode; a terminal window that is
@@ -104,7 +104,7 @@ void FullScreen::Take(const StepHook& on_step) {
 
         // The probe's alternate screen is the full screen's; one switch to
         // it, and one back.
-        screen_.Start(out_fd_, output_, utf8_);
+        screen_.Start(out_fd_, output_, utf8);
         if (!probe_screen_) output_.Write(strings_.enter_alternate);
         probe_screen_ = false;
         ArmCrashRestore();

@@ -25,7 +25,6 @@ public:
     // Throws std::runtime_error if the terminal is not known.  Writes
     // nothing: the first Draw clears the screen.
     void Start(int out_fd, TerminalOutput& output, bool utf8);
-    bool Started() const { return writer_.has_value(); }
     // Forgets what the terminal shows (a suspend, a shell that wrote on
     // it): the next Draw clears it and paints every cell afresh.
     void Forget();
