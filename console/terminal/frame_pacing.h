@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/cell_screen.h"
 #include "console/key_decoder.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/waiter.h"
@@ -64,5 +65,9 @@ private:
     std::size_t since_question_ = 0;
     HoldHooks on_wait_;
 };
+
+// TerminalScreen::Draw asks with the cursor there: a place on the screen.
+static_assert(FramePacing::QuestionColumn >= 1 && FramePacing::QuestionColumn <= ScreenColumns &&
+              FramePacing::QuestionRow >= 1 && FramePacing::QuestionRow <= ScreenRows);
 
 }  // namespace sortdemo::terminal

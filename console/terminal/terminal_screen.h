@@ -39,8 +39,9 @@ public:
 
     // Sends the terminal what changed since the last Draw, the cursor at
     // the grid's cursor or hidden, in one write; and after it `question`,
-    // which draws nothing, with the cursor at `at` (column, row).  Returns
-    // how many bytes went, and whether the question was among them.
+    // which draws nothing, with the cursor at `at` (column, row), which
+    // must be on the screen.  Returns how many bytes went, and whether the
+    // question was among them.
     struct Sent {
         std::size_t bytes = 0;
         bool asked = false;
