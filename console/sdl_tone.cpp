@@ -100,6 +100,12 @@ struct DeviceLife {
         std::unique_lock<std::mutex> hold(lock);
         changed.wait(hold, [this] { return done; });
     }
+    // The generator is done with the device, or stopped waiting for it.
+    void AskToClose() {
+        const std::lock_guard<std::mutex> hold(lock);
+        close_asked = true;
+        changed.notify_all();
+    }
 };
 
 struct ToneGenerator::Impl {
@@ -113,6 +119,7 @@ struct ToneGenerator::Impl {
     bool Open(std::chrono::milliseconds longest, const Wait& wait);
     void Close(std::chrono::milliseconds longest, const Wait& wait);
     void LeaveBehind(std::shared_ptr<DeviceLife> gone, std::thread& thread);
+    void EndLife(std::shared_ptr<DeviceLife> gone, std::thread& thread, Clock::time_point give_up, const Wait& wait);
     static bool Await(DeviceLife& life, bool DeviceLife::*stage, Clock::time_point give_up, const Wait& wait);
     static void Live(const std::shared_ptr<DeviceLife>& life);
     static void WaitUntilPaced(const DeviceLife& life);
@@ -193,13 +200,19 @@ bool ToneGenerator::Impl::Await(DeviceLife& life, bool DeviceLife::*stage, Clock
 // Stops waiting for a worker: it finishes on its own, whenever that is, and
 // the next life waits for it.
 void ToneGenerator::Impl::LeaveBehind(std::shared_ptr<DeviceLife> gone, std::thread& thread) {
-    {
-        const std::lock_guard<std::mutex> hold(gone->lock);
-        gone->close_asked = true;
-        gone->changed.notify_all();
-    }
+    gone->AskToClose();
     thread.detach();
     left = std::move(gone);
+}
+
+// Joins the worker once it is done, if that is before `give_up`; leaves it
+// behind otherwise.
+void ToneGenerator::Impl::EndLife(std::shared_ptr<DeviceLife> gone, std::thread& thread, Clock::time_point give_up,
+                                  const Wait& wait) {
+    if (Await(*gone, &DeviceLife::done, give_up, wait))
+        thread.join();
+    else
+        LeaveBehind(std::move(gone), thread);
 }
 
 bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest, const Wait& wait) {
@@ -234,10 +247,7 @@ bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest, const Wait& wa
     }
     if (next->id == 0) {
         // It has only to let go of the audio subsystem.
-        if (Await(*next, &DeviceLife::done, give_up, wait))
-            thread.join();
-        else
-            LeaveBehind(std::move(next), thread);
+        EndLife(std::move(next), thread, give_up, wait);
         return false;
     }
     life = std::move(next);
@@ -249,15 +259,8 @@ void ToneGenerator::Impl::Close(std::chrono::milliseconds longest, const Wait& w
     tried = false;
     if (!life) return;
     const Clock::time_point give_up = Clock::now() + longest;
-    {
-        const std::lock_guard<std::mutex> hold(life->lock);
-        life->close_asked = true;
-        life->changed.notify_all();
-    }
-    if (Await(*life, &DeviceLife::done, give_up, wait))
-        worker.join();
-    else
-        LeaveBehind(life, worker);
+    life->AskToClose();
+    EndLife(life, worker, give_up, wait);
     life.reset();
 }
 

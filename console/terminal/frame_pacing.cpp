@@ -42,33 +42,28 @@ bool FramePacing::KeepUp(const std::function<bool()>& moot) {
             break;
         }
         if (!held && now >= start + WaitBeforeHolding) {
-            if (before_wait_) before_wait_();
+            if (on_wait_.before) on_wait_.before();
             held = true;
         }
         // Keys are taken in meanwhile, a lone ESC becoming Esc in its time.
-        WaitExits exits = WaitExits::Input(input_.Fd()).AndUntil(start + (held ? LongestWait : WaitBeforeHolding));
-        if (const auto escape = input_.EscapeDeadline()) exits = exits.AndUntil(*escape);
-        if (waiter_.Wait(exits).input) input_.Take();
-        input_.FlushEscape();
+        input_.WaitAndTake(waiter_,
+                           WaitExits::Input(input_.Fd()).AndUntil(start + (held ? LongestWait : WaitBeforeHolding)));
         TakeAnswers();
     }
-    if (held && after_wait_) after_wait_();
+    if (held && on_wait_.after) on_wait_.after();
     return kept_up;
 }
 
 std::string_view FramePacing::Question(bool cursor_visible) const {
     if (!kind_ || cursor_visible || since_question_ < AskEvery) return {};
-    return *kind_ == Reply::ExtendedCursorPosition ? "\x1b[?6n" : "\x1b[6n";
+    return TerminalInput::CursorQuestion(*kind_);
 }
 
 void FramePacing::Sent(std::size_t bytes, bool asked) {
     if (!kind_) return;
     since_question_ += bytes;
     if (!asked) return;
-    if (*kind_ == Reply::ExtendedCursorPosition)
-        input_.AskedForExtendedCursor();
-    else
-        input_.AskedForCursor(AnswerArea);
+    input_.AskedForCursor(*kind_, AnswerArea);
     ++unanswered_;
     since_question_ = 0;
 }

@@ -16,12 +16,12 @@
 #include <optional>
 #include <string_view>
 
+#include "console/cell_screen.h"
 #include "console/key_decoder.h"
+#include "console/terminal/terminal_input.h"
+#include "console/terminal/waiter.h"
 
 namespace sortdemo::terminal {
-
-class TerminalInput;
-class Waiter;
 
 class FramePacing {
 public:
@@ -29,16 +29,12 @@ public:
     // Longer than any answer takes on a link that still moves: past it the
     // terminal is taken not to answer any more.
     static constexpr std::chrono::seconds LongestWait{5};
-    // Past this a wait holds the program, as a write that waits does.
-    static constexpr std::chrono::milliseconds WaitBeforeHolding{20};
 
     FramePacing(TerminalInput& input, Waiter& waiter) : input_(input), waiter_(waiter) {}
 
-    // Called before a wait holds the program, and once it is over.
-    void OnWait(std::function<void()> before, std::function<void()> after) {
-        before_wait_ = std::move(before);
-        after_wait_ = std::move(after);
-    }
+    // Called before a wait holds the program (past WaitBeforeHolding, as a
+    // write that waits does), and once it is over.
+    void OnWait(HoldHooks hooks) { on_wait_ = std::move(hooks); }
 
     // How the terminal answered the start's question of the cursor
     // (CursorPosition or ExtendedCursorPosition); nothing: it never asks.
@@ -53,7 +49,7 @@ public:
     // cursor shows (the question moves it).
     std::string_view Question(bool cursor_visible) const;
     static constexpr int QuestionColumn = 1;
-    static constexpr int QuestionRow = 2;
+    static constexpr int QuestionRow = TerminalInput::CursorQuestionRow;
     // After a frame of `bytes` went out, with the question or not.
     void Sent(std::size_t bytes, bool asked);
     // What the terminal had not taken was thrown away, questions with it.
@@ -67,8 +63,11 @@ private:
     std::optional<Reply::Kind> kind_;
     int unanswered_ = 0;
     std::size_t since_question_ = 0;
-    std::function<void()> before_wait_;
-    std::function<void()> after_wait_;
+    HoldHooks on_wait_;
 };
+
+// TerminalScreen::Draw asks with the cursor there: a place on the screen.
+static_assert(FramePacing::QuestionColumn >= 1 && FramePacing::QuestionColumn <= ScreenColumns &&
+              FramePacing::QuestionRow >= 1 && FramePacing::QuestionRow <= ScreenRows);
 
 }  // namespace sortdemo::terminal

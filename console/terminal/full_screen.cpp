@@ -93,7 +93,7 @@ void FullScreen::Take(const StepHook& on_step) {
             const char* ctype = std::setlocale(LC_CTYPE, nullptr);
             saved_ctype_ = ctype ? ctype : "C";
         }
-        utf8_ = ChooseCtype(terminal_utf8);
+        const bool utf8 = ChooseCtype(terminal_utf8);
         Record({"locale", nullptr, nullptr, nullptr}, on_step);
 
         // The PC switched to its 80x50 mode; a terminal window that is
@@ -104,7 +104,7 @@ void FullScreen::Take(const StepHook& on_step) {
 
         // The probe's alternate screen is the full screen's; one switch to
         // it, and one back.
-        screen_.Start(out_fd_, output_, utf8_);
+        screen_.Start(out_fd_, output_, utf8);
         if (!probe_screen_) output_.Write(strings_.enter_alternate);
         probe_screen_ = false;
         ArmCrashRestore();
@@ -215,10 +215,7 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     const bool extended = before->kind == Reply::ExtendedCursorPosition;
     if (!output_.Write(Utf8SecondQuestion(extended))) return std::nullopt;
     const CursorArea second = Utf8SecondAnswerArea(*before);
-    if (extended)
-        input_.AskedForExtendedCursor();
-    else
-        input_.AskedForCursor(second);
+    input_.AskedForCursor(before->kind, second);
     const std::optional<Reply> after = answer(second, before->kind);
     output_.Write(Utf8QuestionBlanked());
     return after ? Utf8Answer(*before, *after) : std::nullopt;

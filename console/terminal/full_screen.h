@@ -94,7 +94,6 @@ private:
     TerminalOutput& output_;
     Waiter& waiter_;
     bool taken_ = false;
-    bool utf8_ = false;
     Takeover steps_;
     struct termios saved_modes_ {};
     struct termios program_modes_ {};

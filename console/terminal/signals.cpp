@@ -96,9 +96,8 @@ extern "C" void OnCrash(int sig) {
     if (fd >= 0) {
         if (write(fd, crash_bytes, crash_length) < 0 && errno == EAGAIN) {
             RestartOutput(fd);
-            tcflush(fd, TCOFLUSH);
-            [[maybe_unused]] ssize_t n = write(fd, "\x18", 1);
-            n = write(fd, crash_bytes, crash_length);
+            DropQueuedOutput(fd);
+            [[maybe_unused]] const ssize_t n = write(fd, crash_bytes, crash_length);
         }
         if (crash_has_modes) tcsetattr(fd, TCSANOW, &crash_modes);
     }
@@ -242,6 +241,11 @@ void RestartOutput(int fd) {
         modes.c_iflag &= static_cast<tcflag_t>(~IXON);
         tcsetattr(fd, TCSANOW, &modes);
     }
+}
+
+void DropQueuedOutput(int fd) {
+    tcflush(fd, TCOFLUSH);
+    [[maybe_unused]] const ssize_t n = write(fd, "\x18", 1);
 }
 
 void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes) {

@@ -60,6 +60,10 @@ void StopSelf();
 // Makes output stopped by Ctrl-S (or tcflow) go again.  Safe in a signal
 // handler.
 void RestartOutput(int fd);
+// Throws away what the terminal has not taken yet of the output to `fd`; a
+// sequence cut short by that is ended by CAN, which every ANSI terminal
+// takes as cancelling one.  Safe in a signal handler.
+void DropQueuedOutput(int fd);
 
 // What the crash handler writes to `fd` and the modes it sets there before
 // the process dies; bytes are cut to the buffer's 256.  Disarm() turns it off.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "console/host.h"
 #include "console/pause_loop.h"
@@ -49,6 +50,8 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     int out_fd;
     bool waiting_for_key = false;
     bool drawing_frame = false;  // Present is handing the terminal a frame
+    // Whether Esc, pressed to stop a sort, has made its frame moot.
+    const std::function<bool()> frame_moot = [this] { return !waiting_for_key && Keys().HasEscape(); };
 
     Waiter waiter;
     TerminalInput input;
@@ -78,9 +81,10 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
           seed(given_seed) {
         // A write that has to wait for the terminal holds the program; one
         // of a frame of a sort is given up once Esc is pressed to stop it.
-        output.OnWait([this] { Hold(); }, [this] { Release(); });
-        pacing.OnWait([this] { Hold(); }, [this] { Release(); });
-        output.GiveUpWhen([this] { return drawing_frame && !waiting_for_key && Keys().HasEscape(); });
+        const HoldHooks hold{[this] { Hold(); }, [this] { Release(); }};
+        output.OnWait(hold);
+        pacing.OnWait(hold);
+        output.GiveUpWhen([this] { return drawing_frame && frame_moot(); });
     }
 
     KeyDecoder& Keys() { return input.Keys(); }
@@ -96,7 +100,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     void WaitUntilLargeEnough();
     void Present();
     void WaitForKey();
-    void WaitForSpeaker(std::chrono::milliseconds most);
+    ToneGenerator::Wait SpeakerWait();
 
     // --- SignalActions ---
     [[noreturn]] void EndBySignal(int sig) override;
@@ -191,8 +195,7 @@ void TerminalConsole::Impl::Present() {
         full.GreyCursorOnceItCanBeGivenBack();
         // A frame of a sort that Esc has made moot is not waited for: the
         // terminal's queue goes when Esc is taken.
-        const auto moot = [this] { return !waiting_for_key && Keys().HasEscape(); };
-        if (!pacing.KeepUp(moot)) output.Behind();
+        if (!pacing.KeepUp(frame_moot)) output.Behind();
         drawing_frame = true;
         const TerminalScreen::Sent sent =
             Screen().Draw(owner.ScreenGrid(), waiting_for_key, pacing.Question(waiting_for_key),
@@ -224,16 +227,13 @@ void TerminalConsole::Impl::WaitUntil(ConsoleTime deadline) {
 // Sleeps until a key or a signal arrives; a lone ESC waits only a moment
 // for the rest of a sequence.
 void TerminalConsole::Impl::WaitForKey() {
-    WaitExits exits = WaitExits::Input(input.Fd());
-    if (const auto escape = input.EscapeDeadline()) exits = exits.AndUntil(*escape);
-    if (waiter.Wait(exits).input) input.Take();
-    input.FlushEscape();
+    input.WaitAndTake(waiter, WaitExits::Input(input.Fd()));
 }
 
 // While the sound device opens or closes: signals are acted on as ever, so
 // Ctrl-C ends the program however long a sound server takes to answer.
-void TerminalConsole::Impl::WaitForSpeaker(std::chrono::milliseconds most) {
-    waiter.Wait(WaitExits::Until(Clock::now() + most));
+ToneGenerator::Wait TerminalConsole::Impl::SpeakerWait() {
+    return [this](std::chrono::milliseconds most) { waiter.Wait(WaitExits::Until(Clock::now() + most)); };
 }
 
 // --- TerminalConsole ---------------------------------------------------------
@@ -266,8 +266,7 @@ TerminalConsole::~TerminalConsole() {
     // answers delays only the end of the process, by the close's bound at
     // most.  The character type goes back once the device's worker is done
     // or left behind, not while it may still read it.
-    im.speaker.Close(ToneGenerator::DefaultCloseTime,
-                     [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
+    im.speaker.Close(ToneGenerator::DefaultCloseTime, im.SpeakerWait());
     im.full.GiveLocaleBack();
 }
 
@@ -371,8 +370,7 @@ void TerminalConsole::SetClockHeld(bool held) { impl_->clock.SetClockHeld(held, 
 
 bool TerminalConsole::OpenToneDevice() {
     Impl& im = *impl_;
-    return im.speaker.Open(ToneGenerator::DefaultOpenTime,
-                           [&im](std::chrono::milliseconds most) { im.WaitForSpeaker(most); });
+    return im.speaker.Open(ToneGenerator::DefaultOpenTime, im.SpeakerWait());
 }
 
 void TerminalConsole::ToneOn(int hz) {

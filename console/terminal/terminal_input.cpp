@@ -7,6 +7,14 @@
 
 namespace sortdemo::terminal {
 
+std::string_view TerminalInput::CursorQuestion(Reply::Kind kind) {
+    return kind == Reply::ExtendedCursorPosition ? "\x1b[?6n" : "\x1b[6n";
+}
+
+bool TerminalInput::IsCursorReport(Reply::Kind kind) {
+    return kind == Reply::CursorPosition || kind == Reply::ExtendedCursorPosition;
+}
+
 void TerminalInput::Feed(std::string_view bytes, Clock::time_point now) {
     // Bytes read once the time of what is held back is up do not continue
     // it, however long they waited unread.
@@ -30,7 +38,7 @@ void TerminalInput::CountAnswers() {
     while (std::optional<Reply> reply = keys_.NextReply()) {
         if (reply->kind == Reply::CursorColour) cursor_colour_ = reply->colour;
         if (reply->kind == Reply::TextColour) text_colour_ = reply->colour;
-        if (reply->kind == Reply::CursorPosition || reply->kind == Reply::ExtendedCursorPosition) {
+        if (IsCursorReport(reply->kind)) {
             if (reports_.size() >= MaxReports) reports_.pop_front();
             reports_.push_back(*reply);
         }
@@ -69,6 +77,14 @@ std::optional<TerminalInput::Clock::time_point> TerminalInput::EscapeDeadline() 
     return held_since_ + held_for_;
 }
 
+Woken TerminalInput::WaitAndTake(Waiter& waiter, WaitExits exits) {
+    if (const auto escape = EscapeDeadline()) exits = exits.AndUntil(*escape);
+    const Woken woken = waiter.Wait(exits);
+    if (woken.input) Take();
+    FlushEscape();
+    return woken;
+}
+
 void TerminalInput::Ask(Reply::Kind answer, Clock::time_point now) {
     if (owed_.size() >= MaxQuestions) owed_.pop_front();
     owed_.push_back(Question{answer, now});
@@ -84,6 +100,13 @@ void TerminalInput::AskedForCursor(CursorArea where, Clock::time_point now) {
 }
 
 void TerminalInput::AskedForExtendedCursor(Clock::time_point now) { Ask(Reply::ExtendedCursorPosition, now); }
+
+void TerminalInput::AskedForCursor(Reply::Kind kind, CursorArea where, Clock::time_point now) {
+    if (kind == Reply::ExtendedCursorPosition)
+        AskedForExtendedCursor(now);
+    else
+        AskedForCursor(where, now);
+}
 
 // Questions are asked in time order, so the last one asked is owed longest.
 bool TerminalInput::Owed(Clock::time_point now) const {

@@ -14,6 +14,8 @@
 namespace sortdemo::terminal {
 
 class Waiter;
+class WaitExits;
+struct Woken;
 
 class TerminalInput {
 public:
@@ -28,6 +30,17 @@ public:
     // How long after a question its answer is owed; a terminal that has not
     // answered by then is taken never to answer it.
     static constexpr std::chrono::milliseconds OwedTime{1000};
+
+    // The question of where the cursor is whose answer is of `kind`: ESC [ ?
+    // 6 n for ExtendedCursorPosition, ESC [ 6 n for any other.
+    static std::string_view CursorQuestion(Reply::Kind kind);
+    // Whether `kind` is a cursor position report, either way.
+    static bool IsCursorReport(Reply::Kind kind);
+    // The row the cursor is put on when it is asked where it is: a plain
+    // answer is also what F3 sends with a modifier (Shift-F3 is ESC [ 1 ; 2
+    // R), always on the first row, so that a plain report on the second
+    // row is an answer and never a key.
+    static constexpr int CursorQuestionRow = 2;
 
     explicit TerminalInput(int fd) : fd_(fd) {}
 
@@ -46,18 +59,23 @@ public:
     void FlushEscape(Clock::time_point now = Clock::now());
     // When that is; nothing if nothing is held back that waits for a time.
     std::optional<Clock::time_point> EscapeDeadline() const;
+    // Waits through `waiter` until one of `exits`, or until the time of
+    // what the decoder holds back is up; takes in what came, and gives up
+    // what is held back if its time is up.  Returns what ended the wait.
+    Woken WaitAndTake(Waiter& waiter, WaitExits exits);
 
     KeyDecoder& Keys() { return keys_; }
 
     // The program asked the terminal a question: the cursor's colour (OSC
     // 12), the text's (OSC 10), where the cursor is with ESC [ 6 n, whose
-    // answer is a reply only within `where`, or with ESC [ ? 6 n.  A
-    // terminal answers in order, so an answer settles every question asked
-    // before its own too.
+    // answer is a reply only within `where`, or with ESC [ ? 6 n, or with
+    // the CursorQuestion of `kind`.  A terminal answers in order, so an
+    // answer settles every question asked before its own too.
     void AskedForColour(Clock::time_point now = Clock::now());
     void AskedForTextColour(Clock::time_point now = Clock::now());
     void AskedForCursor(CursorArea where, Clock::time_point now = Clock::now());
     void AskedForExtendedCursor(Clock::time_point now = Clock::now());
+    void AskedForCursor(Reply::Kind kind, CursorArea where, Clock::time_point now = Clock::now());
     // Whether an answer is still owed.
     bool Owed(Clock::time_point now = Clock::now()) const;
 

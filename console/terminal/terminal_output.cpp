@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +16,6 @@ namespace sortdemo::terminal {
 namespace signals = terminal_signals;
 
 namespace {
-
-// How long a write waits for a slow terminal before it holds the program.
-constexpr std::chrono::milliseconds WaitBeforeHolding{20};
 
 // Opens the terminal on `fd` once more, as a description of its own whose
 // writes never block (the shell's stays as it is); -1 if it cannot.
@@ -78,7 +74,8 @@ bool TerminalOutput::Write(std::string_view bytes) {
             // Giving the terminal back: no waiting.  Once, the output still
             // queued is thrown away so that the give-back fits.
             if (!made_room_ && would_block) {
-                MakeRoom();
+                made_room_ = true;
+                LetGo();
                 continue;
             }
             done = false;
@@ -116,12 +113,12 @@ bool TerminalOutput::Write(std::string_view bytes) {
                 WaitUntilWritable(*hold_at);
                 continue;
             }
-            if (before_wait_) before_wait_();
+            if (on_wait_.before) on_wait_.before();
             waited = true;
         }
         WaitUntilWritable(std::nullopt);
     }
-    if (waited && after_wait_) after_wait_();
+    if (waited && on_wait_.after) on_wait_.after();
     return done;
 }
 
@@ -132,32 +129,19 @@ void TerminalOutput::WaitUntilWritable(std::optional<std::chrono::steady_clock::
     if (deadline) exits = exits.AndUntil(*deadline);
     // Keys are taken in meanwhile, a lone ESC becoming Esc in its time.
     if (input_.Fd() >= 0) exits = exits.AndInput(input_.Fd());
-    if (const auto escape = input_.EscapeDeadline()) exits = exits.AndUntil(*escape);
-    const Woken woken = waiter_.Wait(exits);
-    if (woken.input) input_.Take();
-    input_.FlushEscape();
+    input_.WaitAndTake(waiter_, exits);
 }
 
 bool TerminalOutput::DropQueued() {
     if ((!found_full_ && !gave_up_) || hung_up_) return false;
     found_full_ = gave_up_ = false;
-    tcflush(fd_, TCOFLUSH);
-    [[maybe_unused]] const ssize_t n = write(fd_, "\x18", 1);
+    signals::DropQueuedOutput(fd_);
     return true;
-}
-
-// Output stopped by Ctrl-S goes again, and what the terminal has not yet
-// taken is dropped; a sequence cut short by that is ended by CAN, which
-// every ANSI terminal takes as cancelling one.
-void TerminalOutput::MakeRoom() {
-    made_room_ = true;
-    LetGo();
 }
 
 void TerminalOutput::LetGo() {
     signals::RestartOutput(fd_);
-    tcflush(fd_, TCOFLUSH);
-    [[maybe_unused]] const ssize_t n = write(fd_, "\x18", 1);
+    signals::DropQueuedOutput(fd_);
 }
 
 }  // namespace sortdemo::terminal

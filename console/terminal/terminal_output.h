@@ -16,10 +16,11 @@
 #include <optional>
 #include <string_view>
 
+#include "console/terminal/waiter.h"
+
 namespace sortdemo::terminal {
 
 class TerminalInput;
-class Waiter;
 
 class TerminalOutput {
 public:
@@ -33,10 +34,7 @@ public:
 
     // Called before a write has to wait for the terminal, and once the
     // wait is over.
-    void OnWait(std::function<void()> before, std::function<void()> after) {
-        before_wait_ = std::move(before);
-        after_wait_ = std::move(after);
-    }
+    void OnWait(HoldHooks hooks) { on_wait_ = std::move(hooks); }
     // A write that has to wait is given up as soon as `moot` says that what
     // it writes no longer matters (Esc pressed during a sort, whose frame is
     // then not waited for on a slow link).  The terminal is left with part
@@ -67,7 +65,6 @@ private:
     // Output stopped by Ctrl-S goes again, and what the terminal has not
     // yet taken is thrown away.
     void LetGo();
-    void MakeRoom();
 
     int fd_;
     Waiter& waiter_;
@@ -78,8 +75,7 @@ private:
     bool found_full_ = false;  // a write found the terminal full since the last DropQueued
     bool gave_up_ = false;     // a write was given up since then
     std::function<bool()> moot_;
-    std::function<void()> before_wait_;
-    std::function<void()> after_wait_;
+    HoldHooks on_wait_;
 };
 
 }  // namespace sortdemo::terminal

@@ -30,9 +30,9 @@ TerminalScreen::Sent TerminalScreen::Draw(const CellScreen& grid, bool cursor_vi
     if (!writer_) return {};
     frame_.clear();
     writer_->Draw(grid, cursor_visible, frame_);
-    const auto [col, row] = at;
-    const bool asking = !question.empty() && col >= 1 && col <= ScreenColumns && row >= 1 && row <= ScreenRows;
+    const bool asking = !question.empty();
     if (asking) {
+        const auto [col, row] = at;
         frame_ += writer_->Codes().move[static_cast<std::size_t>((row - 1) * ScreenColumns + col - 1)];
         frame_ += question;
         writer_->CursorMoved();

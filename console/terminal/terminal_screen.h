@@ -25,7 +25,6 @@ public:
     // Throws std::runtime_error if the terminal is not known.  Writes
     // nothing: the first Draw clears the screen.
     void Start(int out_fd, TerminalOutput& output, bool utf8);
-    bool Started() const { return writer_.has_value(); }
     // Forgets what the terminal shows (a suspend, a shell that wrote on
     // it): the next Draw clears it and paints every cell afresh.
     void Forget();
@@ -40,8 +39,9 @@ public:
 
     // Sends the terminal what changed since the last Draw, the cursor at
     // the grid's cursor or hidden, in one write; and after it `question`,
-    // which draws nothing, with the cursor at `at` (column, row).  Returns
-    // how many bytes went, and whether the question was among them.
+    // which draws nothing, with the cursor at `at` (column, row), which
+    // must be on the screen.  Returns how many bytes went, and whether the
+    // question was among them.
     struct Sent {
         std::size_t bytes = 0;
         bool asked = false;

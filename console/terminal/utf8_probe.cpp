@@ -1,14 +1,12 @@
 #include "console/terminal/utf8_probe.h"
 
+#include "console/terminal/terminal_input.h"
+
 namespace sortdemo::terminal {
 
 namespace {
 
-constexpr int ProbeRow = 2;
-
-bool IsCursorReport(const Reply& reply) {
-    return reply.kind == Reply::CursorPosition || reply.kind == Reply::ExtendedCursorPosition;
-}
+constexpr int ProbeRow = TerminalInput::CursorQuestionRow;
 
 }  // namespace
 
@@ -16,14 +14,18 @@ std::string Utf8FirstQuestion() { return "\x1b[" + std::to_string(ProbeRow) + ";
 
 CursorArea Utf8FirstAnswerArea() { return CursorArea{ProbeRow, 1, 1}; }
 
-std::string Utf8SecondQuestion(bool extended) { return extended ? "\xc3\xa9\x1b[?6n" : "\xc3\xa9\x1b[6n"; }
+std::string Utf8SecondQuestion(bool extended) {
+    return "\xc3\xa9" +
+           std::string(TerminalInput::CursorQuestion(extended ? Reply::ExtendedCursorPosition : Reply::CursorPosition));
+}
 
 CursorArea Utf8SecondAnswerArea(const Reply& before) {
     return CursorArea{before.rows, before.columns + 1, before.columns + 2};
 }
 
 std::optional<bool> Utf8Answer(const Reply& before, const Reply& after) {
-    if (!IsCursorReport(before) || !IsCursorReport(after) || before.rows != after.rows) return std::nullopt;
+    const bool reports = TerminalInput::IsCursorReport(before.kind) && TerminalInput::IsCursorReport(after.kind);
+    if (!reports || before.rows != after.rows) return std::nullopt;
     const int width = after.columns - before.columns;
     if (width == 1) return true;
     if (width == 2) return false;

@@ -7,9 +7,22 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace sortdemo::terminal {
+
+// How long a wait for the terminal (a write it does not take, an answer it
+// owes) goes on before it holds the program: a terminal that is only slow
+// is done within it.
+inline constexpr std::chrono::milliseconds WaitBeforeHolding{20};
+
+// Called before a wait for the terminal holds the program, and once the
+// wait is over.
+struct HoldHooks {
+    std::function<void()> before;
+    std::function<void()> after;
+};
 
 // What the waiter does when a signal asks: the terminal console's part.
 class SignalActions {
