@@ -1,5 +1,6 @@
 #include "console/terminal/terminal_screen.h"
 
+#include <cassert>
 #include <stdexcept>
 
 #include "console/cp437.h"
@@ -33,6 +34,7 @@ TerminalScreen::Sent TerminalScreen::Draw(const CellScreen& grid, bool cursor_vi
     const bool asking = !question.empty();
     if (asking) {
         const auto [col, row] = at;
+        assert(col >= 1 && col <= ScreenColumns && row >= 1 && row <= ScreenRows);
         frame_ += writer_->Codes().move[static_cast<std::size_t>((row - 1) * ScreenColumns + col - 1)];
         frame_ += question;
         writer_->CursorMoved();
