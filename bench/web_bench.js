@@ -12,7 +12,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
-const {screens, serveSite, launchBrowser, siteDir} = require('../tests/web/web_page.js');
+const {screens, serveSite, launchBrowser, siteDir, waitForMenu, performanceCounters} = require('../tests/web/web_page.js');
 
 const Loads = 7;
 const Sets = 3;
@@ -96,9 +96,7 @@ async function fitTimes(browser, url, views) {
 // Loads the page and waits for the menu's prompt on row 16.
 async function openAtMenu(page, url) {
   await page.goto(url, {waitUntil: 'load'});
-  await page.waitForFunction((prompt) => window.Module && Module.terminal &&
-    Module.terminal.buffer.active.getLine(15).translateToString(true).replace(/ +$/, '') === prompt, {},
-  screens.prompt);
+  await waitForMenu(page);
 }
 
 // What the page costs at rest, once the cursor has stopped blinking and the
@@ -109,16 +107,7 @@ async function openAtMenu(page, url) {
 async function restCost(browser, url) {
   const page = await browser.newPage();
   try {
-    const cdp = await page.createCDPSession();
-    await cdp.send('Performance.enable');
-    const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
-      .map(({name, value}) => [name, value]));
-    const over = async (ms) => {
-      const before = await metrics();
-      await new Promise((r) => setTimeout(r, ms));
-      const after = await metrics();
-      return Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - before[name]]));
-    };
+    const {over} = await performanceCounters(page);
     await openAtMenu(page, url);
     await new Promise((r) => setTimeout(r, 10000));
     const rest = await over(5000);

@@ -343,6 +343,23 @@ function waitForMenu(page, timeout) {
     .getLine(15).translateToString(true).trimEnd() === prompt, {timeout}, screens.prompt);
 }
 
+// Chromium's performance counters on `page` (style recalculations, layouts,
+// task times): over(ms) gives how much each grew in `ms` ms.
+async function performanceCounters(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable');
+  const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+    .map(({name, value}) => [name, value]));
+  return {
+    over: async (ms) => {
+      const before = await metrics();
+      await new Promise((resolve) => setTimeout(resolve, ms));
+      const after = await metrics();
+      return Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - before[name]]));
+    },
+  };
+}
+
 // A tab in a browser context of its own, where no service worker has kept
 // the site's files, whose requests for a path that `hold` matches wait until
 // release() is called.  close() closes the context.
@@ -396,5 +413,5 @@ const shortSortSeed = 29783051;
 
 module.exports = {
   repo, screens, menuRows, serveSite, launchBrowser, openDemo, waitForMenu, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser,
-  browserName, shortSortSeed, inversions,
+  browserName, shortSortSeed, inversions, performanceCounters,
 };

@@ -9,7 +9,7 @@
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, waitForMenu, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
+const {screens, openDemo, waitForMenu, useSiteAndBrowser, browserName, launchBrowser, performanceCounters} = require('./web_page.js');
 
 // What the cursor shows and its animations: their state and the properties
 // they change.
@@ -110,16 +110,7 @@ describe('the web page at rest', () => {
     // What the page costs at rest against a blank page, in CPU, is a figure
     // of bench/web_bench.js (make bench).
     const demo = await openDemo(env.browser, env.site.url);
-    const cdp = await demo.page.createCDPSession();
-    await cdp.send('Performance.enable');
-    const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
-      .map(({name, value}) => [name, value]));
-    const over = async (ms) => {
-      const before = await metrics();
-      await sleep(ms);
-      const after = await metrics();
-      return Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - before[name]]));
-    };
+    const {over} = await performanceCounters(demo.page);
     await demo.waitForRow(16, screens.prompt);
     // The menu can show before the page's own start is over (the terminal's
     // first frames and measurements, some 60 recalculations): the blink is
