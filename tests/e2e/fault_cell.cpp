@@ -134,10 +134,7 @@ private:
         if (cell_.event == Event::SoundServerStopped) {
             server_ = std::make_unique<audio::PulseServer>(audio::ServerKind::PulseAudio);
             ASSERT_TRUE(server_->Up()) << server_->Error();
-            for (const std::string& entry : server_->ClientEnvironment()) {
-                const std::size_t eq = entry.find('=');
-                options.env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
-            }
+            for (auto& entry : ServerEnvironment(*server_)) options.env.push_back(std::move(entry));
         } else if (cell_.state == State::DeviceOpening) {
             // The machine's own choice of driver, which finds the silent
             // server first.

@@ -16,9 +16,11 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/demo_screen.h"
+#include "tests/e2e/sound_environments.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/tone_analysis.h"
 
@@ -129,10 +131,7 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
     audio::PulseServer server(kind);
     ASSERT_TRUE(server.Up()) << server.Error();
     LaunchOptions options = DemoOptions(std::nullopt);
-    for (const std::string& entry : server.ClientEnvironment()) {
-        const std::size_t eq = entry.find('=');
-        options.env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
-    }
+    for (auto& entry : ServerEnvironment(server)) options.env.push_back(std::move(entry));
     options.jobControl = c.job_control;
 
     // What the sink played from the start of a sort to its stop by Esc,
