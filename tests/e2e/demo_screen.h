@@ -158,6 +158,18 @@ inline int Inversions(const Chart& chart) {
     return count;
 }
 
+// The passes a Bubble Sort of that chart makes: as many with exchanges as
+// the most longer bars any bar has above it, and one more that finds none.
+inline int BubblePasses(const Chart& chart) {
+    int most = 0;
+    for (std::size_t i = 0; i < chart.size(); ++i) {
+        int above = 0;
+        for (std::size_t j = 0; j < i; ++j) above += chart[j].len > chart[i].len;
+        most = std::max(most, above);
+    }
+    return most + 1;
+}
+
 // Whether a chart read at any moment of a sort shows the bars of `bars`.  The
 // chart is drawn a row at a time, so a drawing caught half way shows the new
 // order above the row being drawn and the old below it: one bar of the last
