@@ -256,6 +256,12 @@ inline double MsSince(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
 }
 
+// Lets time pass with the program's output read meanwhile (and answered, as
+// a terminal would); over early if the program ends.
+inline void Wait(PtyTerminal& term, Millis time) {
+    term.WaitFor([] { return false; }, time);
+}
+
 inline AssertionResult Eventually(PtyTerminal& term, const std::function<bool()>& done, const std::string& what,
                                   Millis timeout = Millis(5000)) {
     if (term.WaitFor(done, timeout)) return AssertionSuccess();

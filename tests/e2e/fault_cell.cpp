@@ -189,7 +189,7 @@ private:
                 break;
             case State::RowPause:
                 StartSortAt(RowPauseMs);
-                t.WaitFor([] { return false; }, 100ms);
+                Wait(t, 100ms);
                 break;
             case State::Tone:
                 if (cell_.event != Event::SoundServerStopped) {
@@ -197,7 +197,7 @@ private:
                     ASSERT_TRUE(TurnSoundOn(t));
                 }
                 StartSortAt(0);
-                t.WaitFor([] { return false; }, 200ms);
+                Wait(t, 200ms);
                 break;
             case State::TooSmall:
                 StartSortAt(RowPauseMs);
@@ -220,7 +220,7 @@ private:
                 if (cell_.event == Event::SoundServerStopped) break;  // Apply answers
                 asked_ = Clock::now();
                 t.Send("y\r");
-                t.WaitFor([] { return false; }, 500ms);
+                Wait(t, 500ms);
                 break;
             case State::CompletionPrompt:
                 ASSERT_TRUE(RowReads(t, 16, MenuPrompt));
@@ -323,7 +323,7 @@ private:
                     asked_ = Clock::now();
                     t.Send("y\r");
                 }
-                t.WaitFor([] { return false; }, 500ms);
+                Wait(t, 500ms);
                 break;
             default: break;
         }

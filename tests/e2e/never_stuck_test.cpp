@@ -229,12 +229,12 @@ TEST_P(WhileAWriteWaits, ASignalIsActedOnOnceOutputGoesAgain) {
     Demo s(DemoOptionsWithJobControl(c.job_control));
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("\x13");
-    s.term.WaitFor([] { return false; }, 100ms);
+    Wait(s.term, 100ms);
     s.term.Send("8");
     // Long enough for the echo's write to hold the program.
-    s.term.WaitFor([] { return false; }, 300ms);
+    Wait(s.term, 300ms);
     c.event(s);
-    s.term.WaitFor([] { return false; }, 300ms);
+    Wait(s.term, 300ms);
     s.term.Send("\x11");
     const Clock::time_point resumed = Clock::now();
     EXPECT_TRUE(c.acted(s));
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
     Holds, HeldTime,
     testing::Values(HoldCase{"StoppedOutput", false,
                              [](Demo& s, Millis held) {
-                                 s.term.WaitFor([] { return false; }, held);
+                                 Wait(s.term, held);
                                  s.term.Send("\x11");
                              }},
                     HoldCase{"CtrlZ", true,
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  s.term.Resize(60, 30);
                                  s.term.Send("\x11");
                                  ASSERT_TRUE(ShowsTooSmall(s.term, 60, 30));
-                                 s.term.WaitFor([] { return false; }, held);
+                                 Wait(s.term, held);
                                  s.term.Resize(80, 50);
                              }}),
     [](const testing::TestParamInfo<HoldCase>& row) { return row.param.name; });
@@ -349,7 +349,7 @@ TEST(SlowLink, EscStopsASortPromptly) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.SetReadRate(2000);
     s.term.Send("1\r");
-    s.term.WaitFor([] { return false; }, 3000ms);
+    Wait(s.term, 3000ms);
     ASSERT_NE(s.term.RowText(DoneRow), Done) << "the sort ended before Esc";
     const Clock::time_point pressed = Clock::now();
     s.term.Send("\x1b");

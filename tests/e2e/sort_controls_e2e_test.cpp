@@ -129,7 +129,7 @@ TEST(SortControlsOnATerminal, APauseIsNotTimed) {
     demo.term.Send("1\r ");
     ASSERT_TRUE(RowReads(demo.term, PausedRow, PausedLine));
     demo.term.Send("nnb");
-    demo.term.WaitFor([] { return false; }, 2000ms);
+    Wait(demo.term, 2000ms);
     demo.term.Send(" ");
     ASSERT_TRUE(SortCompleted(demo.term));
     demo.term.Send("\r");

@@ -70,7 +70,7 @@ TEST_P(StoppedServerAtTheExit, TheProgramEndsAsPromised) {
     ASSERT_EQ(s.term.RowText(18), "") << "the private server is a device";
     s.term.Send("1\r");
     ASSERT_TRUE(ChartShown(s.term));
-    s.term.WaitFor([] { return false; }, 300ms);
+    Wait(s.term, 300ms);
 
     server.Freeze();
     // The sort goes on without the server, and Esc stops it.
@@ -88,7 +88,7 @@ TEST_P(StoppedServerAtTheExit, TheProgramEndsAsPromised) {
     Clock::time_point from = left;
     if (c.event) {
         // Well into the close.
-        s.term.WaitFor([] { return false; }, 300ms);
+        Wait(s.term, 300ms);
         ASSERT_FALSE(s.term.WaitForExit(0ms)) << "the close did not wait on the stopped server";
         from = Clock::now();
         c.event(s);

@@ -150,16 +150,16 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
         const Clock::time_point from = Clock::now();
         s.term.Send("1\r");
         ASSERT_TRUE(ChartShown(s.term));
-        s.term.WaitFor([] { return false; }, 700ms);
+        Wait(s.term, 700ms);
 
         held = Clock::now();
         c.hold(s);
         if (HasFatalFailure()) return;
-        s.term.WaitFor([] { return false; }, 1000ms);
+        Wait(s.term, 1000ms);
         released = Clock::now();
         c.release(s);
         ASSERT_TRUE(ChartShown(s.term, 1000ms));
-        s.term.WaitFor([] { return false; }, 800ms);
+        Wait(s.term, 800ms);
         EXPECT_NE(s.term.RowText(DoneRow), Done) << "the sort ended: pick bars with more exchanges";
         s.term.Send("\x1b");
         ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
