@@ -6,15 +6,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <termios.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -223,6 +227,20 @@ inline std::vector<std::pair<std::string, std::optional<std::string>>> CrashSign
                                    "handle_segv=0:handle_sigbus=0");
     }
     return env;
+}
+
+// Readies `options` for a program that crashes: no core file (the limit is
+// this process's, and the program inherits it) and the crash signals left to
+// the program.
+inline AssertionResult ReadyForACrash(LaunchOptions& options) {
+    rlimit core{};
+    if (getrlimit(RLIMIT_CORE, &core) != 0)
+        return AssertionFailure() << "getrlimit(RLIMIT_CORE): " << std::strerror(errno);
+    core.rlim_cur = 0;
+    if (setrlimit(RLIMIT_CORE, &core) != 0)
+        return AssertionFailure() << "setrlimit(RLIMIT_CORE): " << std::strerror(errno);
+    for (auto& entry : CrashSignalsToTheProgram()) options.env.push_back(std::move(entry));
+    return AssertionSuccess();
 }
 
 // The program started on an 80x50 terminal, and the modes that terminal had

@@ -6,7 +6,6 @@
 // terminal is given back, and time held is not a sort's time.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -47,12 +46,8 @@ TEST(OtherSignals, EndTheProgramByThemselvesWithTheTerminalGivenBack) {
     ways.push_back({SIGPWR});
 #endif
     // Those that dump core leave no core file.
-    rlimit core{};
-    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
-    core.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
     LaunchOptions options = DemoOptions();
-    for (auto& entry : CrashSignalsToTheProgram()) options.env.push_back(std::move(entry));
+    ASSERT_TRUE(ReadyForACrash(options));
     for (const Way& way : ways) {
         const char* name = sigabbrev_np(way.sig);
         SCOPED_TRACE((name ? std::string("SIG") + name : "signal " + std::to_string(way.sig)) +
@@ -370,17 +365,13 @@ TEST(SlowLink, EscStopsASortPromptly) {
 TEST(StackOverflow, GivesTheTerminalBackAndEndsBySigsegv) {
     const std::string trigger = "overflow!";
     LaunchOptions options = DemoOptions();
-    for (auto& entry : CrashSignalsToTheProgram()) options.env.push_back(std::move(entry));
+    ASSERT_TRUE(ReadyForACrash(options));
     // A sanitizer's runtime wants to come first among the libraries; the
     // shim comes before it, and uses nothing of it.
     for (auto& [name, value] : options.env)
         if (name == "ASAN_OPTIONS") *value += ":verify_asan_link_order=0";
     options.env.push_back({"LD_PRELOAD", SORTDEMO_OVERFLOW_SHIM});
     options.env.push_back({"OVERFLOW_SHIM_TRIGGER", trigger});
-    rlimit core{};
-    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
-    core.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
     Demo s(options);
     ASSERT_TRUE(StartSort(s.term, 20));
     s.term.Send(trigger);
