@@ -123,7 +123,11 @@ private:
     PtyTerminal& Term() { return demo_->term; }
 
     void Launch() {
-        LaunchOptions options = DemoOptions();
+        // The device that opens at the silent server does so by the
+        // machine's own choice of driver, which finds that server first;
+        // every other cell has the dummy driver, or the private server's.
+        const bool silent_device = cell_.state == State::DeviceOpening && cell_.event != Event::SoundServerStopped;
+        LaunchOptions options = silent_device ? DemoOptions(std::nullopt) : DemoOptions();
         Emulation emulation;
         // A terminal that does not answer keeps the probe waiting its whole
         // moment, and leaving waits a moment for the answer it owes.
@@ -135,14 +139,9 @@ private:
             server_ = std::make_unique<audio::PulseServer>(audio::ServerKind::PulseAudio);
             ASSERT_TRUE(server_->Up()) << server_->Error();
             for (auto& entry : ServerEnvironment(*server_)) options.env.push_back(std::move(entry));
-        } else if (cell_.state == State::DeviceOpening) {
-            // The machine's own choice of driver, which finds the silent
-            // server first.
+        } else if (silent_device) {
             silent_ = std::make_unique<SilentServer>();
             ASSERT_TRUE(silent_->Up());
-            options = DemoOptions(std::nullopt);
-            options.jobControl = cell_.event == Event::StopAndContinue;
-            if (cell_.event == Event::HangUpUnderNohup) options.ignoredSignals = {SIGHUP};
             for (auto& entry : silent_->Environment()) options.env.push_back(std::move(entry));
         }
         demo_ = std::make_unique<Demo>(options, emulation);
