@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -14,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -266,6 +269,19 @@ inline AssertionResult TerminalGivenBack(const Demo& demo) {
     if (wrong.empty()) return AssertionSuccess();
     return AssertionFailure() << "the terminal was not given back" << wrong << "; the screen:\n"
                               << demo.term.ScreenText();
+}
+
+// --- The program's process ------------------------------------------------------
+
+// What follows the name of a field of /proc/<pid>/status ("VmRSS:", say) on
+// its line.  A field that is not there (or a process that is gone) throws,
+// so that a reading never passes for one that was not made.
+inline std::string ProcStatusField(pid_t pid, const std::string& name) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    std::ifstream status(path);
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name, 0) == 0) return line.substr(name.size());
+    throw std::runtime_error("no " + name + " in " + path);
 }
 
 // --- Waiting, with the screen in the failure ------------------------------------

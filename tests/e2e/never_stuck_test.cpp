@@ -10,12 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,10 +65,7 @@ TEST(OtherSignals, EndTheProgramByThemselvesWithTheTerminalGivenBack) {
 
 // Whether the process ignores `sig`, as the kernel tells in its status.
 bool Ignores(pid_t pid, int sig) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
-    throw std::runtime_error("no SigIgn in /proc/" + std::to_string(pid) + "/status");
+    return (std::stoull(ProcStatusField(pid, "SigIgn:"), nullptr, 16) >> (sig - 1) & 1) != 0;
 }
 
 // Started with SIGHUP ignored, as under nohup: it stays ignored while the
@@ -382,12 +377,8 @@ TEST(StackOverflow, GivesTheTerminalBackAndEndsBySigsegv) {
 
 // --- A flood of keys ------------------------------------------------------------------
 
-std::size_t ResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6));
-    return 0;
-}
+// The memory the program holds, in kB, as /proc says (VmRSS).
+std::size_t ResidentKb(pid_t pid) { return std::stoul(ProcStatusField(pid, "VmRSS:")); }
 
 // Keys typed during a sort wait in a queue of bounded size: a flood grows
 // the program by no more than that, and Esc still stops the sort.
