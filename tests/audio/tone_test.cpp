@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -28,6 +27,7 @@
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
 #include "tests/audio/sounding_console.h"
+#include "tests/support/sound_device.h"
 #include "tests/support/tone_analysis.h"
 
 namespace sortdemo {
@@ -37,6 +37,9 @@ using Clock = std::chrono::steady_clock;
 using audio::FindTones;
 using audio::Level;
 using audio::Span;
+using audio::Threads;
+using audio::ThreadsBeforeOpening;
+using audio::DiskRecording;
 
 // The disk driver takes the rate asked for.
 constexpr double Rate = 48000.0;
@@ -46,36 +49,6 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// Points SDL's disk driver at a file of its own, and reads it back once the
-// generator has closed the device.
-class Recording {
-public:
-    // The driver sleeps delay_ms between buffers; by default a buffer's
-    // length rounded down to whole milliseconds, which runs a little ahead
-    // of the clock.
-    explicit Recording(const std::string& name, const char* delay_ms = nullptr)
-        : path_(testing::TempDir() + "tone_" + name + "_" + std::to_string(getpid()) + ".raw") {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
-        if (delay_ms != nullptr) setenv("SDL_DISKAUDIODELAY", delay_ms, 1);
-        else unsetenv("SDL_DISKAUDIODELAY");
-    }
-    ~Recording() { std::remove(path_.c_str()); }
-    Recording(const Recording&) = delete;
-    Recording& operator=(const Recording&) = delete;
-
-    std::vector<std::int16_t> Samples() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::vector<std::int16_t> samples(std::filesystem::file_size(path_) / sizeof(std::int16_t));
-        in.read(reinterpret_cast<char*>(samples.data()),
-                static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
-        return samples;
-    }
-
-private:
-    std::string path_;
-};
 
 void ExpectNoClick(const std::vector<std::int16_t>& s, const Span& tone) {
     EXPECT_EQ(audio::ClickAtEdges(s, tone, Rate), "");
@@ -94,19 +67,6 @@ sigset_t ProgramSignalSet() {
     sigemptyset(&set);
     for (int sig : ProgramSignals()) sigaddset(&set, sig);
     return set;
-}
-
-// The threads of this process, the test's own included.
-int Threads() {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                          std::filesystem::directory_iterator()));
-}
-
-// The threads before a test opens anything.  A sanitizer starts a thread of
-// its own with the process's first other thread, which this one is then.
-int ThreadsBeforeOpening() {
-    std::thread([] {}).join();
-    return Threads();
 }
 
 // A caller's wait, as an opening or closing calls it: it sleeps as long as
@@ -146,7 +106,7 @@ void SoundOneTone(ToneGenerator& tone) {
     SleepMs(100);
 }
 
-void ExpectOneToneAt1000Hz(const Recording& recording) {
+void ExpectOneToneAt1000Hz(const DiskRecording& recording) {
     const std::vector<std::int16_t> s = recording.Samples();
     const std::vector<Span> tones = FindTones(s);
     ASSERT_EQ(tones.size(), 1u);
@@ -157,7 +117,7 @@ void ExpectOneToneAt1000Hz(const Recording& recording) {
 // Opens the device into a recording of its own, sounds a tone and closes
 // it: the tone is in the recording.
 void ExpectItOpensAndPlays(ToneGenerator& tone, const std::string& name) {
-    Recording recording(name);
+    DiskRecording recording(name);
     ASSERT_TRUE(tone.Open());
     SoundOneTone(tone);
     tone.Close();
@@ -165,7 +125,7 @@ void ExpectItOpensAndPlays(ToneGenerator& tone, const std::string& name) {
 }
 
 TEST(Tone, EachToneHasItsPitchAndLastsAsLongAsItWasOn) {
-    Recording recording("pitches");
+    DiskRecording recording("pitches");
     const int pitches[] = {300, 1000, 7890};
     std::vector<double> on_ms;
     {
@@ -219,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Tone, SortTones,
                          [](const testing::TestParamInfo<DevicePace>& param) { return std::string(param.param.name); });
 
 TEST_P(SortTones, BubbleSortSoundsOneToneAtTheRisingBarsPitchPerExchange) {
-    Recording recording("sort", GetParam().delay_ms);
+    DiskRecording recording("sort", GetParam().delay_ms);
     ToneGenerator tone;
     ASSERT_TRUE(tone.Open());
     audio::SoundingConsole con(tone);
@@ -259,7 +219,7 @@ TEST_P(SortTones, BubbleSortSoundsOneToneAtTheRisingBarsPitchPerExchange) {
 // tone; once continued, the tone ends as of the stop rather than lasting
 // as long as the process was stopped.
 TEST(Tone, AStopFromOutsideIsNoPartOfTheTone) {
-    Recording recording("stopped");
+    DiskRecording recording("stopped");
     ToneGenerator tone;
     ASSERT_TRUE(tone.Open());
     SleepMs(30);
@@ -297,7 +257,7 @@ TEST(Tone, AStopFromOutsideIsNoPartOfTheTone) {
 }
 
 TEST(Tone, TheDevicesThreadsBlockTheSignalsHandedToIt) {
-    Recording recording("signals");
+    DiskRecording recording("signals");
     // SDL would catch these two unless told not to.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
@@ -367,7 +327,7 @@ TEST(Tone, WithoutADeviceOpenFailsAndTonesAreSilent) {
 // nothing; Close lets go of every thread of the device, and Open after it
 // opens a device that plays again.
 TEST(Tone, OpensOnlyInOpenAndClosesWithNoThreadLeft) {
-    Recording first("life_first");
+    DiskRecording first("life_first");
     const int threads = ThreadsBeforeOpening();
     ToneGenerator tone;
     tone.Start(440);
@@ -398,7 +358,7 @@ TEST(Tone, WorkersLeftBehindAreWaitedForByTheNextOpen) {
     const int threads = ThreadsBeforeOpening();
     ToneGenerator tone;
     {
-        Recording slow("left_slow", "1500");
+        DiskRecording slow("left_slow", "1500");
         ASSERT_TRUE(tone.Open());
         ExpectItWaitsOutItsBound(
             [&tone](std::chrono::milliseconds bound, const ToneGenerator::Wait& wait) { tone.Close(bound, wait); });

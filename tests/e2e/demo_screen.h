@@ -6,15 +6,22 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -158,6 +165,18 @@ inline int Inversions(const Chart& chart) {
     return count;
 }
 
+// The passes a Bubble Sort of that chart makes: as many with exchanges as
+// the most longer bars any bar has above it, and one more that finds none.
+inline int BubblePasses(const Chart& chart) {
+    int most = 0;
+    for (std::size_t i = 0; i < chart.size(); ++i) {
+        int above = 0;
+        for (std::size_t j = 0; j < i; ++j) above += chart[j].len > chart[i].len;
+        most = std::max(most, above);
+    }
+    return most + 1;
+}
+
 // Whether a chart read at any moment of a sort shows the bars of `bars`.  The
 // chart is drawn a row at a time, so a drawing caught half way shows the new
 // order above the row being drawn and the old below it: one bar of the last
@@ -213,6 +232,20 @@ inline std::vector<std::pair<std::string, std::optional<std::string>>> CrashSign
     return env;
 }
 
+// Readies `options` for a program that crashes: no core file (the limit is
+// this process's, and the program inherits it) and the crash signals left to
+// the program.
+inline AssertionResult ReadyForACrash(LaunchOptions& options) {
+    rlimit core{};
+    if (getrlimit(RLIMIT_CORE, &core) != 0)
+        return AssertionFailure() << "getrlimit(RLIMIT_CORE): " << std::strerror(errno);
+    core.rlim_cur = 0;
+    if (setrlimit(RLIMIT_CORE, &core) != 0)
+        return AssertionFailure() << "setrlimit(RLIMIT_CORE): " << std::strerror(errno);
+    for (auto& entry : CrashSignalsToTheProgram()) options.env.push_back(std::move(entry));
+    return AssertionSuccess();
+}
+
 // The program started on an 80x50 terminal, and the modes that terminal had
 // before.
 struct Demo {
@@ -238,10 +271,29 @@ inline AssertionResult TerminalGivenBack(const Demo& demo) {
                               << demo.term.ScreenText();
 }
 
+// --- The program's process ------------------------------------------------------
+
+// What follows the name of a field of /proc/<pid>/status ("VmRSS:", say) on
+// its line.  A field that is not there (or a process that is gone) throws,
+// so that a reading never passes for one that was not made.
+inline std::string ProcStatusField(pid_t pid, const std::string& name) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    std::ifstream status(path);
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name, 0) == 0) return line.substr(name.size());
+    throw std::runtime_error("no " + name + " in " + path);
+}
+
 // --- Waiting, with the screen in the failure ------------------------------------
 
 inline double MsSince(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Lets time pass with the program's output read meanwhile (and answered, as
+// a terminal would); over early if the program ends.
+inline void Wait(PtyTerminal& term, Millis time) {
+    term.WaitFor([] { return false; }, time);
 }
 
 inline AssertionResult Eventually(PtyTerminal& term, const std::function<bool()>& done, const std::string& what,

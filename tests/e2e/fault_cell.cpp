@@ -123,7 +123,11 @@ private:
     PtyTerminal& Term() { return demo_->term; }
 
     void Launch() {
-        LaunchOptions options = DemoOptions();
+        // The device that opens at the silent server does so by the
+        // machine's own choice of driver, which finds that server first;
+        // every other cell has the dummy driver, or the private server's.
+        const bool silent_device = cell_.state == State::DeviceOpening && cell_.event != Event::SoundServerStopped;
+        LaunchOptions options = silent_device ? DemoOptions(std::nullopt) : DemoOptions();
         Emulation emulation;
         // A terminal that does not answer keeps the probe waiting its whole
         // moment, and leaving waits a moment for the answer it owes.
@@ -134,18 +138,10 @@ private:
         if (cell_.event == Event::SoundServerStopped) {
             server_ = std::make_unique<audio::PulseServer>(audio::ServerKind::PulseAudio);
             ASSERT_TRUE(server_->Up()) << server_->Error();
-            for (const std::string& entry : server_->ClientEnvironment()) {
-                const std::size_t eq = entry.find('=');
-                options.env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
-            }
-        } else if (cell_.state == State::DeviceOpening) {
-            // The machine's own choice of driver, which finds the silent
-            // server first.
+            for (auto& entry : ServerEnvironment(*server_)) options.env.push_back(std::move(entry));
+        } else if (silent_device) {
             silent_ = std::make_unique<SilentServer>();
             ASSERT_TRUE(silent_->Up());
-            options = DemoOptions(std::nullopt);
-            options.jobControl = cell_.event == Event::StopAndContinue;
-            if (cell_.event == Event::HangUpUnderNohup) options.ignoredSignals = {SIGHUP};
             for (auto& entry : silent_->Environment()) options.env.push_back(std::move(entry));
         }
         demo_ = std::make_unique<Demo>(options, emulation);
@@ -192,7 +188,7 @@ private:
                 break;
             case State::RowPause:
                 StartSortAt(RowPauseMs);
-                t.WaitFor([] { return false; }, 100ms);
+                Wait(t, 100ms);
                 break;
             case State::Tone:
                 if (cell_.event != Event::SoundServerStopped) {
@@ -200,7 +196,7 @@ private:
                     ASSERT_TRUE(TurnSoundOn(t));
                 }
                 StartSortAt(0);
-                t.WaitFor([] { return false; }, 200ms);
+                Wait(t, 200ms);
                 break;
             case State::TooSmall:
                 StartSortAt(RowPauseMs);
@@ -223,7 +219,7 @@ private:
                 if (cell_.event == Event::SoundServerStopped) break;  // Apply answers
                 asked_ = Clock::now();
                 t.Send("y\r");
-                t.WaitFor([] { return false; }, 500ms);
+                Wait(t, 500ms);
                 break;
             case State::CompletionPrompt:
                 ASSERT_TRUE(RowReads(t, 16, MenuPrompt));
@@ -326,7 +322,7 @@ private:
                     asked_ = Clock::now();
                     t.Send("y\r");
                 }
-                t.WaitFor([] { return false; }, 500ms);
+                Wait(t, 500ms);
                 break;
             default: break;
         }

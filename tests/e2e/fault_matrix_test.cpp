@@ -4,11 +4,7 @@
 // post-condition that file gives it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iostream>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/e2e/fault_cell.h"
@@ -34,12 +30,6 @@ const char* NotApplicable(const Cell& c) {
     return nullptr;
 }
 
-// Cells that fail today for a fault that another change mends, with the
-// change and the fault.  They are reported as skipped, with the reason
-// (SORTDEMO_RUN_KNOWN_FAILURES=1 runs them all the same, to try a fix); an
-// entry goes once its fix has landed.
-const std::map<std::pair<State, Event>, const char*> KnownFailures = {};
-
 std::vector<Cell> GenerateCells() {
     std::vector<Cell> cells;
     for (State s : States)
@@ -50,15 +40,7 @@ std::vector<Cell> GenerateCells() {
 
 class FaultMatrix : public testing::TestWithParam<Cell> {};
 
-TEST_P(FaultMatrix, EndsOrGoesOnAsPromised) {
-    const Cell& c = GetParam();
-    if (const auto known = KnownFailures.find({c.state, c.event}); known != KnownFailures.end()) {
-        const char* run = std::getenv("SORTDEMO_RUN_KNOWN_FAILURES");
-        if (!run || std::string(run) != "1") GTEST_SKIP() << "known failure, " << known->second;
-        std::cout << "a known failure, run all the same: " << known->second << "\n";
-    }
-    RunCell(c);
-}
+TEST_P(FaultMatrix, EndsOrGoesOnAsPromised) { RunCell(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cells, FaultMatrix, testing::ValuesIn(GenerateCells()),
                          [](const testing::TestParamInfo<Cell>& cell) {

@@ -270,7 +270,7 @@ void EscAfterAnUnfinishedSequence(Demo& s) {
     for (const char* start : {"\x1b[M", "\x1b[M!", "\x1b]", "\x1b]12;", "\x1bP"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(start)));
         s.term.Send(std::string("12") + start);
-        s.term.WaitFor([] { return false; }, 100ms);
+        Wait(s.term, 100ms);
         s.term.Send("\x1b");
         ASSERT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
     }

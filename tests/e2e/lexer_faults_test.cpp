@@ -19,11 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Lets time pass with the program's output read meanwhile.
-void Wait(PtyTerminal& term, Millis time) {
-    term.WaitFor([] { return false; }, time);
-}
-
 // A cursor position report of where the emulated terminal has the cursor.
 std::string CursorReport(const PtyTerminal& term, bool extended = false, bool page = false) {
     return std::string("\x1b[") + (extended ? "?" : "") + std::to_string(term.CursorRow()) + ";" +

@@ -6,17 +6,14 @@
 // terminal is given back, and time held is not a sort's time.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,12 +44,8 @@ TEST(OtherSignals, EndTheProgramByThemselvesWithTheTerminalGivenBack) {
     ways.push_back({SIGPWR});
 #endif
     // Those that dump core leave no core file.
-    rlimit core{};
-    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
-    core.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
     LaunchOptions options = DemoOptions();
-    for (auto& entry : CrashSignalsToTheProgram()) options.env.push_back(std::move(entry));
+    ASSERT_TRUE(ReadyForACrash(options));
     for (const Way& way : ways) {
         const char* name = sigabbrev_np(way.sig);
         SCOPED_TRACE((name ? std::string("SIG") + name : "signal " + std::to_string(way.sig)) +
@@ -72,10 +65,7 @@ TEST(OtherSignals, EndTheProgramByThemselvesWithTheTerminalGivenBack) {
 
 // Whether the process ignores `sig`, as the kernel tells in its status.
 bool Ignores(pid_t pid, int sig) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
-    throw std::runtime_error("no SigIgn in /proc/" + std::to_string(pid) + "/status");
+    return (std::stoull(ProcStatusField(pid, "SigIgn:"), nullptr, 16) >> (sig - 1) & 1) != 0;
 }
 
 // Started with SIGHUP ignored, as under nohup: it stays ignored while the
@@ -229,12 +219,12 @@ TEST_P(WhileAWriteWaits, ASignalIsActedOnOnceOutputGoesAgain) {
     Demo s(DemoOptionsWithJobControl(c.job_control));
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.Send("\x13");
-    s.term.WaitFor([] { return false; }, 100ms);
+    Wait(s.term, 100ms);
     s.term.Send("8");
     // Long enough for the echo's write to hold the program.
-    s.term.WaitFor([] { return false; }, 300ms);
+    Wait(s.term, 300ms);
     c.event(s);
-    s.term.WaitFor([] { return false; }, 300ms);
+    Wait(s.term, 300ms);
     s.term.Send("\x11");
     const Clock::time_point resumed = Clock::now();
     EXPECT_TRUE(c.acted(s));
@@ -319,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
     Holds, HeldTime,
     testing::Values(HoldCase{"StoppedOutput", false,
                              [](Demo& s, Millis held) {
-                                 s.term.WaitFor([] { return false; }, held);
+                                 Wait(s.term, held);
                                  s.term.Send("\x11");
                              }},
                     HoldCase{"CtrlZ", true,
@@ -334,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  s.term.Resize(60, 30);
                                  s.term.Send("\x11");
                                  ASSERT_TRUE(ShowsTooSmall(s.term, 60, 30));
-                                 s.term.WaitFor([] { return false; }, held);
+                                 Wait(s.term, held);
                                  s.term.Resize(80, 50);
                              }}),
     [](const testing::TestParamInfo<HoldCase>& row) { return row.param.name; });
@@ -349,7 +339,7 @@ TEST(SlowLink, EscStopsASortPromptly) {
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.SetReadRate(2000);
     s.term.Send("1\r");
-    s.term.WaitFor([] { return false; }, 3000ms);
+    Wait(s.term, 3000ms);
     ASSERT_NE(s.term.RowText(DoneRow), Done) << "the sort ended before Esc";
     const Clock::time_point pressed = Clock::now();
     s.term.Send("\x1b");
@@ -370,17 +360,13 @@ TEST(SlowLink, EscStopsASortPromptly) {
 TEST(StackOverflow, GivesTheTerminalBackAndEndsBySigsegv) {
     const std::string trigger = "overflow!";
     LaunchOptions options = DemoOptions();
-    for (auto& entry : CrashSignalsToTheProgram()) options.env.push_back(std::move(entry));
+    ASSERT_TRUE(ReadyForACrash(options));
     // A sanitizer's runtime wants to come first among the libraries; the
     // shim comes before it, and uses nothing of it.
     for (auto& [name, value] : options.env)
         if (name == "ASAN_OPTIONS") *value += ":verify_asan_link_order=0";
     options.env.push_back({"LD_PRELOAD", SORTDEMO_OVERFLOW_SHIM});
     options.env.push_back({"OVERFLOW_SHIM_TRIGGER", trigger});
-    rlimit core{};
-    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
-    core.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
     Demo s(options);
     ASSERT_TRUE(StartSort(s.term, 20));
     s.term.Send(trigger);
@@ -391,12 +377,8 @@ TEST(StackOverflow, GivesTheTerminalBackAndEndsBySigsegv) {
 
 // --- A flood of keys ------------------------------------------------------------------
 
-std::size_t ResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6));
-    return 0;
-}
+// The memory the program holds, in kB, as /proc says (VmRSS).
+std::size_t ResidentKb(pid_t pid) { return std::stoul(ProcStatusField(pid, "VmRSS:")); }
 
 // Keys typed during a sort wait in a queue of bounded size: a flood grows
 // the program by no more than that, and Esc still stops the sort.

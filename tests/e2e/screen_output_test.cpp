@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -47,15 +46,7 @@ int OwnPipes(pid_t pid) {
 }
 
 // The most memory the program has held, in kB, as /proc says (VmHWM).
-long PeakMemoryKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        long kb = 0;
-        if (key == "VmHWM:" && status >> kb) return kb;
-    }
-    return -1;
-}
+long PeakMemoryKb(pid_t pid) { return std::stol(ProcStatusField(pid, "VmHWM:")); }
 
 // Before the menu the terminal hears one switch to the alternate screen and
 // no scroll region; by the end it has heard one switch back, and xterm's

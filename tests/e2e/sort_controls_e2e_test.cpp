@@ -61,16 +61,6 @@ std::string Counts(int pass, long comparisons, long exchanges) {
            std::to_string(exchanges);
 }
 
-int BubblePasses(const Chart& chart) {
-    int most = 0;
-    for (std::size_t i = 0; i < chart.size(); ++i) {
-        int above = 0;
-        for (std::size_t j = 0; j < i; ++j) above += chart[j].len > chart[i].len;
-        most = std::max(most, above);
-    }
-    return most + 1;
-}
-
 // Paused at its first chart, a Bubble Sort of known bars steps on and back,
 // the pair compared marked, the counts and delay following; going on, it
 // ends with the counts the bars call for, and the terminal is given back.
@@ -139,7 +129,7 @@ TEST(SortControlsOnATerminal, APauseIsNotTimed) {
     demo.term.Send("1\r ");
     ASSERT_TRUE(RowReads(demo.term, PausedRow, PausedLine));
     demo.term.Send("nnb");
-    demo.term.WaitFor([] { return false; }, 2000ms);
+    Wait(demo.term, 2000ms);
     demo.term.Send(" ");
     ASSERT_TRUE(SortCompleted(demo.term));
     demo.term.Send("\r");

@@ -120,7 +120,7 @@ TEST(SortDemo, EscStopsASortAndAnArrowKeyDoesNot) {
     ASSERT_TRUE(ChartShown(demo.term));
     demo.term.Send("\x1b[A");
     demo.term.Send("\x1bOB");
-    demo.term.WaitFor([] { return false; }, 500ms);
+    Wait(demo.term, 500ms);
     EXPECT_TRUE(ReadChart(demo.term).has_value()) << "the arrows stopped the sort:\n" << demo.term.ScreenText();
 
     demo.term.Send("\x1b");

@@ -1,6 +1,6 @@
 // Environments for the program's sound device in the end-to-end tests: a
-// sound server that takes connections and never answers, and an
-// environment in which no audio driver finds a device.
+// private sound server's, a sound server that takes connections and never
+// answers, and an environment in which no audio driver finds a device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,9 +17,22 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/pulse_server.h"
+
 namespace sortdemo::e2e {
 
 using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// What the program needs in its environment to reach `server` and nothing
+// else, SDL's PulseAudio driver included.
+inline EnvChanges ServerEnvironment(const audio::PulseServer& server) {
+    EnvChanges env;
+    for (const std::string& entry : server.ClientEnvironment()) {
+        const std::size_t eq = entry.find('=');
+        env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+    }
+    return env;
+}
 
 // A socket that takes connections and never says a word: a sound server
 // that hangs before it answers.

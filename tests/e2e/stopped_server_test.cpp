@@ -12,9 +12,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/demo_screen.h"
+#include "tests/e2e/sound_environments.h"
 #include "tests/support/pulse_server.h"
 
 namespace sortdemo::e2e {
@@ -29,15 +31,6 @@ constexpr double CloseBoundMs = 2000.0;
 constexpr double ExitMarginMs = 700.0;
 // A signal ends the program as soon as it comes.
 constexpr double AtOnceMs = 300.0;
-
-LaunchOptions ServerOptions(const audio::PulseServer& server) {
-    LaunchOptions options = DemoOptions(std::nullopt);
-    for (const std::string& entry : server.ClientEnvironment()) {
-        const std::size_t eq = entry.find('=');
-        options.env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
-    }
-    return options;
-}
 
 // What happens while the device's close waits on the stopped server.
 struct CloseCase {
@@ -68,7 +61,8 @@ TEST_P(StoppedServerAtTheExit, TheProgramEndsAsPromised) {
     if (!audio::PulseServer::Installed()) GTEST_SKIP() << "PulseAudio is not installed (scripts/ensure-deps.sh test)";
     audio::PulseServer server;
     ASSERT_TRUE(server.Up()) << server.Error();
-    LaunchOptions options = ServerOptions(server);
+    LaunchOptions options = DemoOptions(std::nullopt);
+    for (auto& entry : ServerEnvironment(server)) options.env.push_back(std::move(entry));
     options.ignoredSignals = c.ignored_signals;
     Demo s(options);
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
@@ -76,7 +70,7 @@ TEST_P(StoppedServerAtTheExit, TheProgramEndsAsPromised) {
     ASSERT_EQ(s.term.RowText(18), "") << "the private server is a device";
     s.term.Send("1\r");
     ASSERT_TRUE(ChartShown(s.term));
-    s.term.WaitFor([] { return false; }, 300ms);
+    Wait(s.term, 300ms);
 
     server.Freeze();
     // The sort goes on without the server, and Esc stops it.
@@ -94,7 +88,7 @@ TEST_P(StoppedServerAtTheExit, TheProgramEndsAsPromised) {
     Clock::time_point from = left;
     if (c.event) {
         // Well into the close.
-        s.term.WaitFor([] { return false; }, 300ms);
+        Wait(s.term, 300ms);
         ASSERT_FALSE(s.term.WaitForExit(0ms)) << "the close did not wait on the stopped server";
         from = Clock::now();
         c.event(s);

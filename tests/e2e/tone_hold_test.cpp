@@ -16,9 +16,11 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/demo_screen.h"
+#include "tests/e2e/sound_environments.h"
 #include "tests/support/pulse_server.h"
 #include "tests/support/tone_analysis.h"
 
@@ -129,10 +131,7 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
     audio::PulseServer server(kind);
     ASSERT_TRUE(server.Up()) << server.Error();
     LaunchOptions options = DemoOptions(std::nullopt);
-    for (const std::string& entry : server.ClientEnvironment()) {
-        const std::size_t eq = entry.find('=');
-        options.env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
-    }
+    for (auto& entry : ServerEnvironment(server)) options.env.push_back(std::move(entry));
     options.jobControl = c.job_control;
 
     // What the sink played from the start of a sort to its stop by Esc,
@@ -151,16 +150,16 @@ TEST_P(ToneHold, NoToneSoundsWhileHeldAndTheTonesGoOnAsBefore) {
         const Clock::time_point from = Clock::now();
         s.term.Send("1\r");
         ASSERT_TRUE(ChartShown(s.term));
-        s.term.WaitFor([] { return false; }, 700ms);
+        Wait(s.term, 700ms);
 
         held = Clock::now();
         c.hold(s);
         if (HasFatalFailure()) return;
-        s.term.WaitFor([] { return false; }, 1000ms);
+        Wait(s.term, 1000ms);
         released = Clock::now();
         c.release(s);
         ASSERT_TRUE(ChartShown(s.term, 1000ms));
-        s.term.WaitFor([] { return false; }, 800ms);
+        Wait(s.term, 800ms);
         EXPECT_NE(s.term.RowText(DoneRow), Done) << "the sort ended: pick bars with more exchanges";
         s.term.Send("\x1b");
         ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));

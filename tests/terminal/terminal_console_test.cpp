@@ -15,9 +15,7 @@
 #include <vector>
 #include <chrono>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <ctime>
 #include <stdexcept>
@@ -25,9 +23,13 @@
 #include <thread>
 
 #include "console/terminal/terminal_console.h"
+#include "tests/support/sound_device.h"
 
 namespace sortdemo {
 namespace {
+
+using audio::Threads;
+using audio::ThreadsBeforeOpening;
 
 // Everything on the master side within the timeout, until `want` shows up.
 std::string ReadUntil(int master, const std::string& want, int timeout_ms = 2000) {
@@ -367,13 +369,6 @@ TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
     }
 }
 
-// The threads of this process, the test's own included.
-int Threads() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-    return count;
-}
-
 // The character type the console chose stays while a thread of the sound
 // device may still read it: the terminal is given back first, the device
 // closed, and only then the character type, also when the device's worker
@@ -387,18 +382,14 @@ TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsD
     for (const Case c : {Case{"20", false}, Case{"3200", true}}) {
         SCOPED_TRACE(std::string("a delay of ") + c.delay_ms + " ms");
         setenv("TERM", "xterm-256color", 1);
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        const std::string file = testing::TempDir() + "speaker_" + std::to_string(getpid()) + ".raw";
-        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", c.delay_ms, 1);
+        const audio::DiskRecording recording("speaker", c.delay_ms);
         // The terminal does not answer the probe: the console goes by
         // LC_CTYPE, and takes a UTF-8 character type for the test's C.
         setenv("LC_ALL", "C.UTF-8", 1);
         std::setlocale(LC_CTYPE, "C");
         DrainedPty pty;
         ASSERT_GE(pty.master, 0);
-        std::thread([] {}).join();  // a sanitizer's own thread starts with the first
-        const int threads = Threads();
+        const int threads = ThreadsBeforeOpening();
         auto con = std::make_unique<TerminalConsole>(pty.slave, pty.slave);
         con->SetScreenMode(ColourText80x50);
         const std::string chosen = std::setlocale(LC_CTYPE, nullptr);
@@ -428,8 +419,6 @@ TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsD
             EXPECT_EQ(Threads(), threads);
         }
         unsetenv("LC_ALL");
-        unsetenv("SDL_DISKAUDIODELAY");
-        std::remove(file.c_str());
     }
 }
 

@@ -91,6 +91,15 @@ const char* Name(Event e) {
     return "?";
 }
 
+// The wait of that kind, on `input` or `output`, until `deadline`; acting
+// on every signal, or on the ending ones only.
+WaitExits ExitsOf(ExitKind kind, bool all, int input, int output, Clock::time_point deadline) {
+    WaitExits exits = kind == ExitKind::Input      ? WaitExits::Input(input).AndUntil(deadline)
+                      : kind == ExitKind::Writable ? WaitExits::Writable(output).AndUntil(deadline)
+                                                   : WaitExits::Until(deadline);
+    return all ? exits : exits.EndingSignalsOnly();
+}
+
 class WaiterTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(signals::Install()); }
@@ -117,10 +126,7 @@ TEST_F(WaiterTest, EndsByItsExitsAndActsOnTheSignalsItMay) {
                 FullPipe output;
                 const Clock::time_point start = Clock::now();
                 const Clock::time_point deadline = start + 150ms;
-                WaitExits exits = kind == ExitKind::Input      ? WaitExits::Input(input.ends[0]).AndUntil(deadline)
-                                  : kind == ExitKind::Writable ? WaitExits::Writable(output.ends[1]).AndUntil(deadline)
-                                                               : WaitExits::Until(deadline);
-                if (!all) exits = exits.EndingSignalsOnly();
+                const WaitExits exits = ExitsOf(kind, all, input.ends[0], output.ends[1], deadline);
                 std::thread events([&] {
                     std::this_thread::sleep_for(20ms);
                     if (event == Event::Input) [[maybe_unused]] ssize_t n = write(input.ends[1], "k", 1);
@@ -206,11 +212,7 @@ TEST_F(WaiterTest, AnEndingSignalEndsTheProgramFromEveryWait) {
                     Pipe input;
                     FullPipe output;
                     const Clock::time_point deadline = Clock::now() + 5s;
-                    WaitExits exits = kind == ExitKind::Input ? WaitExits::Input(input.ends[0]).AndUntil(deadline)
-                                      : kind == ExitKind::Writable
-                                          ? WaitExits::Writable(output.ends[1]).AndUntil(deadline)
-                                          : WaitExits::Until(deadline);
-                    if (!all) exits = exits.EndingSignalsOnly();
+                    const WaitExits exits = ExitsOf(kind, all, input.ends[0], output.ends[1], deadline);
                     std::thread([] {
                         std::this_thread::sleep_for(20ms);
                         kill(getpid(), SIGTERM);

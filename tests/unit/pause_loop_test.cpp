@@ -10,13 +10,13 @@
 namespace sortdemo {
 namespace {
 
-ConsoleTime Ms(long long ms) { return std::chrono::milliseconds(ms); }
+using namespace std::chrono_literals;
 
 // A host on a fake clock: each wait records its deadline and lets
 // `during_wait` move the clock, press Esc or hold the program.
 class FakeHost final : public PauseHost {
 public:
-    ConsoleTime now = Ms(1000);
+    ConsoleTime now = 1000ms;
     ConsoleTime held{};
     bool escape = false;
     bool turn_due = false;
@@ -41,11 +41,11 @@ public:
 TEST(PauseLoop, RunsToItsDeadlineChainedToTheLastOne) {
     FakeHost host;
     PauseLoop loop;
-    EXPECT_EQ(loop.Pause(host, 10), Ms(0));
-    host.now += Ms(3);  // drawing between the pauses
-    EXPECT_EQ(loop.Pause(host, 10), Ms(0));
-    EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{Ms(1010), Ms(1020)}));
-    EXPECT_EQ(host.now, Ms(1020));
+    EXPECT_EQ(loop.Pause(host, 10), 0ms);
+    host.now += 3ms;  // drawing between the pauses
+    EXPECT_EQ(loop.Pause(host, 10), 0ms);
+    EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{1010ms, 1020ms}));
+    EXPECT_EQ(host.now, 1020ms);
 }
 
 // A wait woken early (a key, a signal) sleeps on to the same deadline; the
@@ -55,27 +55,27 @@ TEST(PauseLoop, AWakeGoesOnToTheDeadlineAndAHoldMovesIt) {
     int wakes = 0;
     host.during_wait = [&wakes](FakeHost& h, ConsoleTime deadline) {
         if (++wakes == 1) {
-            h.now += Ms(2);  // woken by a key
+            h.now += 2ms;  // woken by a key
         } else if (wakes == 2) {
-            h.now += Ms(500);  // Ctrl-Z, continued 495 ms later
-            h.held += Ms(495);
+            h.now += 500ms;  // Ctrl-Z, continued 495 ms later
+            h.held += 495ms;
         } else {
             h.now = deadline;
         }
     };
     PauseLoop loop;
-    EXPECT_EQ(loop.Pause(host, 10), Ms(0));
-    EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{Ms(1010), Ms(1010), Ms(1505)}));
-    EXPECT_EQ(host.now, Ms(1505));
+    EXPECT_EQ(loop.Pause(host, 10), 0ms);
+    EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{1010ms, 1010ms, 1505ms}));
+    EXPECT_EQ(host.now, 1505ms);
 
     // Cut short after a hold, it has left what the hold did not take.
     wakes = 1;
     host.during_wait = [](FakeHost& h, ConsoleTime) {
-        h.now += Ms(300);
-        h.held += Ms(297);
+        h.now += 300ms;
+        h.held += 297ms;
         h.escape = true;
     };
-    EXPECT_EQ(loop.Pause(host, 10), Ms(7));
+    EXPECT_EQ(loop.Pause(host, 10), 7ms);
 }
 
 // A control key ends the pause at once, before it sleeps or when it
@@ -84,19 +84,19 @@ TEST(PauseLoop, AWakeGoesOnToTheDeadlineAndAHoldMovesIt) {
 TEST(PauseLoop, AControlKeyEndsItAndTheNextRunsFromThen) {
     FakeHost host;
     host.during_wait = [](FakeHost& h, ConsoleTime) {
-        h.now += Ms(4);
+        h.now += 4ms;
         h.escape = true;
     };
     PauseLoop loop;
-    EXPECT_EQ(loop.Pause(host, 10), Ms(6));
+    EXPECT_EQ(loop.Pause(host, 10), 6ms);
     EXPECT_EQ(host.waits.size(), 1u);
-    EXPECT_EQ(loop.Pause(host, 10), Ms(10)) << "a key not yet taken still ends the next";
+    EXPECT_EQ(loop.Pause(host, 10), 10ms) << "a key not yet taken still ends the next";
     EXPECT_EQ(host.waits.size(), 1u);
     host.escape = false;
     host.during_wait = [](FakeHost& h, ConsoleTime d) { h.now = std::max(h.now, d); };
-    host.now += Ms(100);
-    EXPECT_EQ(loop.Pause(host, 10), Ms(0));
-    EXPECT_EQ(host.waits.back(), Ms(1114));
+    host.now += 100ms;
+    EXPECT_EQ(loop.Pause(host, 10), 0ms);
+    EXPECT_EQ(host.waits.back(), 1114ms);
 }
 
 // A host whose turn is due gets one even from a pause with nothing left to
@@ -104,21 +104,21 @@ TEST(PauseLoop, AControlKeyEndsItAndTheNextRunsFromThen) {
 TEST(PauseLoop, AHostWhoseTurnIsDueGetsOneEvenPastTheDeadline) {
     FakeHost host;
     PauseLoop loop;
-    EXPECT_EQ(loop.Pause(host, 0), Ms(0));
+    EXPECT_EQ(loop.Pause(host, 0), 0ms);
     EXPECT_TRUE(host.waits.empty());
     host.turn_due = true;
-    EXPECT_EQ(loop.Pause(host, 0), Ms(0));
-    EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{Ms(1000)}));
+    EXPECT_EQ(loop.Pause(host, 0), 0ms);
+    EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{1000ms}));
 
-    EXPECT_EQ(loop.Pause(host, 5), Ms(0));
-    host.now += Ms(12);  // late: the next deadline, chained, has passed
-    EXPECT_EQ(loop.Pause(host, 5), Ms(0));
+    EXPECT_EQ(loop.Pause(host, 5), 0ms);
+    host.now += 12ms;  // late: the next deadline, chained, has passed
+    EXPECT_EQ(loop.Pause(host, 5), 0ms);
     EXPECT_EQ(host.waits.size(), 2u) << "no turn when none is due";
-    host.now += Ms(7);
+    host.now += 7ms;
     host.turn_due = true;
-    EXPECT_EQ(loop.Pause(host, 5), Ms(0));
+    EXPECT_EQ(loop.Pause(host, 5), 0ms);
     EXPECT_EQ(host.waits.size(), 3u);
-    EXPECT_EQ(host.waits.back(), Ms(1015)) << "chained: 1005, 1010, 1015";
+    EXPECT_EQ(host.waits.back(), 1015ms) << "chained: 1005, 1010, 1015";
 }
 
 }  // namespace

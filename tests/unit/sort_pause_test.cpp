@@ -55,7 +55,7 @@ TEST(SortControls, PauseAndGoOnChangeNothingButTheTimeTaken) {
                 EXPECT_EQ(view.at.Counts.Exchanges, p.exchanges);
                 EXPECT_EQ(view.chart, alone.charts[static_cast<std::size_t>(p.exchanges)]);
                 EXPECT_EQ(view.paused_row, PausedLine);
-                EXPECT_EQ(view.delay_row, "Delay per row: " + std::to_string(p.setting.delay) + " ms");
+                EXPECT_EQ(view.delay_row, DelayLine(p.setting.delay));
                 EXPECT_EQ(view.counts_row, "") << "the counts show only when asked for";
                 EXPECT_TRUE(view.clock_held);
                 const int pair = view.at.LastCompared;
@@ -148,16 +148,14 @@ TEST(SortControls, EveryKeyWhilePaused) {
                     case Then::StepBack: shown = std::max(k - 1, 0L); break;
                     case Then::Faster:
                         EXPECT_EQ(after.delay, ShorterDelay(p.setting.delay));
-                        EXPECT_EQ(after.delay_row, "Delay per row: " + std::to_string(after.delay) + " ms");
+                        EXPECT_EQ(after.delay_row, DelayLine(after.delay));
                         break;
                     case Then::Slower:
                         EXPECT_EQ(after.delay, LongerDelay(p.setting.delay));
-                        EXPECT_EQ(after.delay_row, "Delay per row: " + std::to_string(after.delay) + " ms");
+                        EXPECT_EQ(after.delay_row, DelayLine(after.delay));
                         break;
                     case Then::Counts:
-                        EXPECT_EQ(after.counts_row, "Pass 1   Comparisons " +
-                                                        std::to_string(after.at.Counts.Comparisons) +
-                                                        "   Exchanges " + std::to_string(k));
+                        EXPECT_EQ(after.counts_row, CountsLine(1, after.at.Counts.Comparisons, k));
                         break;
                     case Then::Stop: break;
                 }
@@ -194,10 +192,8 @@ TEST(SortControls, EveryKeyWhilePaused) {
                 const SortCounts& totals = alone.state.Run.At.Counts;
                 EXPECT_EQ(run.state.Run.At.Counts, totals);
                 EXPECT_TRUE(run.marks_left.empty());
-                EXPECT_EQ(run.counts_row, event.then == Then::Counts
-                                              ? "Pass " + std::to_string(totals.Pass) + "   Comparisons " +
-                                                    std::to_string(totals.Comparisons) + "   Exchanges 990"
-                                              : "");
+                EXPECT_EQ(run.counts_row,
+                          event.then == Then::Counts ? CountsLine(totals.Pass, totals.Comparisons, 990) : "");
             }
         }
     }
@@ -252,8 +248,7 @@ TEST(SortControls, AStepKeyWhileRunningPausesAndSteps) {
 
 // The last step on has no exchange left to make: the sort ends there.
 TEST(SortControls, AStepPastTheLastExchangeEndsTheSort) {
-    std::vector<int> lengths(45);
-    for (int i = 0; i < 45; ++i) lengths[static_cast<std::size_t>(i)] = i + 1;
+    std::vector<int> lengths = Ascending();
     std::swap(lengths[0], lengths[1]);  // one exchange
     for (const Method& m : Methods) {
         SCOPED_TRACE(m.name);

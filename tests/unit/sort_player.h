@@ -122,13 +122,6 @@ inline std::vector<SortPoint> Points(SortMethod method, BarSet bars) {
     return points;
 }
 
-inline long Inversions(const BarSet& bars) {
-    long n = 0;
-    for (int i = 1; i <= BarCount; ++i)
-        for (int j = i + 1; j <= BarCount; ++j) n += bars[j].Len < bars[i].Len;
-    return n;
-}
-
 // The passes Bubble Sort needs: each pass moves every bar up by at most one
 // row past a longer one, so as many passes with exchanges as the most
 // longer bars any bar has above it, and one pass more to find nothing.
@@ -143,6 +136,13 @@ inline int BubblePasses(const BarSet& bars) {
 }
 
 inline constexpr char PausedLine[] = "Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.";
+
+// The counts line (row 48) and the delay line (row 50) as a sort shows them.
+inline std::string CountsLine(int pass, long comparisons, long exchanges) {
+    return "Pass " + std::to_string(pass) + "   Comparisons " + std::to_string(comparisons) + "   Exchanges " +
+           std::to_string(exchanges);
+}
+inline std::string DelayLine(int delay) { return "Delay per row: " + std::to_string(delay) + " ms"; }
 
 struct Method {
     const char* name;

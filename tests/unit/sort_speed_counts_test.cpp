@@ -46,9 +46,7 @@ TEST(SortControls, ASpeedKeyTakesEffectInTheRowUnderWay) {
         SCOPED_TRACE(std::string(c.keys) + " at " + std::to_string(c.at));
         ChartRecorder con;
         Demo demo{DemoState{}, con};
-        std::vector<int> lengths(45);
-        for (int i = 0; i < 45; ++i) lengths[static_cast<std::size_t>(i)] = i + 1;
-        demo.State.Bars = MakeBars(lengths);  // sorted: one chart
+        demo.State.Bars = MakeBars(Ascending());  // sorted: one chart
         demo.State.DelayMs = 100;
         con.TypeAt(c.at, c.keys);
         con.TypeAt(c.at, "\n");
@@ -64,10 +62,9 @@ TEST(SortControls, ASpeedKeyTakesEffectInTheRowUnderWay) {
 // 44; both make as many exchanges as the bars have inversions.  Shown, the
 // counts line holds them at the completion prompt.
 TEST(SortControls, CountsOfARunAgainstTheBars) {
-    std::vector<int> ascending(45), equal(45, 9);
-    for (int i = 0; i < 45; ++i) ascending[static_cast<std::size_t>(i)] = i + 1;
+    const std::vector<int> equal(45, 9);
     std::vector<std::pair<std::string, BarSet>> sets = {
-        {"descending", MakeBars(Descending())}, {"ascending", MakeBars(ascending)}, {"all equal", MakeBars(equal)}};
+        {"descending", MakeBars(Descending())}, {"ascending", MakeBars(Ascending())}, {"all equal", MakeBars(equal)}};
     for (std::uint32_t seed : {1u, 2u, 3u, 42u, 1234u}) {
         MemoryConsole source(seed);
         Demo filler{DemoState{}, source};
@@ -82,9 +79,7 @@ TEST(SortControls, CountsOfARunAgainstTheBars) {
             const Played run = Play(m.sort, bars, {false, 0}, {{-1, "\n"}}, true);
             ASSERT_TRUE(run.finished);
             EXPECT_EQ(run.state.Run.At.Counts, expected);
-            EXPECT_EQ(run.counts_row, "Pass " + std::to_string(expected.Pass) + "   Comparisons " +
-                                          std::to_string(expected.Comparisons) + "   Exchanges " +
-                                          std::to_string(expected.Exchanges));
+            EXPECT_EQ(run.counts_row, CountsLine(expected.Pass, expected.Comparisons, expected.Exchanges));
             EXPECT_EQ(run.prompt_row, "Sort Completed. Press Enter to Continue.");
         }
     }

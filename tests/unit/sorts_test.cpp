@@ -9,9 +9,11 @@
 namespace sortdemo {
 namespace {
 
+using testing::Ascending;
 using testing::AsVector;
 using testing::ChartRecorder;
 using testing::Descending;
+using testing::Inversions;
 using testing::MakeBars;
 
 struct SortRun {
@@ -32,13 +34,6 @@ SortRun RunSort(SortMethod sort, const BarSet& bars, bool sound = false) {
     con.Type("\n");
     EXPECT_TRUE(sort(demo)) << "the sort did not run to its end";
     return SortRun{con.charts, AsVector(demo.State.Bars), con.Tones(), con.Row(47), con.ColourAt(1, 47)};
-}
-
-long Inversions(const std::vector<Bar>& bars) {
-    long n = 0;
-    for (std::size_t i = 0; i < bars.size(); ++i)
-        for (std::size_t j = i + 1; j < bars.size(); ++j) n += bars[j].Len < bars[i].Len;
-    return n;
 }
 
 // Consecutive drawings differ by exactly one exchange of neighbours.
@@ -66,8 +61,6 @@ TEST(Sorts, FixedSets) {
         runs.push_back(5 - i / 9);
         run_colours.push_back(i % 9 + 1);
     }
-    std::vector<int> ascending(45);
-    for (int i = 0; i < 45; ++i) ascending[static_cast<std::size_t>(i)] = i + 1;
     std::vector<int> equal(45, 33);
     struct Case {
         const char* name;
@@ -76,9 +69,9 @@ TEST(Sorts, FixedSets) {
     };
     const Case cases[] = {
         {"descending", MakeBars(Descending()), 990},
-        {"ascending", MakeBars(ascending), 0},
+        {"ascending", MakeBars(Ascending()), 0},
         {"all equal", MakeBars(equal), 0},
-        {"runs of equal lengths", MakeBars(runs, run_colours), Inversions(AsVector(MakeBars(runs)))},
+        {"runs of equal lengths", MakeBars(runs, run_colours), Inversions(MakeBars(runs))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,13 +94,14 @@ TEST(Sorts, SeededRandomSets) {
         Demo filler{DemoState{}, source};
         FillBars(filler);
         const std::vector<Bar> input = AsVector(filler.State.Bars);
+        const long inversions = Inversions(filler.State.Bars);
         for (auto sort : {BubbleSort, BruteForceBubble}) {
             const SortRun run = RunSort(sort, filler.State.Bars, true);
             SCOPED_TRACE(seed);
             EXPECT_TRUE(SortedStably(input, run.result));
             EXPECT_TRUE(std::is_permutation(input.begin(), input.end(), run.result.begin()));
-            EXPECT_EQ(static_cast<long>(run.charts.size()), Inversions(input) + 1);
-            EXPECT_EQ(static_cast<long>(run.tones.size()), Inversions(input));
+            EXPECT_EQ(static_cast<long>(run.charts.size()), inversions + 1);
+            EXPECT_EQ(static_cast<long>(run.tones.size()), inversions);
             EXPECT_TRUE(StepsAreNeighbourExchanges(run.charts));
         }
     }
@@ -123,10 +117,8 @@ TEST(Sorts, ToneForEveryExchangeIsThatOfTheBarMovingUp) {
 }
 
 TEST(Sorts, AlreadySortedIsOneDrawingAndSilent) {
-    std::vector<int> ascending(45);
-    for (int i = 0; i < 45; ++i) ascending[static_cast<std::size_t>(i)] = i + 1;
     for (auto sort : {BubbleSort, BruteForceBubble}) {
-        const SortRun run = RunSort(sort, MakeBars(ascending), true);
+        const SortRun run = RunSort(sort, MakeBars(Ascending()), true);
         EXPECT_EQ(run.charts.size(), 1u);
         EXPECT_TRUE(run.tones.empty());
     }
@@ -165,7 +157,7 @@ TEST(Sorts, TimeCoversDrawingsPausesAndTonesButNotThePrompt) {
     demo.State.DelayMs = 2;
     con.Type("\n");
     BubbleSort(demo);
-    const auto exchanges = static_cast<double>(Inversions(AsVector(MakeBars(lengths))));
+    const auto exchanges = static_cast<double>(Inversions(MakeBars(lengths)));
     const double expected = (exchanges + 1) * 45 * 0.002 + exchanges * 0.060;
     EXPECT_NEAR(ElapsedSeconds(demo), expected, 0.0101);
     EXPECT_EQ(demo.State.StartTime, (TimeStamp{10, 59, 59, 50}));

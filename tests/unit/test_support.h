@@ -28,10 +28,25 @@ inline BarSet MakeBars(const std::vector<int>& lengths, const std::vector<int>& 
     return set;
 }
 
+inline std::vector<int> Ascending() {
+    std::vector<int> v;
+    for (int len = 1; len <= 45; ++len) v.push_back(len);
+    return v;
+}
+
 inline std::vector<int> Descending() {
     std::vector<int> v;
     for (int len = 45; len >= 1; --len) v.push_back(len);
     return v;
+}
+
+// Pairs of bars whose upper bar is longer: the exchanges a sort of
+// neighbours makes on that set.
+inline long Inversions(const BarSet& bars) {
+    long n = 0;
+    for (int i = 1; i <= BarCount; ++i)
+        for (int j = i + 1; j <= BarCount; ++j) n += bars[j].Len < bars[i].Len;
+    return n;
 }
 
 // The chart as it stands on the screen: each row's run of bar cells from
