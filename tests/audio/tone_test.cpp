@@ -39,6 +39,7 @@ using audio::Level;
 using audio::Span;
 using audio::Threads;
 using audio::ThreadsBeforeOpening;
+using audio::ThreadsOnceJoinedAreGone;
 using audio::DiskRecording;
 
 // The disk driver takes the rate asked for.
@@ -338,14 +339,14 @@ TEST(Tone, OpensOnlyInOpenAndClosesWithNoThreadLeft) {
     EXPECT_GT(Threads(), threads);
     SoundOneTone(tone);
     tone.Close();
-    EXPECT_EQ(Threads(), threads);
+    EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
     tone.Start(440);
     tone.Stop();
     EXPECT_EQ(Threads(), threads) << "Start opened the device";
     ExpectOneToneAt1000Hz(first);
 
     ExpectItOpensAndPlays(tone, "life_second");
-    EXPECT_EQ(Threads(), threads);
+    EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
 }
 
 // The disk driver's thread sleeps its delay between buffers, and closing
@@ -374,7 +375,7 @@ TEST(Tone, WorkersLeftBehindAreWaitedForByTheNextOpen) {
     const auto opening = Clock::now();
     ExpectItOpensAndPlays(tone, "left_next");
     std::printf("Open, a tone and Close took %.0f ms\n", MsBetween(opening, Clock::now()));
-    EXPECT_EQ(Threads(), threads);
+    EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -73,10 +74,33 @@ inline int Threads() {
                                           std::filesystem::directory_iterator()));
 }
 
+// A thread that has been joined may still be listed for a moment: the
+// kernel wakes the thread that joins it before it takes the thread off the
+// process's tasks, and on a busy machine that can take milliseconds.  Waits,
+// up to a second, until thread `tid` is no longer listed.
+inline void WaitUntilUnlisted(pid_t tid) {
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    for (int waited_ms = 0; waited_ms < 1000 && std::filesystem::exists(task); ++waited_ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// How many threads the process has once those joined are unlisted: waits,
+// up to a second, until it has no more than `threads`.
+inline int ThreadsOnceJoinedAreGone(int threads) {
+    int now = Threads();
+    for (int waited_ms = 0; waited_ms < 1000 && now > threads; ++waited_ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        now = Threads();
+    }
+    return now;
+}
+
 // The threads before a test opens anything.  A sanitizer starts a thread of
 // its own with the process's first other thread, which this one is then.
 inline int ThreadsBeforeOpening() {
-    std::thread([] {}).join();
+    pid_t first = 0;
+    std::thread([&first] { first = gettid(); }).join();
+    WaitUntilUnlisted(first);
     return Threads();
 }
 

@@ -30,6 +30,7 @@ namespace {
 
 using audio::Threads;
 using audio::ThreadsBeforeOpening;
+using audio::ThreadsOnceJoinedAreGone;
 
 // Everything on the master side within the timeout, until `want` shows up.
 std::string ReadUntil(int master, const std::string& want, int timeout_ms = 2000) {
@@ -61,6 +62,7 @@ public:
         size.ws_row = 50;
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
         reader = std::thread([this] {
+            reader_id = gettid();
             while (!done) {
                 struct pollfd fd {master, POLLIN, 0};
                 if (poll(&fd, 1, 20) <= 0) continue;
@@ -71,7 +73,11 @@ public:
     }
     ~DrainedPty() {
         done = true;
-        if (reader.joinable()) reader.join();
+        if (reader.joinable()) {
+            reader.join();
+            // Gone from the process's threads before the next test counts them.
+            audio::WaitUntilUnlisted(reader_id);
+        }
         close(master);
         close(slave);
     }
@@ -88,6 +94,7 @@ public:
 
     int master = -1, slave = -1;
     std::atomic<bool> done{false};
+    pid_t reader_id = 0;  // written by the reader before the join reads it
     std::thread reader;
 };
 
@@ -416,7 +423,7 @@ TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsD
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_EQ(Threads(), threads);
         } else {
-            EXPECT_EQ(Threads(), threads);
+            EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
         }
         unsetenv("LC_ALL");
     }
