@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_decoder.h"
 #include "console/line_editor.h"
 #include "console/memory_console.h"
 
