@@ -1,7 +1,9 @@
 #include "app/options.h"
 
-#include <cstring>
+#include <getopt.h>
+
 #include <string>
+#include <vector>
 
 #ifndef SORTDEMO_VERSION
 #error "SORTDEMO_VERSION must be defined by the build"
@@ -53,7 +55,7 @@ constexpr char Usage[] =
     "              same order, 9 drawing the next; without it every run\n"
     "              draws differently\n"
     "  -h, --help  show this text and leave\n"
-    "  --version   show the version and leave\n"
+    "  --version   show the version and the licence and leave\n"
     "\n"
     "See sortdemo(6) for more.\n";
 
@@ -69,17 +71,32 @@ std::optional<std::uint32_t> ParseSeed(const char* text) {
     return static_cast<std::uint32_t>(value);
 }
 
-int Misused(std::ostream& err, const std::string& problem) {
-    err << "sortdemo: " << problem << "\n"
-        << "Try 'sortdemo --help' for more information.\n";
+// The line after every complaint about the command line, and the status a
+// misused command-line program ends with.
+int Misused(std::ostream& err) {
+    err << "Try 'sortdemo --help' for more information.\n";
     return 2;
+}
+
+int Misused(std::ostream& err, const std::string& problem) {
+    err << "sortdemo: " << problem << "\n";
+    return Misused(err);
+}
+
+// The version and the licence, as GNU programs give them.
+void WriteVersion(std::ostream& out) {
+    out << "sortdemo " << ProgramVersion() << "\n"
+        << "Copyright (C) 2026 the sortdemo developers\n"
+        << "License MIT: the MIT (Expat) licence <https://spdx.org/licenses/MIT.html>.\n"
+        << "This is free software: you are free to change and redistribute it.\n"
+        << "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 int Answer(std::ostream& out, std::ostream& err, bool help) {
     if (help) {
         out << Usage;
     } else {
-        out << "sortdemo " << ProgramVersion() << '\n';
+        WriteVersion(out);
     }
     // A full disk or a closed pipe on standard output is this run's failure.
     out.flush();
@@ -90,29 +107,50 @@ int Answer(std::ostream& out, std::ostream& err, bool help) {
     return 0;
 }
 
+enum OptionCode : int { HelpCode = 'h', VersionCode = 256, SeedCode };
+
 }  // namespace
 
 const char* ProgramVersion() { return SORTDEMO_VERSION; }
 
 std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
                                  RunOptions& run) {
-    const std::string range = "a whole number from 0 to " + std::to_string(MaxSeed);
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--") == 0) break;
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return Answer(out, err, true);
-        if (std::strcmp(arg, "--version") == 0) return Answer(out, err, false);
-        const char* seed = nullptr;
-        if (std::strcmp(arg, "--seed") == 0) {
-            if (i + 1 == argc) return Misused(err, "--seed needs " + range);
-            seed = argv[++i];
-        } else if (std::strncmp(arg, "--seed=", 7) == 0) {
-            seed = arg + 7;
+    // getopt_long reorders the pointers it is given, and names the program
+    // by the first in its messages: it gets a copy of them, starting with
+    // the program's own name whatever path it was started by.
+    char name[] = "sortdemo";
+    std::vector<char*> args{name};
+    for (int i = 1; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+    args.push_back(nullptr);
+    static constexpr option Long[] = {
+        {"help", no_argument, nullptr, HelpCode},
+        {"version", no_argument, nullptr, VersionCode},
+        {"seed", required_argument, nullptr, SeedCode},
+        {nullptr, 0, nullptr, 0},
+    };
+    // 0 starts a new scan, however many came before.
+    optind = 0;
+    opterr = 1;
+    for (;;) {
+        const int code = getopt_long(argc, args.data(), "h", Long, nullptr);
+        if (code == -1) break;
+        switch (code) {
+            case HelpCode: return Answer(out, err, true);
+            case VersionCode: return Answer(out, err, false);
+            case SeedCode:
+                run.Seed = ParseSeed(optarg);
+                if (!run.Seed)
+                    return Misused(err, "--seed takes a whole number from 0 to " + std::to_string(MaxSeed) +
+                                            ", not '" + optarg + "'");
+                break;
+            default:
+                // getopt_long has said what was wrong on standard error
+                // (stderr, unbuffered), in its own words.
+                return Misused(err);
         }
-        if (seed == nullptr) continue;
-        run.Seed = ParseSeed(seed);
-        if (!run.Seed) return Misused(err, "--seed takes " + range + ", not '" + seed + "'");
     }
+    // The program takes no operands; getopt_long has put them last.
+    if (optind < argc) return Misused(err, std::string("extra operand '") + args[static_cast<std::size_t>(optind)] + "'");
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
-// The command line: --help (or -h) and --version answer on standard output
-// without touching the terminal; --seed N chooses the bars; every other
-// argument is ignored.
+// The command line, read as GNU programs read theirs (getopt_long): --help
+// (or -h) and --version answer on standard output without touching the
+// terminal; --seed N chooses the bars; anything else is refused.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +23,18 @@ struct RunOptions {
     std::optional<std::uint32_t> Seed;
 };
 
-// Reads the arguments from the first to "--" in order.  --help, -h and
-// --version answer at once: the usage text or "sortdemo X.Y.Z" on `out`,
-// and the exit status is 0, or 1 with a line on `err` when `out` cannot be
-// written.  "--seed N" or "--seed=N" sets `run.Seed`; a seed that is
-// missing, not a whole number or out of range gives status 2 with two lines
-// on `err`, as a command-line program says it was misused.  Returns nothing
-// when the demonstration should start.
+// Reads the options in order, up to "--"; a long option may be shortened
+// to any unambiguous start ("--ver").  --help, -h and --version answer at
+// once: the usage text, or "sortdemo X.Y.Z" and the licence, on `out`, and
+// the exit status is 0, or 1 with a line on `err` when `out` cannot be
+// written.  "--seed N" or "--seed=N" sets `run.Seed`.  A misused command
+// line gives status 2 and ends with "Try 'sortdemo --help' for more
+// information." on `err`: an unknown option, or one without the argument it
+// needs, is first named by getopt_long itself on the C stream stderr (so
+// `err` should be std::cerr, which is kept in step with it); a seed that is
+// not a whole number or out of range, and an operand (the program takes
+// none), are named on `err`.  Returns nothing when the demonstration should
+// start.
 std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
                                  RunOptions& run);
 

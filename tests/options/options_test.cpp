@@ -99,6 +99,29 @@ Outcome RunProgram(const std::vector<std::string>& args, bool out_to_full = fals
 
 const std::string VersionLine = std::string("sortdemo ") + SORTDEMO_VERSION + "\n";
 
+std::string FirstLine(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    EXPECT_TRUE(file.good()) << "cannot read " << path;
+    return line;
+}
+
+// --version as GNU programs give it: the name and version (the line that
+// scripts read), the copyright as LICENSE has it, the licence, and that
+// there is no warranty.
+std::string VersionText() {
+    std::ifstream licence(std::string(SORTDEMO_SOURCE_DIR) + "/LICENSE");
+    std::string holder;
+    for (std::string line; std::getline(licence, line);)
+        if (line.starts_with("Copyright (c) ")) holder = line.substr(14);
+    EXPECT_NE(holder, "") << "LICENSE has no copyright line";
+    return VersionLine + "Copyright (C) " + holder + "\n" +
+           "License MIT: the MIT (Expat) licence <https://spdx.org/licenses/MIT.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 // What the usage text must tell a new user.
 void ExpectUsage(const std::string& text) {
     EXPECT_TRUE(text.starts_with("Usage: sortdemo")) << text;
@@ -115,41 +138,51 @@ void ExpectUsage(const std::string& text) {
 }
 
 // One command line and what it must give.
-enum class Says { Usage, Version, NoTerminal, BadSeed };
+enum class Says { Usage, Version, NoTerminal, Misused };
 struct Case {
     const char* name;
     std::vector<std::string> args;
     Says says;
-    const char* seed_problem = "";  // BadSeed: the first line on standard error
+    std::string problem = "";  // Misused: the first line on standard error, after "sortdemo: "
 };
+
+const std::string SeedRange = "--seed takes a whole number from 0 to 4294967295, not ";
 
 const Case Cases[] = {
     {"Help", {"--help"}, Says::Usage},
     {"ShortHelp", {"-h"}, Says::Usage},
     {"Version", {"--version"}, Says::Version},
+    // A long option may be shortened while no other starts the same way.
+    {"VersionShortened", {"--ver"}, Says::Version},
     {"FirstOptionWins", {"--version", "--help"}, Says::Version},
-    {"OtherArgumentsIgnored", {"extra", "--colour", "--help", "more"}, Says::Usage},
+    {"HelpBeforeAnUnknownOption", {"--help", "--bogus"}, Says::Usage},
+    {"HelpAfterAnOperand", {"extra", "--help"}, Says::Usage},
+    {"HelpBeforeABadSeed", {"--help", "--seed", "x"}, Says::Usage},
     // Without an option the demonstration starts, and finds no terminal.
     {"NoArguments", {}, Says::NoTerminal},
-    {"UnknownOptionIgnored", {"--bogus"}, Says::NoTerminal},
-    {"NothingAfterDoubleDash", {"--", "--help"}, Says::NoTerminal},
-    // A good seed starts the demonstration; a bad one is said before anything
-    // else is tried.
+    {"DoubleDashAlone", {"--"}, Says::NoTerminal},
     {"Seed", {"--seed", "1987"}, Says::NoTerminal},
     {"SeedJoined", {"--seed=0"}, Says::NoTerminal},
+    {"SeedShortened", {"--se", "7"}, Says::NoTerminal},
     {"LargestSeed", {"--seed", "4294967295"}, Says::NoTerminal},
-    {"HelpBeforeABadSeed", {"--help", "--seed", "x"}, Says::Usage},
-    {"SeedMissing", {"--seed"}, Says::BadSeed, "--seed needs a whole number from 0 to 4294967295"},
-    {"SeedEmpty", {"--seed="}, Says::BadSeed, "--seed takes a whole number from 0 to 4294967295, not ''"},
-    {"SeedNotANumber", {"--seed", "abc"}, Says::BadSeed,
-     "--seed takes a whole number from 0 to 4294967295, not 'abc'"},
-    {"SeedNegative", {"--seed", "-1"}, Says::BadSeed, "--seed takes a whole number from 0 to 4294967295, not '-1'"},
-    {"SeedTooLarge", {"--seed=4294967296"}, Says::BadSeed,
-     "--seed takes a whole number from 0 to 4294967295, not '4294967296'"},
-    {"SeedWithATail", {"--seed", "12x"}, Says::BadSeed,
-     "--seed takes a whole number from 0 to 4294967295, not '12x'"},
-    {"BadSeedBeforeHelp", {"--seed", "1.5", "--help"}, Says::BadSeed,
-     "--seed takes a whole number from 0 to 4294967295, not '1.5'"},
+    // A misused command line is said before anything of the terminal is
+    // tried (standard input is not one here), in getopt's words where it
+    // has them.
+    {"UnknownOption", {"--bogus"}, Says::Misused, "unrecognized option '--bogus'"},
+    {"UnknownOptionWithAValue", {"--bogus=3"}, Says::Misused, "unrecognized option '--bogus=3'"},
+    {"MisspeltSeed", {"--sed", "5"}, Says::Misused, "unrecognized option '--sed'"},
+    {"UnknownShortOption", {"-V"}, Says::Misused, "invalid option -- 'V'"},
+    {"UnknownBeforeHelp", {"--bogus", "--help"}, Says::Misused, "unrecognized option '--bogus'"},
+    {"SeedMissing", {"--seed"}, Says::Misused, "option '--seed' requires an argument"},
+    {"HelpWithAValue", {"--help=yes"}, Says::Misused, "option '--help' doesn't allow an argument"},
+    {"Operand", {"5"}, Says::Misused, "extra operand '5'"},
+    {"OperandAfterDoubleDash", {"--", "--help"}, Says::Misused, "extra operand '--help'"},
+    {"SeedEmpty", {"--seed="}, Says::Misused, SeedRange + "''"},
+    {"SeedNotANumber", {"--seed", "abc"}, Says::Misused, SeedRange + "'abc'"},
+    {"SeedNegative", {"--seed", "-1"}, Says::Misused, SeedRange + "'-1'"},
+    {"SeedTooLarge", {"--seed=4294967296"}, Says::Misused, SeedRange + "'4294967296'"},
+    {"SeedWithATail", {"--seed", "12x"}, Says::Misused, SeedRange + "'12x'"},
+    {"BadSeedBeforeHelp", {"--seed", "1.5", "--help"}, Says::Misused, SeedRange + "'1.5'"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -167,8 +200,8 @@ TEST_P(Options, StatusStreamAndText) {
             break;
         case Says::Version:
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.out, VersionLine);
-            EXPECT_TRUE(std::regex_match(run.out, std::regex("sortdemo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
+            EXPECT_EQ(run.out, VersionText());
+            EXPECT_TRUE(std::regex_search(run.out, std::regex("^sortdemo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
             EXPECT_EQ(run.err, "");
             break;
         case Says::NoTerminal:
@@ -176,11 +209,10 @@ TEST_P(Options, StatusStreamAndText) {
             EXPECT_EQ(run.out, "");
             EXPECT_TRUE(std::regex_match(run.err, std::regex("sortdemo: [^\n]*terminal[^\n]*\n"))) << run.err;
             break;
-        case Says::BadSeed:
+        case Says::Misused:
             EXPECT_EQ(run.status, 2);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, std::string("sortdemo: ") + c.seed_problem +
-                                   "\nTry 'sortdemo --help' for more information.\n");
+            EXPECT_EQ(run.err, "sortdemo: " + c.problem + "\nTry 'sortdemo --help' for more information.\n");
             break;
     }
 }
@@ -195,14 +227,6 @@ TEST(OptionsOutput, UnwritableOutputFails) {
         EXPECT_EQ(run.status, 1) << option;
         EXPECT_EQ(run.err, "sortdemo: cannot write to standard output\n") << option;
     }
-}
-
-std::string FirstLine(const std::string& path) {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    EXPECT_TRUE(file.good()) << "cannot read " << path;
-    return line;
 }
 
 // The version lives in CMakeLists.txt; the manual page, the Debian package
