@@ -111,8 +111,11 @@ std::optional<TerminalStrings> TerminalStrings::Load(int out_fd) {
 namespace {
 
 // The pen: the PC's 16 colours as the terminal has them, on black.
+// NO_COLOR, set and not empty, asks for none: the pen is then that of a
+// terminal without colours.
 void LoadPen(ScreenCodes& codes) {
-    const int colours = tigetnum("colors");
+    const char* no_colour = std::getenv("NO_COLOR");
+    const int colours = no_colour != nullptr && *no_colour != '\0' ? 0 : tigetnum("colors");
     const bool ansi = Capability("setaf") != nullptr;
     // setf and setb number the colours as the PC does.
     const bool pc_order = !ansi && Capability("setf") != nullptr;

@@ -35,8 +35,8 @@ struct TerminalStrings {
 };
 
 // The codes to draw the full screen with on $TERM: every cell on black
-// where the terminal has colours (colours 8 to 15 as bold where it has only
-// 8), the glyphs as UTF-8 or from its line-drawing set and ASCII.  Nothing
+// where the terminal has colours and NO_COLOR does not ask for none (colours
+// 8 to 15 as bold where it has only 8, or none), the glyphs as UTF-8 or from its line-drawing set and ASCII.  Nothing
 // if the terminal is not known or cannot address the cursor.
 std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8);
 
