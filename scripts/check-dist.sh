@@ -41,6 +41,7 @@ quietly() {
 
 (cd "$src" && PATH="$work/no-git:$PATH" quietly "${offline[@]}" make build)
 built=$("$src/build/sortdemo" --version)
+built=${built%%$'\n'*}  # the name and version; the licence follows
 [[ "$built" == "sortdemo $version" ]] || { echo "built from the tarball: '$built', not $version" >&2; exit 1; }
 echo "From the tarball: $built"
 
@@ -50,7 +51,9 @@ program_of() {
     local deb=$1 dir
     dir=$(mktemp -d -p "$work")
     dpkg-deb -x "$deb" "$dir"
-    echo "$("$dir/usr/games/sortdemo" --version) $(stat -c %s "$dir/usr/games/sortdemo")"
+    local said
+    said=$("$dir/usr/games/sortdemo" --version)
+    echo "${said%%$'\n'*} $(stat -c %s "$dir/usr/games/sortdemo")"
 }
 from_tree=$(program_of build-deb/sortdemo_"$version"*_*.deb)
 from_tarball=$(program_of "$src"/build-deb/sortdemo_"$version"*_*.deb)
