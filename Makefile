@@ -72,12 +72,19 @@ tsan:
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
+# Removes what the last make install put in place, under the PREFIX it was
+# given, as CMake listed it in build/install_manifest.txt.
+.PHONY: uninstall
+uninstall:
+	scripts/uninstall.sh build
+
 # The source tarball of the last commit, with its SHA-256 sum, into
 # build-dist/.
 dist:
 	scripts/dist.sh
 
-# The Debian package, built from a copy of the tree, into build-deb/.
+# The Debian package, built from a copy of the tree, into build-deb/; its
+# build runs the unit and terminal tests unless DEB_BUILD_OPTIONS=nocheck.
 deb:
 	@scripts/ensure-deps.sh deb
 	scripts/build-deb.sh

@@ -3,7 +3,9 @@
 # git tracks, and new files it does not ignore) are copied to build-deb/src
 # and dpkg-buildpackage runs on that copy, so the build leaves nothing behind
 # in the tree and its products (the .deb, .buildinfo and .changes) land in
-# build-deb/.
+# build-deb/.  DEB_BUILD_OPTIONS is passed on as it is; with nocheck in it
+# the tests are neither built nor run, and the build uses the nocheck
+# profile, so that their build dependencies need not be installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,5 +24,9 @@ else
     tar --exclude=./build --exclude='./build-*' -cf - . | tar -xf - -C "$out/src"
 fi
 
-(cd "$out/src" && dpkg-buildpackage -b -us -uc -J"${JOBS:-auto}")
+profiles=()
+if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then
+    profiles=(-Pnocheck)
+fi
+(cd "$out/src" && dpkg-buildpackage -b -us -uc -J"${JOBS:-auto}" "${profiles[@]}")
 echo "Built: $(ls "$out"/sortdemo_*.deb)"

@@ -3,8 +3,9 @@
 # entry, the AppStream metadata and every icon in its place under
 # <root><prefix>/share, each PNG of the size its folder says, the entry
 # starting the installed program (its Exec a full path, found under <root>)
-# in a terminal, and the entry and the metadata, checked against each other,
-# without a word from their validators: hints and pedantic notes fail too.
+# in a terminal, under the same name as the metadata's and with a generic
+# name, and the entry and the metadata, checked against each other, without
+# a word from their validators: hints and pedantic notes fail too.
 # <root> is where the tree was installed to (a DESTDIR, the unpacked .deb),
 # empty for an install in place; <prefix> is the one it was installed for.
 # The tree must hold this program alone (a scratch prefix, the package's
@@ -52,6 +53,13 @@ program=$(sed -n 's/^Exec=//p' "$entry")
     fail "the menu entry starts '$program', which is not an installed program"
 grep -qx 'Terminal=true' "$entry" || fail "the menu entry does not open a terminal"
 grep -qx "Icon=$id" "$entry" || fail "the menu entry's icon is not $id"
+# A menu shows the entry's Name, a software centre the metadata's: the same
+# words, and a generic name beside them.
+name=$(sed -n 's/^Name=//p' "$entry")
+metainfo_name=$(sed -n 's:^ *<name>\(.*\)</name>$:\1:p' "$share/metainfo/$id.metainfo.xml")
+[[ "$name" == "$metainfo_name" ]] ||
+    fail "the menu entry is named '$name', the AppStream metadata '$metainfo_name'"
+grep -q '^GenericName=.' "$entry" || fail "the menu entry has no GenericName"
 
 # validate-tree reads the metadata with the menu entry beside it.  It
 # succeeds with notes, so any note at all fails here.

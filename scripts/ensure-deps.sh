@@ -30,7 +30,9 @@ case "$target" in
     test|sanitize|tsan) want=("${tests[@]}") ;;
     bench) want=("${build[@]}" libgtest-dev libvterm-dev "${sound[@]}") ;;
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
-    deb)   want=("${build[@]}" dpkg-dev debhelper lintian "${desktop[@]}") ;;
+    deb)   want=("${build[@]}" dpkg-dev debhelper lintian "${desktop[@]}")
+           # The package's build runs the unit and terminal tests, unless told nocheck.
+           [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]] || want+=(libgtest-dev libvterm-dev ncurses-term) ;;
     web)   want=(cmake make) ;;
     *) echo "usage: $0 run|test|sanitize|tsan|bench|fuzz|deb|web [build folder]" >&2; exit 2 ;;
 esac

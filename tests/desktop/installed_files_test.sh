@@ -4,6 +4,8 @@
 # (scripts/check-desktop-files.sh): the menu entry must start the program
 # installed under that prefix.  The AppStream metadata's newest release must
 # be the version in CMakeLists.txt, on the date debian/changelog gives it.
+# Then make uninstall's script must take away every file the install put
+# there.
 # Usage: installed_files_test.sh <build folder> <source folder> <version>
 set -euo pipefail
 build=$1 source=$2 version=$3
@@ -38,6 +40,15 @@ if [[ -z "$changelog_date" ]]; then
     failed=1
 elif [[ "$(date -u -d "$changelog_date" +%F)" != "$release_date" ]]; then
     echo "the AppStream metadata dates $version $release_date, debian/changelog $changelog_date" >&2
+    failed=1
+fi
+
+if ! log=$("$source/scripts/uninstall.sh" "$build" 2>&1); then
+    echo "$log" >&2
+    failed=1
+fi
+if left=$(find "$prefix" ! -type d) && [[ -n "$left" ]]; then
+    echo "left after uninstalling: $left" >&2
     failed=1
 fi
 exit "$failed"
