@@ -121,6 +121,7 @@ std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostrea
     char name[] = "sortdemo";
     std::vector<char*> args{name};
     for (int i = 1; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+    const int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     static constexpr option Long[] = {
         {"help", no_argument, nullptr, HelpCode},
@@ -132,7 +133,7 @@ std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostrea
     optind = 0;
     opterr = 1;
     for (;;) {
-        const int code = getopt_long(argc, args.data(), "h", Long, nullptr);
+        const int code = getopt_long(count, args.data(), "h", Long, nullptr);
         if (code == -1) break;
         switch (code) {
             case HelpCode: return Answer(out, err, true);
@@ -150,7 +151,9 @@ std::optional<int> AnswerOptions(int argc, const char* const argv[], std::ostrea
         }
     }
     // The program takes no operands; getopt_long has put them last.
-    if (optind < argc) return Misused(err, std::string("extra operand '") + args[static_cast<std::size_t>(optind)] + "'");
+    if (optind < count) {
+        return Misused(err, std::string("extra operand '") + args[static_cast<std::size_t>(optind)] + "'");
+    }
     return std::nullopt;
 }
 
