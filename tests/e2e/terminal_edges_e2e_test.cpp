@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -276,6 +277,25 @@ TEST(TerminalEdges, TheOneRowShortMessageNamesWhatTakesTheRow) {
     }
 }
 
+// Stops the tmux server on `socket` when it goes, however the test ended.
+class TmuxServer {
+public:
+    TmuxServer(std::string tmux, std::string socket) : tmux_(std::move(tmux)), socket_(std::move(socket)) {}
+    ~TmuxServer() {
+        if (const pid_t pid = fork(); pid == 0) {
+            execl(tmux_.c_str(), "tmux", "-S", socket_.c_str(), "kill-server", static_cast<char*>(nullptr));
+            _exit(127);
+        } else if (pid > 0) {
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    TmuxServer(const TmuxServer&) = delete;
+    TmuxServer& operator=(const TmuxServer&) = delete;
+
+private:
+    std::string tmux_, socket_;
+};
+
 // The real tmux in a window of 80 columns by 50 rows with its status line
 // on, or 49 rows with it off: the program's pane is 49 rows either way.
 TEST(TerminalEdges, InsideRealTmuxTheMessageFollowsTheStatusLine) {
@@ -287,6 +307,7 @@ TEST(TerminalEdges, InsideRealTmuxTheMessageFollowsTheStatusLine) {
         const std::string socket = dir.PidFile() + ".sock", conf = dir.PidFile() + ".conf";
         std::ofstream(conf) << "set -g default-terminal tmux-256color\nset -g status " << (status_on ? "on" : "off")
                             << "\n";
+        const TmuxServer server(tmux, socket);
         PtyTerminal term(80, status_on ? 50 : 49);
         LaunchOptions options = DemoOptions();
         options.args = {"-S", socket, "-f", conf, "new-session", std::string(SORTDEMO_BINARY) + " --seed 1"};
