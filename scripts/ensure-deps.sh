@@ -11,7 +11,8 @@
 # with -DSORTDEMO_WEB_TESTS=OFF.
 set -euo pipefail
 
-# The program alone; the tests and benchmarks add GoogleTest, libvterm and
+# The program alone; the tests and benchmarks add GoogleTest, libvterm, tmux
+# (the message of a window one row short inside it) and
 # the sound servers (private PulseAudio and PipeWire servers with a pipe
 # sink, PipeWire's session manager and a session bus for it, and paplay and
 # pacat to play known files into them; the benchmarks build in the same tree
@@ -23,7 +24,7 @@ set -euo pipefail
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
 desktop=(desktop-file-utils appstream)
 sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
-tests=("${build[@]}" libgtest-dev libvterm-dev locales "${sound[@]}" "${desktop[@]}" librsvg2-bin imagemagick)
+tests=("${build[@]}" libgtest-dev libvterm-dev locales tmux "${sound[@]}" "${desktop[@]}" librsvg2-bin imagemagick)
 target=${1:-run}
 case "$target" in
     run)   want=("${build[@]}") ;;

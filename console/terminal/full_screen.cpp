@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <stdexcept>
 
@@ -120,7 +121,7 @@ void FullScreen::Take(const StepHook& on_step) {
                     screen_.Forget();
                 },
                 [this] {
-                    output_.Write(strings_.enter_alternate + (cursor_grey_ ? strings_.cursor_colour : ""));
+                    output_.Write(strings_.enter_alternate + (cursor_grey_ ? CursorColour().grey : ""));
                     ArmCrashRestore();
                     screen_.Resize(out_fd_);
                 },
@@ -222,34 +223,38 @@ std::optional<bool> FullScreen::ProbeUtf8() {
 }
 
 // The cursor is drawn light grey, as on the PC, so that it shows on the
-// black screen whatever the terminal's own colours; but only once the
-// terminal has said what to give back (an answer may come late, on a slow
-// link): a terminal that says neither its cursor's colour nor its text's
-// (urxvt, GNU screen) has its cursor left as it is.
+// black screen whatever the terminal's own colours; but only once there is
+// a way to give it back: the colour the terminal said (an answer may come
+// late, on a slow link), the entry's Cr, or urxvt's COLORFGBG.  A terminal
+// with none of them (GNU screen) has its cursor left as it is.
 void FullScreen::GreyCursorOnceItCanBeGivenBack() {
-    if (!taken_ || cursor_grey_ || strings_.cursor_colour.empty()) return;
-    if (!input_.CursorColour() && !input_.TextColour()) return;
-    cursor_grey_ = true;
-    output_.Write(strings_.cursor_colour);
+    if (!taken_) return;
+    const CursorColourPlan plan = CursorColour();
+    if (plan.grey.empty()) return;
+    if (!cursor_grey_) {
+        cursor_grey_ = true;
+        output_.Write(plan.grey);
+    } else if (plan.back == armed_back_) {
+        return;
+    }
+    // A crash gives back the colour as the terminal has said it by now.
     ArmCrashRestore();
 }
 
-// A terminal that cannot go back to its own cursor colour by itself (OSC
-// 112) is given it back as it said it was; one that said only the colour of
-// its text (mlterm), that, which is its cursor's unless set otherwise.
-std::string FullScreen::CursorColourBack() const {
-    if (!cursor_grey_) return "";
-    const std::optional<std::string>& colour = input_.CursorColour() ? input_.CursorColour() : input_.TextColour();
-    return "\x1b]12;" + *colour + "\x07" + strings_.cursor_colour_back;
+CursorColourPlan FullScreen::CursorColour() const {
+    return PlanCursorColour(strings_.cursor_colour, input_.CursorColour(), input_.TextColour());
 }
+
+std::string FullScreen::CursorColourBack() const { return cursor_grey_ ? CursorColour().back : ""; }
 
 void FullScreen::ArmCrashRestore() {
     // What a crash writes: plain colours, out of the alternate screen, the
     // cursor shown, the window's own size; and the modes as found.
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
+    armed_back_ = CursorColourBack();
     signals::ArmCrashRestore(output_.Fd(),
                              strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor +
-                                 CursorColourBack() + size,
+                                 armed_back_ + size,
                              &saved_modes_);
 }
 
@@ -259,32 +264,64 @@ void FullScreen::ArmCrashRestore() {
 // the message of a window too small once the moment has passed.
 void FullScreen::AskForFullWindow() {
     found_size_.reset();
+    given_back_cols_.reset();
     const std::optional<WindowSize> size = ReadWindowSize(out_fd_);
     if (!size || LargeEnough(*size)) return;
     if (!output_.Write(WindowSizeRequest({ScreenColumns, ScreenRows}))) return;
     found_size_ = size;
     ArmCrashRestore();
+    size_obeyed_ = WaitForWindow([](WindowSize now) { return LargeEnough(now); });
+}
+
+// The window's own size asked back.  A terminal that honoured the first
+// request resizes the window a moment later, and what is written meanwhile
+// (the exit screen, the shell's prompt) would be wrapped or reflowed at the
+// old width: the resize is waited for, a moment at most, and the text
+// written after is cut to the width asked for.
+void FullScreen::GiveWindowBack() {
+    if (!found_size_) return;
+    const WindowSize own = *found_size_;
+    found_size_.reset();
+    if (!output_.Write(WindowSizeRequest(own))) return;
+    given_back_cols_ = own.cols;
+    if (size_obeyed_) WaitForWindow([own](WindowSize now) { return now == own; });
+}
+
+// Until the window is as `wanted` says, or for as long as a terminal takes
+// to act on a size request.  SIGWINCH wakes the wait; an ending signal ends
+// the program, or ends the wait while the terminal is given back, and a
+// stop waits its turn.
+bool FullScreen::WaitForWindow(const std::function<bool(WindowSize)>& wanted) {
     const Clock::time_point deadline = Clock::now() + WindowRequestTime;
-    // SIGWINCH wakes the wait; an ending signal ends the program, and a stop
-    // waits its turn.
     for (;;) {
         const std::optional<WindowSize> now = ReadWindowSize(out_fd_);
-        if (now && LargeEnough(*now)) return;
-        if (Clock::now() >= deadline) return;
+        if (now && wanted(*now)) return true;
+        if (Clock::now() >= deadline || signals::PendingEnd()) return false;
         waiter_.Wait(WaitExits::Until(deadline).EndingSignalsOnly());
     }
 }
 
-void FullScreen::GiveWindowBack() {
-    if (!found_size_) return;
-    output_.Write(WindowSizeRequest(*found_size_));
-    found_size_.reset();
+// The box in the line-drawing set the menu's was drawn in; ASCII where the
+// terminal has none.  Cut at the window's right edge, or at the width the
+// window was asked to take back: a row that wrapped would break the box,
+// and a terminal that reflows would break it again on resizing.
+void FullScreen::WriteLine(std::string_view cp437) {
+    int width = ScreenColumns;
+    if (const std::optional<WindowSize> size = ReadWindowSize(out_fd_)) width = size->cols;
+    if (given_back_cols_) width = std::min(width, *given_back_cols_);
+    const auto room = static_cast<std::size_t>(std::max(0, width - line_column_));
+    output_.Write(screen_.Text(cp437.substr(0, room)));
+    line_column_ += static_cast<int>(cp437.size());
 }
 
-// The box in the line-drawing set the menu's was drawn in; ASCII where the
-// terminal has none.
-void FullScreen::WriteLine(std::string_view cp437) const { output_.Write(screen_.Text(cp437)); }
+void FullScreen::NewLine() {
+    output_.Write("\n");
+    line_column_ = 0;
+}
 
-void FullScreen::ClearNormalScreen() const { output_.Write(strings_.clear); }
+void FullScreen::ClearNormalScreen() {
+    output_.Write(strings_.clear);
+    line_column_ = 0;
+}
 
 }  // namespace sortdemo::terminal

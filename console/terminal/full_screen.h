@@ -70,13 +70,16 @@ public:
     // How the terminal answered the start's question of the cursor, if it
     // did.
     const std::optional<Reply::Kind>& CursorReports() const { return cursor_reports_; }
-    // Turns the cursor light grey, once the terminal has said what to give
-    // it back.
+    // Turns the cursor light grey, once there is a way to give its colour
+    // back.
     void GreyCursorOnceItCanBeGivenBack();
     // Text on the terminal's own screen, outside the full screen: code page
-    // 437 as UTF-8, or as ASCII stand-ins on a terminal without it.
-    void WriteLine(std::string_view cp437) const;
-    void ClearNormalScreen() const;
+    // 437 as UTF-8, or as ASCII stand-ins on a terminal without it; cut at
+    // the width the window has, or has been asked to take back.  NewLine
+    // and ClearNormalScreen start a new line of it.
+    void WriteLine(std::string_view cp437);
+    void NewLine();
+    void ClearNormalScreen();
 
 private:
     void Record(Takeover::Step step, const StepHook& on_step);
@@ -84,8 +87,10 @@ private:
     std::optional<bool> ProbeUtf8();
     void AskForFullWindow();
     void GiveWindowBack();
+    bool WaitForWindow(const std::function<bool(WindowSize)>& wanted);
     void ArmCrashRestore();
     void SetProgramModes() const;
+    CursorColourPlan CursorColour() const;
     std::string CursorColourBack() const;
 
     int in_fd_;
@@ -99,13 +104,18 @@ private:
     struct termios program_modes_ {};
     std::optional<Reply::Kind> cursor_reports_;
     bool cursor_grey_ = false;  // the cursor is light grey while the screen is the program's
+    std::string armed_back_;    // how a crash gives the cursor's colour back
     int saved_stderr_ = -1;
     std::optional<std::string> saved_ctype_;  // until given back
     TerminalStrings strings_;
     // The probe's alternate screen, until the screen step takes it over.
     bool probe_screen_ = false;
-    // The window's size when it was found too small and asked to grow.
+    // The window's size when it was found too small and asked to grow;
+    // whether it grew; and its width once asked back.
     std::optional<WindowSize> found_size_;
+    bool size_obeyed_ = false;
+    std::optional<int> given_back_cols_;
+    int line_column_ = 0;  // of the text on the terminal's own screen
     TerminalScreen screen_;
 };
 

@@ -20,11 +20,11 @@
 #include "console/terminal/frame_pacing.h"
 #include "console/terminal/full_screen.h"
 #include "console/terminal/signals.h"
+#include "console/terminal/status_line.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminal_output.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/waiter.h"
-#include "console/terminal/window_size.h"
 #include "console/tone.h"
 
 namespace sortdemo {
@@ -173,9 +173,7 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
     // Keys already typed came before the message, and stay.
     input.Take();
     for (bool show = true; FullScreenOn() && !Screen().LargeEnough() && !HungUp();) {
-        if (show) {
-            Screen().ShowMessage(TooSmallMessage({Screen().Columns(), Screen().Rows()}, MultiplexerAround()));
-        }
+        if (show) Screen().ShowMessage(TooSmallMessageHere({Screen().Columns(), Screen().Rows()}, out_fd, waiter));
         const Woken woken = waiter.Wait(WaitExits::Input(input.Fd()));
         if (woken.input) input.TakeAndDropKeys();
         // The window may have changed: the message says its new size.
@@ -314,7 +312,7 @@ void TerminalConsole::WriteNewLine() {
     if (impl_->FullScreenOn())
         GridConsole::WriteNewLine();
     else
-        impl_->output.Write("\n");
+        impl_->full.NewLine();
 }
 
 void TerminalConsole::Refresh() { impl_->Present(); }

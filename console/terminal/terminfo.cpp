@@ -100,11 +100,12 @@ std::optional<TerminalStrings> TerminalStrings::Load(int out_fd) {
     s.plain = Expand("sgr0") + Expand("op");
     s.show_cursor = Expand("cnorm");
     const char* term = std::getenv("TERM");
-    if (term == nullptr || std::strncmp(term, "linux", 5) != 0) {
-        s.cursor_colour_query = "\x1b]12;?\x07\x1b]10;?\x07";
-        s.cursor_colour = "\x1b]12;rgb:aa/aa/aa\x07";
-        s.cursor_colour_back = "\x1b]112\x07";
-    }
+    const bool speaks_osc = term == nullptr || std::strncmp(term, "linux", 5) != 0;
+    if (speaks_osc) s.cursor_colour_query = "\x1b]12;?\x07\x1b]10;?\x07";
+    const char marker[] = {CursorColourWays::Marker, '\0'};
+    const std::string cs = speaks_osc ? ExpandWith("Cs", marker) : std::string();
+    s.cursor_colour = CursorColourWaysFor(cs, cs.empty() ? std::string() : Expand("Cr"), speaks_osc, term,
+                                          std::getenv("COLORFGBG"));
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/frame_writer.h"
+#include "console/terminal/cursor_colour.h"
 
 namespace sortdemo::terminal {
 
@@ -22,13 +23,12 @@ struct TerminalStrings {
     std::string clear;            // clear
     std::string plain;            // sgr0 and op: no attributes, the terminal's own colours
     std::string show_cursor;      // cnorm
-    // The cursor's colour and the text's asked (OSC 12 and OSC 10), the
-    // cursor set to the PC's light grey, and the terminal's own given back
-    // (OSC 112; terminals that do not know these ignore them); empty on
-    // the Linux console, which would show them as text.
+    // The cursor's colour and the text's asked (OSC 12 and OSC 10;
+    // terminals that do not know them ignore them), and the ways to set and
+    // give back the cursor's colour; none on the Linux console, which would
+    // show them as text.
     std::string cursor_colour_query;
-    std::string cursor_colour;
-    std::string cursor_colour_back;
+    CursorColourWays cursor_colour;
 
     // The strings for $TERM on `out_fd`; nothing if it is not known.
     static std::optional<TerminalStrings> Load(int out_fd);

@@ -24,15 +24,18 @@ bool LargeEnough(WindowSize size);
 // rows and columns; xterm, VTE and others honour it, the rest ignore it.
 std::string WindowSizeRequest(WindowSize size);
 
-// The terminal multiplexer the program runs inside, as its environment
-// says ($TMUX, GNU screen's $STY); the innermost where both are set is not
-// known, and tmux is named.
+// A terminal multiplexer, and what it takes of a window: `rows` rows of its
+// status line (tmux) or of its caption or hard status line (GNU screen).
 enum class Multiplexer { None, Tmux, Screen };
-Multiplexer MultiplexerAround();
+struct RowTaker {
+    Multiplexer who = Multiplexer::None;
+    int rows = 0;
+    bool operator==(const RowTaker&) const = default;
+};
 
 // The rows of the message shown instead of the screen while the window is
-// too small.  Inside tmux or GNU screen a window one row short is most
-// likely their status line, and the message says how to make room.
-std::vector<std::string> TooSmallMessage(WindowSize size, Multiplexer inside = Multiplexer::None);
+// too small.  Where a multiplexer's line takes the rows missing, the
+// message says so and how to make room.
+std::vector<std::string> TooSmallMessage(WindowSize size, RowTaker taker = {});
 
 }  // namespace sortdemo::terminal

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <stdexcept>
 
 extern char** environ;
@@ -178,7 +179,8 @@ PtyTerminal::PtyTerminal(int cols, int rows, const Emulation& emulation)
               // The terminal's answers to the program's queries.
               if (master_ >= 0) (void)!write(master_, bytes, len);
           },
-          emulation) {
+          emulation),
+      followsSizeRequests_(emulation.followsSizeRequests) {
     const PtyPair pty = OpenPty(cols, rows);
     master_ = pty.master;
     slave_ = pty.slave;
@@ -287,7 +289,24 @@ void PtyTerminal::Start(const std::string& program, const LaunchOptions& options
 void PtyTerminal::Feed(const char* bytes, std::size_t len) {
     bytesReceived_ += len;
     if (keepRawLog_) rawLog_.append(bytes, len);
-    screen_.Feed(bytes, len);
+    if (!followsSizeRequests_) return screen_.Feed(bytes, len);
+    // Shown up to the end of each size request, the window resized there.
+    std::string rest = sizeRequestPart_ + std::string(bytes, len);
+    sizeRequestPart_.clear();
+    static const std::regex request("\x1b\\[8;(\\d+);(\\d+)t");
+    static const std::regex begun("\x1b(\\[(8(;\\d*(;\\d*)?)?)?)?$");
+    std::smatch m;
+    while (std::regex_search(rest, m, request)) {
+        const std::size_t end = static_cast<std::size_t>(m.position(0) + m.length(0));
+        screen_.Feed(rest.data(), end);
+        Resize(std::stoi(m[2]), std::stoi(m[1]));
+        rest.erase(0, end);
+    }
+    if (std::regex_search(rest, m, begun)) {
+        sizeRequestPart_ = m[0];
+        rest.erase(static_cast<std::size_t>(m.position(0)));
+    }
+    screen_.Feed(rest.data(), rest.size());
 }
 
 bool PtyTerminal::Pump(Millis timeout) {

@@ -174,6 +174,8 @@ private:
     std::string reports_;  // a partly read report from the job shell
 
     VtermScreen screen_;
+    bool followsSizeRequests_ = false;
+    std::string sizeRequestPart_;  // the start of a size request, until the rest comes
 
     std::size_t bytesReceived_ = 0;
     std::string rawLog_;

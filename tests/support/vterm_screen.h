@@ -39,6 +39,10 @@ struct Emulation {
     ColourAnswers colourAnswers = ColourAnswers::TextAndCursor;
     // Whether OSC 112 gives the cursor its own colour back (urxvt ignores it).
     bool resetsCursorColour = true;
+    // Whether a request for a size (ESC [ 8 ; rows ; columns t) resizes the
+    // window at once, before the bytes after it are shown, as xterm with
+    // window operations allowed does.
+    bool followsSizeRequests = false;
 };
 
 class VtermScreen {

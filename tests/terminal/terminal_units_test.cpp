@@ -116,23 +116,24 @@ TEST(WindowSize, RequestsAndTheMessageOfAWindowTooSmall) {
                                              "",
                                              "Make the window larger, or press Ctrl-C to leave.",
                                          }));
-    // Inside tmux or GNU screen a window one row short is most likely their
-    // status line; each says how to make room, and ends with a full stop.
-    const std::vector<std::string> in_tmux = TooSmallMessage({80, 49}, Multiplexer::Tmux);
+    // Where a multiplexer's line takes the rows missing, the message says
+    // how to make room, and ends with a full stop.
+    const std::vector<std::string> in_tmux = TooSmallMessage({80, 49}, {Multiplexer::Tmux, 1});
     ASSERT_EQ(in_tmux.size(), 8u);
     EXPECT_EQ(in_tmux[6] + " " + in_tmux[7],
               "tmux's status line takes a row: turn it off with `tmux set status off`, or make the window 51 rows.");
-    const std::vector<std::string> in_screen = TooSmallMessage({80, 49}, Multiplexer::Screen);
+    const std::vector<std::string> two_rows = TooSmallMessage({80, 48}, {Multiplexer::Tmux, 2});
+    ASSERT_EQ(two_rows.size(), 8u);
+    EXPECT_EQ(two_rows[6] + " " + two_rows[7],
+              "tmux's status line takes 2 rows: turn it off with `tmux set status off`, or make the window 52 "
+              "rows.");
+    const std::vector<std::string> in_screen = TooSmallMessage({80, 49}, {Multiplexer::Screen, 1});
     ASSERT_EQ(in_screen.size(), 9u);
     EXPECT_EQ(in_screen[6] + " " + in_screen[7] + " " + in_screen[8],
-              "GNU screen's hard status line or caption takes a row: turn it off with Ctrl-A :hardstatus ignore "
+              "GNU screen's hard status line or caption may take a row: turn it off with Ctrl-A :hardstatus ignore "
               "(or Ctrl-A :caption splitonly for the caption), or make the window 51 rows.");
     for (const std::string& row : in_screen) EXPECT_LE(row.size(), 80u) << row;
     EXPECT_EQ(TooSmallMessage({80, 49}).size(), 5u);
-    for (const Multiplexer inside : {Multiplexer::Tmux, Multiplexer::Screen}) {
-        EXPECT_EQ(TooSmallMessage({80, 48}, inside).size(), 5u) << "two rows short is not the status line";
-        EXPECT_EQ(TooSmallMessage({79, 49}, inside).size(), 5u);
-    }
 }
 
 TEST(Utf8Probe, OneColumnIsUtf8TwoAreNotAnythingElseTellsNothing) {
