@@ -7,9 +7,15 @@
 
 // The page's parts share this one name; page.js calls it once, with the
 // terminal and the page's parts: `demo` (which gets the class keyboard once
-// a key is pressed on the screen), `screen`, `controls` (the keys' and the
-// link's), `keys` (the on-screen keys) and `about` (the text under them).
+// a key is pressed, for a touch screen's page to show what only a keyboard
+// needs), `screen`, `controls` (the keys' and the link's), `keys` (the
+// on-screen keys) and `about` (the text under them).
 window.SortdemoKeyboard = function (terminal, parts) {
+  document.addEventListener('keydown', function used() {
+    parts.demo.classList.add('keyboard');
+    document.removeEventListener('keydown', used, true);
+  }, true);
+
   // A key types only once the program runs (see page.js's setKeysLive).
   function liveKey(event) {
     var button = event.target.closest('button[data-key]');
@@ -58,7 +64,6 @@ window.SortdemoKeyboard = function (terminal, parts) {
   terminal.attachCustomKeyEventHandler(function (event) {
     if (/^(Shift|Control|Alt|AltGraph|Meta)$/.test(event.key)) return true;
     if (event.type !== 'keydown') return !browsersKey(event);
-    parts.demo.classList.add('keyboard');
     if (browsersKey(event)) {
       escapeAt = -Infinity;
       return false;
