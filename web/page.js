@@ -241,7 +241,7 @@
     setState('problem', text);
     reader.say([text]);
     var indent = '       ';
-    terminal.write('\x1b[2J\x1b[H' + wrap(text, 80 - 2 * indent.length).map(function (line) {
+    terminal.write('\x1b[2J\x1b[H' + wrap(text, terminal.cols - 2 * indent.length).map(function (line) {
       return indent + line;
     }).join('\r\n'));
   }
