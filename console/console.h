@@ -106,6 +106,10 @@ public:
     // Words for a screen reader about what the screen shows now, on a
     // console that has one; the others ignore them.
     virtual void Announce(std::string_view /*words*/) {}
+    // Words about how a running sort stands, given at every exchange: a
+    // console with a screen reader says the latest now and then, not each
+    // one; the others ignore them.
+    virtual void AnnounceProgress(std::string_view /*words*/) {}
     // The bars were drawn afresh: the `set`th set since SeedRandom.  A
     // console that can give the address of a set (the web page's link to
     // the bars on the screen) notes it; the others ignore it.

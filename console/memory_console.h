@@ -40,6 +40,7 @@ public:
     int PauseMs(int ms) override;
     void SetClockHeld(bool held) override;
     void Announce(std::string_view words) override { announcements_.emplace_back(words); }
+    void AnnounceProgress(std::string_view words) override { progress_.emplace_back(words); }
     void BarsDrawn(int set) override { sets_.push_back(set); }
     bool OpenToneDevice() override;
     void ToneOn(int hz) override;
@@ -90,6 +91,8 @@ public:
     int Seeds() const { return seeds_; }
     // Every Announce, and every BarsDrawn's set, in order.
     const std::vector<std::string>& Announcements() const { return announcements_; }
+    // Every AnnounceProgress, in order.
+    const std::vector<std::string>& ProgressAnnounced() const { return progress_; }
     const std::vector<int>& SetsDrawn() const { return sets_; }
     int Refreshes() const { return refreshes_; }
     // The n of every RandomBelow call, in order.
@@ -116,6 +119,7 @@ private:
     std::int64_t held_since_ = 0;
     std::int64_t held_ms_ = 0;
     std::vector<std::string> announcements_;
+    std::vector<std::string> progress_;
     std::vector<int> sets_;
     std::vector<int> pauses_;
     std::vector<Tone> tones_;

@@ -17,8 +17,9 @@ int sortdemo_web_take_input(char* buffer, int capacity);
 // Returns once a typed byte is waiting (at once if one is); `paused` says
 // that a sort waits paused for its keys, not a prompt for a line.
 void sortdemo_web_wait_input(int paused);
-// Hands the page's screen reader region words to say.
-void sortdemo_web_announce(const char* data, int size);
+// Hands the page's screen reader region words to say: at once, or with
+// `progress` 1, how a running sort stands, which the page says now and then.
+void sortdemo_web_announce(const char* data, int size, int progress);
 // Tells the page whether a sort is paused by its user.
 void sortdemo_web_paused(int paused);
 // The seed the page's address gives (?seed=N), or -1; the set of it to start
@@ -183,7 +184,11 @@ void WebConsole::SetClockHeld(bool held) {
 }
 
 void WebConsole::Announce(std::string_view words) {
-    sortdemo_web_announce(words.data(), static_cast<int>(words.size()));
+    sortdemo_web_announce(words.data(), static_cast<int>(words.size()), 0);
+}
+
+void WebConsole::AnnounceProgress(std::string_view words) {
+    sortdemo_web_announce(words.data(), static_cast<int>(words.size()), 1);
 }
 
 bool WebConsole::OpenToneDevice() { return sortdemo_web_has_audio() != 0; }

@@ -45,8 +45,10 @@ public:
     // A control key typed ends the pause early.
     int PauseMs(int ms) override;
     void SetClockHeld(bool held) override;
-    // The page's screen reader region says them.
+    // The page's screen reader region says them: these at once, the
+    // progress at most every few seconds.
     void Announce(std::string_view words) override;
+    void AnnounceProgress(std::string_view words) override;
     bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;

@@ -12,8 +12,10 @@
 // ('pause', deadline) when it pauses until `deadline` on the page's clock,
 // ('frame', deadline) when it gives the browser a turn to draw; it does the
 // last two only while a sort runs.  Module.onAnnounce, if set, is handed
-// words for the screen readers, and Module.onPaused is told when a sort is
-// paused by its user and when it goes on.
+// words for the screen readers, and whether they are a running sort's
+// progress (which comes at every exchange) rather than words to say at
+// once; Module.onPaused is told when a sort is paused by its user and when
+// it goes on.
 
 mergeInto(LibraryManager.library, {
   $WebHost: {
@@ -229,8 +231,8 @@ mergeInto(LibraryManager.library, {
     WebHost.toneOff();
   },
 
-  sortdemo_web_announce: function(data, size) {
-    if (Module['onAnnounce']) Module['onAnnounce'](UTF8ToString(data, size));
+  sortdemo_web_announce: function(data, size, progress) {
+    if (Module['onAnnounce']) Module['onAnnounce'](UTF8ToString(data, size), progress !== 0);
   },
 
   sortdemo_web_paused: function(paused) {

@@ -70,7 +70,6 @@ void ShowPaused(Demo& demo) {
     ShowCounts(demo);
     WriteLine(con, PausedRow, "Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.");
     WriteLine(con, DelayRow, "Delay per row: " + std::to_string(demo.State.DelayMs) + " ms");
-    con.Announce(PausedWords(demo.State));
 }
 
 void HidePaused(Demo& demo) {
@@ -80,9 +79,15 @@ void HidePaused(Demo& demo) {
 }
 
 void ToggleCounts(Demo& demo) {
-    demo.State.ShowCounts = !demo.State.ShowCounts;
-    if (demo.State.ShowCounts) ShowCounts(demo);
+    DemoState& s = demo.State;
+    s.ShowCounts = !s.ShowCounts;
+    if (s.ShowCounts) ShowCounts(demo);
     else WriteLine(demo.Con, CountsRow, "");
+    const SortCounts& counts = s.Run.At.Counts;
+    demo.Con.Announce(s.ShowCounts ? "Counts shown: pass " + std::to_string(counts.Pass) + ", " +
+                                         std::to_string(counts.Comparisons) + " comparisons, " +
+                                         std::to_string(counts.Exchanges) + " exchanges."
+                                   : "Counts hidden.");
 }
 
 // A row's pause under way (`left` not null) becomes as long as the new
@@ -92,6 +97,7 @@ void ChangeDelay(Demo& demo, Control control, int* left) {
     const int before = s.DelayMs;
     s.DelayMs = static_cast<std::int16_t>(control == Control::Faster ? ShorterDelay(before) : LongerDelay(before));
     if (left) *left = std::max(0, *left + std::max<int>(s.DelayMs, 0) - std::max(before, 0));
+    demo.Con.Announce("Delay per row: " + std::to_string(s.DelayMs) + " ms.");
 }
 
 // A step is one exchange and its chart, drawn at once; its tone sounds.
@@ -134,6 +140,7 @@ bool Pause(Demo& demo, Key key, int* left) {
     // Space or p only pauses; an arrow, n or b pauses and steps at once.
     if (ControlOf(key) == Control::Pause) {
         ShowPaused(demo);
+        con.Announce(PausedWords(demo.State));
         key = con.ReadControlKey();
     }
     for (bool on = false; !on;) {
@@ -151,6 +158,9 @@ bool Pause(Demo& demo, Key key, int* left) {
         }
         if (on) break;
         ShowPaused(demo);
+        // The speed and counts keys have said what they changed.
+        const Control done = ControlOf(key);
+        if (done == Control::StepOn || done == Control::StepBack) con.Announce(PausedWords(demo.State));
         key = con.ReadControlKey();
     }
     HidePaused(demo);
@@ -203,6 +213,12 @@ bool WaitOutPause(Demo& demo, int ms, int tone_hz) {
                 break;
         }
     }
+}
+
+void AnnounceProgress(Demo& demo) {
+    const SortCounts& counts = demo.State.Run.At.Counts;
+    demo.Con.AnnounceProgress("Pass " + std::to_string(counts.Pass) + ", " + std::to_string(counts.Exchanges) +
+                              " exchanges so far.");
 }
 
 void ShowCounts(Demo& demo) {

@@ -44,6 +44,10 @@ int LongerDelay(int ms);
 // row's does not wait at all.
 bool WaitOutPause(Demo& demo, int ms, int tone_hz = 0);
 
+// Tells the console how the running sort stands, the pass and the
+// exchanges so far, for a screen reader to say now and then.
+void AnnounceProgress(Demo& demo);
+
 // The counts line on row 48, when the counts are shown: the pass, the
 // comparisons and the exchanges so far.
 void ShowCounts(Demo& demo);

@@ -19,6 +19,7 @@ bool RunSort(Demo& demo, SortMethod method) {
     if (!DrawBars(demo) && s.Run.Stopped) return false;
     while (const int pair = NextExchange(s.Run, s.Bars)) {
         ShowCounts(demo);
+        AnnounceProgress(demo);
         if (!SwapBars(demo, pair, pair + 1)) {
             if (s.Run.Stopped) return false;
             continue;

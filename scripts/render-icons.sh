@@ -40,7 +40,9 @@ for size in 64 128 256 512; do
 done
 targets+=("web/icons/favicon-32.png icon-32.svg 32"
           "web/icons/icon-192.png icon.svg 192"
-          "web/icons/icon-512.png icon.svg 512")
+          "web/icons/icon-512.png icon.svg 512"
+          "web/icons/icon-maskable-192.png icon-maskable.svg 192"
+          "web/icons/icon-maskable-512.png icon-maskable.svg 512")
 
 mkdir -p "$work/data/icons" "$work/web/icons"
 for target in "${targets[@]}"; do

@@ -1,8 +1,10 @@
 // The page around the demo: an 80x50 xterm.js terminal in the PC's colours,
-// scaled into the 4:3 box that page.css keeps for it, the cursor, the
-// on-screen keys, the hint and the screen readers' text that follow what the
-// program is doing, the keyboard's way out of the screen, and the program's
-// start; the terminal is handed to the program as Module.terminal.
+// scaled into the 4:3 box that page.css keeps for it, the on-screen keys
+// and the hint that follow what the program is doing, and the program's
+// start; the terminal is handed to the program as Module.terminal.  Its
+// parts: the cursor (cursor.js), the keyboard around the screen
+// (keyboard.js), what screen readers are told (reader.js) and the link to
+// the bars (link.js).
 'use strict';
 
 (function () {
@@ -44,8 +46,12 @@
   var pause = document.getElementById('pause');
   var hint = document.getElementById('hint');
   var note = document.getElementById('keyboard-note');
-  var reader = document.getElementById('reader');
-  var about = document.getElementById('about');
+  var reader = window.SortdemoReader(document.getElementById('reader'));
+  var cursor = window.SortdemoCursor(terminal, holder);
+  var link = window.SortdemoLink(document.getElementById('share'));
+  var keyboard = window.SortdemoKeyboard(terminal, {
+    demo: demo, screen: screen, controls: controls, keys: keys, about: document.getElementById('about'),
+  });
   // The terminal's screen and the text box that takes its keys, once it is
   // open (see openTerminal).
   var rows = null;
@@ -63,17 +69,17 @@
     var width = screen.clientWidth - 6;
     var height = screen.clientHeight - 6;
     var dpr = window.devicePixelRatio || 1;
-    var rowHeight = Math.max(1, Math.min(height, width * 3 / 4) / 50);
+    var rowHeight = Math.max(1, Math.min(height, width * 3 / 4) / terminal.rows);
     // Rows big enough to read from afar give up less than a device pixel
     // each to start on one; on a phone's small screen every pixel counts.
     if (rowHeight >= 8) rowHeight = Math.floor(rowHeight * dpr) / dpr;
-    var screenHeight = 50 * rowHeight;
+    var screenHeight = terminal.rows * rowHeight;
     var screenWidth = screenHeight * 4 / 3;
     var left = Math.round((width - screenWidth) / 2 * dpr) / dpr;
-    cell = {width: rows.offsetWidth / 80, height: rows.offsetHeight / 50};
-    var transform = 'translate(' + left + 'px, 0) scale(' + screenWidth / (80 * cell.width) + ', ' +
-      screenHeight / (50 * cell.height) + ')';
-    placeCursor();
+    cell = {width: rows.offsetWidth / terminal.cols, height: rows.offsetHeight / terminal.rows};
+    var transform = 'translate(' + left + 'px, 0) scale(' + screenWidth / rows.offsetWidth + ', ' +
+      screenHeight / rows.offsetHeight + ')';
+    cursor.fitted(cell);
     if (transform !== shownTransform) holder.style.transform = shownTransform = transform;
     // Each fit's length, for the tests and the benchmark; older browsers
     // take no times here.
@@ -96,66 +102,6 @@
     });
   }
 
-  // The cursor: shown when the program shows it (at a key wait), at the
-  // terminal's cursor, as the PC's underline, two scan lines of eight.
-  // While the screen has the keyboard's focus it blinks as the PC's did, on
-  // for 8 frames and off for 8 at 70 frames a second, from each key for 21
-  // blinks (some 5 s), then stays on, so that a page at rest does nothing.
-  // The blink changes only the opacity, which the browser's compositor
-  // animates alone.  It does not blink for those who ask for less motion.
-  var BlinkFrames = [{opacity: 1}, {opacity: 0}];
-  var BlinkTiming = {duration: 16 / 70 * 1000, iterations: 21, easing: 'steps(2, jump-none)'};
-  var lessMotion = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : {matches: false};
-  var cursor = document.createElement('div');
-  cursor.id = 'cursor';
-  holder.appendChild(cursor);
-  var cursorOn = false;       // as the program last set it
-  var cursorShown = false;    // as the page shows it
-  var cursorPlace = '';
-  var cursorSize = '';
-  var blink = null;
-  function placeCursor() {
-    var show = cursorOn && demo.getAttribute('data-state') !== 'loading';
-    if (show !== cursorShown) {
-      cursorShown = show;
-      cursor.classList.toggle('shown', show);
-      blinkAgain();
-    }
-    if (!show) return;
-    var size = cell.width + 'px ' + cell.height / 4 + 'px';
-    if (size !== cursorSize) {
-      cursor.style.width = cell.width + 'px';
-      cursor.style.height = cell.height / 4 + 'px';
-      cursorSize = size;
-    }
-    var buffer = terminal.buffer.active;
-    var place = 'translate(' + buffer.cursorX * cell.width + 'px, ' + (buffer.cursorY + 0.75) * cell.height + 'px)';
-    if (place !== cursorPlace) cursor.style.transform = cursorPlace = place;
-  }
-  // Only a cursor that shows blinks: the browser runs an animation it
-  // starts on one that does not on its main thread.
-  function blinkAgain() {
-    if (!cursorShown || document.activeElement !== input || lessMotion.matches || !cursor.animate) {
-      if (blink) blink.cancel();
-      return;
-    }
-    if (!blink) blink = cursor.animate(BlinkFrames, BlinkTiming);
-    blink.currentTime = 0;
-    blink.play();
-  }
-  if (lessMotion.addEventListener) lessMotion.addEventListener('change', blinkAgain);
-  // Show and hide (DECTCEM), seen before the terminal acts on them.
-  [['h', true], ['l', false]].forEach(function (mode) {
-    terminal.parser.registerCsiHandler({prefix: '?', final: mode[0]}, function (params) {
-      if (params.indexOf(25) >= 0) {
-        cursorOn = mode[1];
-        placeCursor();
-      }
-      return false;
-    });
-  });
-  terminal.onCursorMove(function () { if (cursorOn) placeCursor(); });
-
   // Opens the terminal in its box and gives it the keyboard; the first fit
   // comes before anything is drawn.
   function openTerminal() {
@@ -170,15 +116,13 @@
     } else {
       window.addEventListener('resize', fitSoon);
     }
-    input.addEventListener('focus', blinkAgain);
-    input.addEventListener('blur', blinkAgain);
+    cursor.opened();
     terminal.focus();
   }
 
   // Keys typed before the program has started wait here for it.
   var early = [];
   var earlyInput = terminal.onData(function (text) { early.push(text); });
-  terminal.onData(blinkAgain);
 
   // The on-screen keys type into the terminal as the keyboard does, once
   // the program runs.
@@ -187,44 +131,6 @@
       button.setAttribute('aria-disabled', live ? 'false' : 'true');
     });
   }
-  keys.addEventListener('click', function (event) {
-    var button = event.target.closest('button[data-key]');
-    if (button && button.getAttribute('aria-disabled') !== 'true') terminal.input(button.getAttribute('data-key'));
-  });
-
-  // Tab is a key of the program's; Shift+Tab, or Tab right after Esc (as in
-  // editors that keep Tab), takes the keyboard on to the first key under
-  // the screen that can be seen, from where Tab and Shift+Tab go on as
-  // anywhere else.
-  var EscapeThenTabMs = 2000;
-  var escapeAt = -Infinity;
-  function firstKey() {
-    var buttons = controls.querySelectorAll('button');
-    for (var i = 0; i < buttons.length; ++i) {
-      if (buttons[i].getClientRects().length && getComputedStyle(buttons[i]).visibility === 'visible') return buttons[i];
-    }
-    return null;
-  }
-  terminal.attachCustomKeyEventHandler(function (event) {
-    if (event.type !== 'keydown' || /^(Shift|Control|Alt|Meta)$/.test(event.key)) return true;
-    demo.classList.add('keyboard');
-    var plain = !event.ctrlKey && !event.altKey && !event.metaKey;
-    var leave = event.key === 'Tab' && plain && (event.shiftKey || event.timeStamp - escapeAt < EscapeThenTabMs);
-    escapeAt = event.key === 'Escape' && plain ? event.timeStamp : -Infinity;
-    if (!leave) return true;
-    var key = firstKey();
-    if (!key) return true;
-    event.preventDefault();
-    key.focus();
-    return false;
-  });
-
-  // A click or tap beside the screen (on a key, say) leaves the keyboard's
-  // focus where it is; the text about the demo can still be selected.
-  document.addEventListener('mousedown', function (event) {
-    if (!screen.contains(event.target) && !about.contains(event.target)) event.preventDefault();
-  });
-
   // What the program is doing, from the way it waits: a pause or a turn to
   // draw is part of a sort; a wait for a key is at the prompt on the
   // cursor's row (the fixed texts of the program's screens), or at the end.
@@ -239,6 +145,10 @@
   var ended = false;
   var waits = 0;
   var readScreen = '';
+  // What a prompt is to say before the screen's words: new bars drawn,
+  // which the menu's words do not show.
+  var news = '';
+  var barsThisRun = 0;
 
   function showHint(name) {
     hint.querySelectorAll('p').forEach(function (p) {
@@ -257,12 +167,12 @@
       var paused = state === 'paused';
       pause.textContent = paused ? 'Go on' : 'Pause';
       pause.setAttribute('aria-label', paused ? 'Go on with the sort (Space)' : 'Pause the sort (Space)');
-      if (state === 'running') say(['The sort is running. Esc stops it.']);
+      if (state === 'running') reader.say(['The sort is running. Esc stops it.']);
       // A key that had the keyboard's focus and is no longer shown (a
       // sort's key once the sort is over) hands it to the first one shown.
       var active = document.activeElement;
       if (active && keys.contains(active) && !active.getClientRects().length) {
-        var key = firstKey();
+        var key = keyboard.firstKey();
         if (key) key.focus();
       }
     }
@@ -270,32 +180,17 @@
     var name = prompt || (state === 'running' ? 'The sort is running; Esc stops it'
       : state === 'paused' ? 'The sort is paused; Space goes on' : 'The demo');
     if (input && input.getAttribute('aria-label') !== name) input.setAttribute('aria-label', name);
-    placeCursor();
+    cursor.allow(state !== 'loading');
   }
 
-  // The screen's text for screen readers: its rows without the bars, the
-  // frame of the title box or blanks.
-  function say(lines) {
-    reader.textContent = '';
-    lines.forEach(function (line) {
-      var p = document.createElement('p');
-      p.textContent = line;
-      reader.appendChild(p);
-    });
-  }
-  var frameGlyphs = /[\u2550-\u256c\u2591]+/g;
   function screenLines() {
     var buffer = terminal.buffer.active;
     var lines = [];
-    for (var y = 0; y < 50; ++y) {
+    for (var y = 0; y < terminal.rows; ++y) {
       var line = buffer.getLine(buffer.viewportY + y);
       lines.push(line ? line.translateToString(true) : '');
     }
     return lines;
-  }
-  function readable(line) {
-    if (/^\u263b+ *$/.test(line)) return '';
-    return line.replace(frameGlyphs, ' ').replace(/ +/g, ' ').trim();
   }
 
   function atKeyWait() {
@@ -309,13 +204,18 @@
     else if (prompt.indexOf('(Y/N)') >= 0) next = 'sound';
     else if (prompt.indexOf('Enter Delay') >= 0) next = 'delay';
     var changed = next !== state;
-    setState(next, readable(prompt.slice(0, buffer.cursorX)));
-    // Read out again when the prompt or the rest of the screen changes, not
-    // for the echo of each key typed at the same prompt.
+    // The program started again: its first menu is read whole.
+    if (state === 'ended' && next !== 'ended') reader.forget();
+    setState(next, reader.readable(prompt.slice(0, buffer.cursorX)));
+    // Read out again when the prompt or the rest of the screen changes, or
+    // there is news, not for the echo of each key typed at the same prompt.
     var rest = lines.filter(function (_, y) { return y !== row; }).join('\n');
-    if (changed || rest !== readScreen) {
+    if (changed || rest !== readScreen || news) {
       readScreen = rest;
-      say(lines.map(readable).filter(Boolean));
+      reader.prompt(lines, row, buffer.cursorX, news);
+      news = '';
+    } else {
+      reader.hear(lines, row, buffer.cursorX);
     }
   }
 
@@ -339,9 +239,9 @@
     setKeysLive(false);
     hint.querySelector('[data-hint="problem"]').textContent = text;
     setState('problem', text);
-    say([text]);
+    reader.say([text]);
     var indent = '       ';
-    terminal.write('\x1b[2J\x1b[H' + wrap(text, 80 - 2 * indent.length).map(function (line) {
+    terminal.write('\x1b[2J\x1b[H' + wrap(text, terminal.cols - 2 * indent.length).map(function (line) {
       return indent + line;
     }).join('\r\n'));
   }
@@ -397,37 +297,12 @@
     });
   }
 
-  // The bars the address asks for: ?seed=N (0 to 4294967295), as --seed N,
-  // and &set=K (1 to 100000) for the Kth set of it, as 9 draws them.  An
-  // address that asks wrongly gets random bars and says why.
-  var share = document.getElementById('share');
-  var barsLink = document.getElementById('bars-link');
-  var shareNote = document.getElementById('share-note');
-  function pageBars() {
-    var params = new URLSearchParams(location.search);
-    var seed = params.get('seed');
-    var set = params.get('set');
-    if (seed === null) return undefined;
-    if (!/^\d{1,10}$/.test(seed) || +seed > 4294967295) {
-      shareNote.textContent = 'The address\'s seed is not a whole number from 0 to 4294967295: these bars are random.';
-      return undefined;
-    }
-    if (set !== null && (!/^\d{1,6}$/.test(set) || +set < 1 || +set > 100000)) {
-      shareNote.textContent = 'The address\'s set is not a whole number from 1 to 100000: these are its seed\'s first bars.';
-      set = null;
-    }
-    return {seed: +seed, set: set === null ? 1 : +set};
-  }
-
   window.Module = {
     terminal: terminal,
-    pageBars: pageBars(),
+    pageBars: link.asked,
     onBars: function (seed, set) {
-      var url = new URL(location.href);
-      url.search = '?seed=' + seed + (set > 1 ? '&set=' + set : '');
-      url.hash = '';
-      barsLink.href = url.href;
-      share.classList.add('ready');
+      link.drawn(seed, set);
+      if (barsThisRun++) news = 'New bars are drawn.';
     },
     locateFile: address,
     takeEarlyInput: function () {
@@ -455,12 +330,14 @@
     },
     onEnded: function (isEnded) {
       ended = isEnded;
+      if (!isEnded) barsThisRun = 0;
     },
     onPaused: function (isPaused) {
       setState(isPaused ? 'paused' : 'running');
     },
-    onAnnounce: function (words) {
-      say([words]);
+    // A sort's progress is said now and then, and only while it runs.
+    onAnnounce: function (words, progress) {
+      if (!progress || state === 'running') reader.program(words, progress);
     },
     onAbort: function (what) {
       if (served) showProblem('The demo stopped: ' + what);

@@ -1,15 +1,18 @@
 // The page by keyboard and for assistive technology: Tab stays the
-// program's, Shift+Tab or Esc then Tab leaves the screen for the keys in
-// every state of the program, the keys follow in the order they show with
-// their focus shown, the way out is said, the text box is named for its
-// prompt and every key for its label, axe finds nothing, and the keys are
-// dead until the program runs.  Firefox has no accessibility tree to read:
-// there the names are read from the page itself.
+// program's, the browser keeps its own keys, Shift+Tab or Esc then Tab
+// leaves the screen for the keys in every state of the program, the keys
+// follow in the order they show with their focus shown (the screen's too),
+// Esc on a key does what it does on the screen, no key sends a keyboard
+// user past the completion prompt, the way out is said, the text box is
+// named for its prompt and every key for its label, axe finds nothing, and
+// the keys are dead until the program runs.  Firefox has no accessibility
+// tree to read: there the names are read from the page itself.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, waitForMenu, tabHoldingBack, useSiteAndBrowser, browserName} = require('./web_page.js');
+const {screens, openDemo, waitForMenu, tabHoldingBack, useSiteAndBrowser, browserName, shortSortSeed,
+  axeViolations} = require('./web_page.js');
 
 // The element with the keyboard's focus: the terminal's text box, a key by
 // its label, or another.
@@ -29,10 +32,39 @@ function visibleKeys(page) {
     .map((b) => `key ${b.textContent}`));
 }
 
+// Presses `key` with the modifier or modifiers held.
 async function press(page, key, modifier) {
-  if (modifier) await page.keyboard.down(modifier);
+  const modifiers = [].concat(modifier || []);
+  for (const m of modifiers) await page.keyboard.down(m);
   await page.keyboard.press(key);
-  if (modifier) await page.keyboard.up(modifier);
+  for (const m of modifiers.reverse()) await page.keyboard.up(m);
+}
+
+// Records, for every key pressed from now on, whether the page kept it from
+// the browser, once its handlers have run (the terminal's stop it on its
+// way).
+function recordKeys(page) {
+  return page.evaluate(() => {
+    window.keysSeen = [];
+    for (const type of ['keydown', 'keypress']) {
+      window.addEventListener(type, (e) => setTimeout(() => window.keysSeen.push({
+        type, key: e.key, ctrl: e.ctrlKey, alt: e.altKey, meta: e.metaKey, prevented: e.defaultPrevented})), true);
+    }
+  });
+}
+
+// The WCAG contrast of two CSS colours, rgb() or rgba() with no
+// transparency.
+function contrast(a, b) {
+  const luminance = (css) => {
+    const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => {
+      const c = v / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
 }
 
 // The ways out of the screen.
@@ -54,15 +86,6 @@ const states = {
   running: {to: (demo) => demo.type('1\r'), back: (demo) => demo.page.keyboard.press('Escape')},
   ended: {to: (demo) => demo.type('0\r'), back: (demo) => demo.type('\r')},
 };
-
-async function axeViolations(page) {
-  await page.addScriptTag({path: require.resolve('axe-core/axe.min.js')});
-  return page.evaluate(async () => {
-    // Also the check that each name holds its visible label.
-    const result = await axe.run(document, {rules: {'label-content-name-mismatch': {enabled: true}}});
-    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-  });
-}
 
 describe('the web page by keyboard and for assistive technology', () => {
   const env = useSiteAndBrowser();
@@ -114,10 +137,23 @@ describe('the web page by keyboard and for assistive technology', () => {
   it('goes on through the keys in the order they show, each with its focus shown, and they type', async () => {
     const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
-    const screenBorder = () => demo.page.evaluate(() => getComputedStyle(document.getElementById('screen')).borderTopColor);
-    const withFocus = await screenBorder();
+    // The screen's ring: 2 px at least, and 3:1 against the colours beside
+    // it, the page's outside and the screen's frame inside (or the page's
+    // again, in the gap between them).
+    const screenRing = () => demo.page.evaluate(() => {
+      const style = getComputedStyle(document.getElementById('screen'));
+      return {style: style.outlineStyle, width: parseFloat(style.outlineWidth), colour: style.outlineColor,
+        offset: parseFloat(style.outlineOffset), border: style.borderTopColor,
+        page: getComputedStyle(document.body).backgroundColor};
+    });
+    const ring = await screenRing();
+    assert.ok(ring.style === 'solid' && ring.width >= 2, JSON.stringify(ring));
+    const inside = ring.offset > 0 ? ring.page : ring.border;
+    for (const beside of [ring.page, inside]) {
+      assert.ok(contrast(ring.colour, beside) >= 3, `the ring ${ring.colour} against ${beside}: ${contrast(ring.colour, beside)}`);
+    }
     await press(demo.page, 'Tab', 'Shift');
-    assert.notEqual(await screenBorder(), withFocus, 'the screen shows whether it has the keyboard');
+    assert.equal((await screenRing()).style, 'none', 'no ring once the screen has lost the keyboard');
     // A key pressed by keyboard types into the program and keeps the focus.
     await demo.page.focus('#keys button[data-key="7"]');
     await press(demo.page, 'Enter');
@@ -156,7 +192,9 @@ describe('the web page by keyboard and for assistive technology', () => {
         screen: text(document.getElementById('screen').getAttribute('aria-describedby')),
       };
     });
-    assert.match(note.note, /Tab types a blank/);
+    // Which keys the screen takes, and which it leaves to the browser.
+    assert.match(note.note, /The screen takes typing, Enter, Backspace, Esc, the arrows, Ctrl\+D and Tab, which types a blank/);
+    assert.match(note.note, /other keys with Ctrl, Alt or Meta, and F1 to F12, are the browser's/);
     assert.match(note.note, /Shift\+Tab, or Esc then Tab, goes on to the keys/);
     assert.ok(note.shown, 'on a page without a touch screen, shown');
     assert.equal(note.box, note.note);
@@ -183,6 +221,16 @@ describe('the web page by keyboard and for assistive technology', () => {
     }
     await demo.type('\r');
     await demo.waitForState('menu');
+    if (browserName === 'chromium') {
+      // The keys in the accessibility tree, by their names.
+      const names = [];
+      const walk = (node) => {
+        if (node.role === 'button') names.push(node.name);
+        (node.children || []).forEach(walk);
+      };
+      walk(await demo.page.accessibility.snapshot());
+      for (const key of ['1', '0', '⌫ Backspace', 'Clear the line (Esc)', 'Enter']) assert.ok(names.includes(key), key);
+    }
 
     // Every key's name begins with what it shows, at every prompt.
     for (const keys of ['', '10\r', '5\r8\r']) {
@@ -194,24 +242,134 @@ describe('the web page by keyboard and for assistive technology', () => {
     assert.deepEqual(demo.problems, []);
   });
 
-  it('leaves nothing for axe to find at the menu, at a prompt, in a sort or at the end', async () => {
+  it('leaves nothing for axe to find at any screen of the program', async () => {
     const demo = await openDemo(env.browser, env.site.url);
     await demo.waitForRow(16, screens.prompt);
     const steps = [
       ['menu', async () => {}],
-      ['sound', () => demo.type('8\r')],
-      ['running', () => demo.type('n\r10\r5\r1\r')],
-      ['ended', async () => {
+      ['delay', () => demo.type('10\r')],
+      ['sound', () => demo.type('5\r8\r')],
+      ['running', () => demo.type('n\r1\r')],
+      ['paused', () => demo.type(' ')],
+      ['done', async () => {
         await demo.page.keyboard.press('Escape');
         await demo.waitForState('menu');
-        await demo.type('0\r');
+        await demo.type('10\r0\r1\r');
       }],
+      ['ended', () => demo.type('\r0\r')],
     ];
     for (const [state, step] of steps) {
       await step();
       await demo.waitForState(state);
-      assert.deepEqual(await axeViolations(demo.page), [], state);
+      // The completion prompt is in the colour the chart left set, that of
+      // its last bar, as on the PC, which may be a dark one; the hint under
+      // the keys says the same in colours anyone can read.
+      const exclude = state === 'done' ? ['#terminal .xterm-rows > div:nth-child(47)'] : [];
+      assert.deepEqual(await axeViolations(demo.page, exclude), [], state);
     }
+  });
+
+  it('leaves the browser its keys with Ctrl, Alt or Meta and F1 to F12, and takes the demo\'s', async () => {
+    const demo = await openDemo(env.browser, env.site.url);
+    await demo.waitForRow(16, screens.prompt);
+    await recordKeys(demo.page);
+    // Those that would reach the address bar, reload, find, zoom or open
+    // the browser's tools; the headless browsers act on none of them but F6,
+    // which in Firefox takes the keyboard out of the page, so it comes last
+    // and the screen is given the keyboard again.
+    const browsers = [
+      ['l', 'Control'], ['r', 'Control'], ['d', 'Alt'], ['F5'], ['F1'], ['F12'], ['f', 'Control'],
+      ['=', 'Control'], ['I', ['Control', 'Shift']], ['l', 'Meta'], ['1', 'Alt'], ['ArrowRight', 'Control'], ['F6'],
+    ];
+    for (const [key, modifier] of browsers) await press(demo.page, key, modifier);
+    await demo.page.evaluate(() => Module.terminal.focus());
+    const ours = [['Tab'], ['Escape'], ['ArrowRight'], ['ArrowLeft'], ['Backspace'], ['x'], ['5']];
+    for (const [key] of ours) await press(demo.page, key);
+    await demo.page.waitForFunction((n) => window.keysSeen.filter((k) => k.type === 'keydown' &&
+      !/^(Control|Alt|Meta|Shift)$/.test(k.key)).length >= n, {}, browsers.length + ours.length);
+    const seen = await demo.page.evaluate(() => window.keysSeen.filter((k) => !/^(Control|Alt|Meta|Shift)$/.test(k.key)));
+    const downs = seen.filter((k) => k.type === 'keydown');
+    assert.deepEqual(downs.map((k) => k.key), [...browsers, ...ours].map(([key]) => key));
+    for (const k of downs.slice(0, browsers.length)) assert.equal(k.prevented, false, `${JSON.stringify(k)} reaches the browser`);
+    for (const k of seen.filter((k) => k.type === 'keypress' && (k.ctrl || k.alt || k.meta))) {
+      assert.equal(k.prevented, false, `${JSON.stringify(k)} reaches the browser`);
+    }
+    // The demo's own keys it keeps, on their way down or as the character
+    // they type.
+    for (const [key] of ours) {
+      assert.ok(seen.some((k) => k.key === key && k.prevented), `${key} is the screen's: ${JSON.stringify(seen)}`);
+    }
+    // Alt+D and the rest typed nothing; the screen's keys did their work
+    // (Tab a blank, Esc cleared it, x and 5 typed) and it kept the keyboard.
+    await demo.waitForRow(16, `${screens.prompt} x5`);
+    assert.equal(await focused(demo.page), 'screen');
+    assert.deepEqual(demo.problems, []);
+  });
+
+  it('takes Esc on a focused key as the screen does: it clears the line, and stops a sort running or paused', async () => {
+    const demo = await openDemo(env.browser, env.site.url);
+    await demo.waitForRow(16, screens.prompt);
+    await demo.type('10\r5\r12');
+    await demo.waitForRow(16, `${screens.prompt} 12`);
+    await demo.page.focus('#keys button[data-key="7"]');
+    await press(demo.page, 'Escape');
+    await demo.waitForRow(16, screens.prompt);
+    assert.equal(await focused(demo.page), 'key 7', 'the key keeps the keyboard');
+    for (const paused of [false, true]) {
+      await demo.page.evaluate(() => Module.terminal.focus());
+      await demo.type('1\r');
+      await demo.waitForState('running');
+      await press(demo.page, 'Tab', 'Shift');
+      assert.equal(await focused(demo.page), 'key Pause');
+      if (paused) {
+        await press(demo.page, ' ');
+        await demo.waitForState('paused');
+        await press(demo.page, 'Tab');
+        assert.equal(await focused(demo.page), 'key Step');
+      }
+      await press(demo.page, 'Escape');
+      const menu = await demo.waitForRow(16, screens.prompt);
+      assert.equal(menu[7], '       1) Bubble Sort         0.00000', 'stopped, so not timed');
+    }
+    assert.deepEqual(demo.problems, []);
+  });
+
+  it('moves the keyboard from the on-screen Enter that starts a sort to its Pause, and shows the completion prompt', async () => {
+    const demo = await openDemo(env.browser, `${env.site.url}?seed=${shortSortSeed}`);
+    await demo.waitForRow(16, screens.prompt);
+    await demo.type('10\r1\r');
+    await demo.waitForRow(14, '       10) Set Delay Value (Setting = 1 ms)');
+    // 1 and Enter on the keys, pressed by keyboard.
+    await demo.page.focus('#keys button[data-key="1"]');
+    await press(demo.page, 'Enter');
+    await demo.waitForRow(16, `${screens.prompt} 1`);
+    await demo.page.focus('#enter');
+    await press(demo.page, 'Enter');
+    await demo.waitForState('running');
+    assert.equal(await focused(demo.page), 'key Pause');
+    assert.deepEqual(await visibleKeys(demo.page),
+      ['Pause', 'Step', 'Back', 'Faster', 'Slower', 'Counts', 'Stop'].map((k) => `key ${k}`));
+    // Space pauses; Faster, three keys on, makes it delay 0; Go on ends it.
+    await press(demo.page, ' ');
+    await demo.waitForState('paused');
+    for (let i = 0; i < 3; ++i) await press(demo.page, 'Tab');
+    assert.equal(await focused(demo.page), 'key Faster');
+    await press(demo.page, ' ');
+    await demo.waitForRow(50, 'Delay per row: 0 ms');
+    for (let i = 0; i < 3; ++i) await press(demo.page, 'Tab', 'Shift');
+    assert.equal(await focused(demo.page), 'key Go on');
+    await press(demo.page, ' ');
+    await demo.waitForRow(47, screens.done, 20000);
+    await demo.waitForState('done');
+    // The keyboard is on a key that cannot pass over the prompt, and the
+    // prompt stays however often that key is pressed.
+    const key = await focused(demo.page);
+    assert.ok(key.startsWith('key') && key !== 'key Enter', key);
+    for (let i = 0; i < 3; ++i) await press(demo.page, ' ');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.ok((await demo.rows())[46].startsWith(screens.done));
+    assert.equal((await demo.around()).state, 'done');
+    assert.deepEqual(demo.problems, []);
   });
 
   it('shows the keys unavailable until the program runs, and a tap on one then types nothing', async () => {

@@ -1,12 +1,15 @@
 // The page's layout: the screen in the PC's 4:3 shape, its rows on whole
-// device pixels, the page reflowed to every view without a sideways scroll,
-// nothing moved when the program starts, a fit that is one short step at
-// load and at every resize, and no listener added by clicking about.
+// device pixels, the page reflowed to every view without a sideways scroll
+// and with nothing for axe to find, the screen whole in the view at 400 %
+// zoom with the keys scrolling the page, the same room for the keys in a
+// sort, nothing moved when the program starts, a fit that is one short step
+// at load and at every resize, and no listener added by clicking about.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, waitForMenu, tabHoldingBack, outputPath, useSiteAndBrowser, browserName, launchBrowser} = require('./web_page.js');
+const {screens, openDemo, waitForMenu, tabHoldingBack, outputPath, useSiteAndBrowser, browserName, launchBrowser,
+  axeViolations} = require('./web_page.js');
 
 function settled(page) {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -14,9 +17,10 @@ function settled(page) {
 
 // The views the page is seen in: a desktop's screens, a phone upright and
 // sideways, a small phone sideways, a small phone's width with scroll bars
-// that take room, and 1280x1024 at 400 % zoom (WCAG's reflow at 320 CSS px).
-// Those marked short are too low for the screen and the keys together; the
-// page scrolls there, downwards only.
+// that take room, and 1280x1024 and 1366x768 at 400 % zoom (WCAG's reflow
+// at 320 CSS px).  Those marked short are too low for the screen and the
+// keys together: the screen takes the first view, and the page scrolls to
+// the keys, downwards only.
 const views = [
   {name: '1920x1080', width: 1920, height: 1080},
   {name: '1366x768', width: 1366, height: 768},
@@ -26,7 +30,9 @@ const views = [
   {name: '568x320', width: 568, height: 320, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
   {name: '360x640-scrollbars', width: 360, height: 640, scrollBars: true},
   {name: '320x256@4', width: 320, height: 256, deviceScaleFactor: 4, short: true},
+  {name: '341x192@4', width: 341, height: 192, deviceScaleFactor: 4, short: true},
 ];
+const zoomed = views.filter((view) => view.name.endsWith('@4'));
 
 // Where everything a visitor sees lies, in CSS px, and the view's size less
 // any scroll bar.
@@ -39,6 +45,7 @@ function measure(page) {
     const hint = document.getElementById('hint');
     return {
       view: [document.documentElement.clientWidth, innerHeight],
+      keysHeight: document.getElementById('keys').getBoundingClientRect().height,
       scrollWidth: document.documentElement.scrollWidth,
       title: rect(document.querySelector('h1')),
       screen: rect(document.getElementById('screen')),
@@ -94,8 +101,10 @@ describe('the layout of the web page', () => {
           assert.ok(key.bottom <= at.hint.top, `${name}: key ${key.key} above the hint`);
         }
         assert.ok(!at.hint.cut && at.hint.shown.bottom <= at.hint.bottom + 0.5, `${name}: the hint cut`);
+        // The screen in the first view, whole; where there is room, the
+        // title, keys and hint too.
+        assert.ok(at.screen.top >= 0 && at.screen.bottom <= height + 0.5, what);
         if (!short) {
-          // Title, screen, keys and hint all in the first view.
           for (const block of [at.title, at.screen, ...at.keys, at.hint]) assert.ok(block.bottom <= height + 0.5, what);
           // The screen as large as the view allows: within a row of the
           // width or of the height left free.
@@ -104,6 +113,15 @@ describe('the layout of the web page', () => {
         }
         // Where the page scrolls, all of it.
         await demo.screenshot(outputPath(`web-${name}.png`), {fullPage: Boolean(short)});
+        assert.deepEqual(await axeViolations(demo.page), [], name);
+        // A sort's keys in the room the line's had, so that the screen keeps
+        // its size.
+        await demo.type('10\r5\r1\r');
+        await demo.waitForState('running');
+        await settled(demo.page);
+        const sorting = await measure(demo.page);
+        assert.equal(sorting.keysHeight, at.keysHeight, `${name}: the keys' room in a sort`);
+        assert.deepEqual(sorting.rows, at.rows, `${name}: the screen in a sort`);
         assert.deepEqual(demo.problems, []);
         await demo.page.close();
         if (scrollBars) {
@@ -113,6 +131,47 @@ describe('the layout of the web page', () => {
       }
     } finally {
       if (scrollBarBrowser) await scrollBarBrowser.close();
+    }
+  });
+
+  it('at 400 % zoom shows the whole screen first, and the keys scroll the page, not the program', async () => {
+    for (const {name, short, ...viewport} of zoomed) {
+      const demo = await openDemo(env.browser, env.site.url, viewport);
+      await demo.waitForRow(16, screens.prompt);
+      await settled(demo.page);
+      const place = () => demo.page.evaluate(() => {
+        const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+        return {top: r.top, bottom: r.bottom, view: innerHeight, scrolled: scrollY,
+          focus: document.activeElement.textContent};
+      });
+      const whole = (at) => at.top >= 0 && at.bottom <= at.view + 0.5;
+      let at = await place();
+      assert.ok(whole(at) && at.scrolled === 0, `${name}: ${JSON.stringify(at)}`);
+      // On to the keys (which the browser may scroll to).
+      await demo.page.keyboard.down('Shift');
+      await demo.page.keyboard.press('Tab');
+      await demo.page.keyboard.up('Shift');
+      assert.equal((await place()).focus, '1');
+      // The keys that scroll a page scroll this one down to the keys and back
+      // to the whole screen (Chromium in steps, for a while), and the
+      // program takes none of them.
+      const down = (a) => a.scrolled > 0;
+      const top = (a) => a.scrolled === 0 && whole(a);
+      for (const [key, test] of [['End', down], ['Home', top], ['PageDown', down], ['PageUp', top],
+        ['ArrowDown', down], ['ArrowUp', top]]) {
+        await demo.page.keyboard.press(key);
+        // Until the scroll has come to rest where it goes.
+        const until = Date.now() + 5000;
+        for (let last = null; Date.now() < until; last = at) {
+          await settled(demo.page);
+          at = await place();
+          if (test(at) && last && last.scrolled === at.scrolled) break;
+        }
+        assert.ok(test(at) && at.focus === '1', `${name}, ${key}: ${JSON.stringify(at)}`);
+      }
+      assert.equal((await demo.rows())[15], screens.prompt, `${name}: nothing typed`);
+      assert.deepEqual(demo.problems, []);
+      await demo.page.close();
     }
   });
 

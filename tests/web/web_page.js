@@ -406,6 +406,18 @@ function inversions(bars) {
   return count;
 }
 
+// What axe-core finds wrong with the page as it stands, but in the elements
+// `exclude` selects: a line for each rule broken, with where.  The names
+// are checked to hold their visible labels too.
+async function axeViolations(page, exclude = []) {
+  await page.addScriptTag({path: require.resolve('axe-core/axe.min.js')});
+  return page.evaluate(async (excluded) => {
+    const context = excluded.length ? {include: [document], exclude: excluded.map((selector) => [selector])} : document;
+    const result = await axe.run(context, {rules: {'label-content-name-mismatch': {enabled: true}}});
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  }, exclude);
+}
+
 // A seed whose first set sorts in few exchanges (220), as the end-to-end
 // tests' KnownSeed: a whole sort with its tones takes seconds, not half a
 // minute.
@@ -413,5 +425,5 @@ const shortSortSeed = 29783051;
 
 module.exports = {
   repo, screens, menuRows, serveSite, launchBrowser, openDemo, waitForMenu, tabHoldingBack, outputPath, siteDir, useSiteAndBrowser,
-  browserName, shortSortSeed, inversions, performanceCounters,
+  browserName, shortSortSeed, inversions, performanceCounters, axeViolations,
 };

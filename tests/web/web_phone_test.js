@@ -1,12 +1,13 @@
 // The page on a phone: the whole screen inside the view held upright or
 // sideways, with the soft keyboard open or not; on-screen keys big enough to
 // tap that do everything the keyboard does, named for screen readers, the
-// Esc key and the hint saying what they do at that moment.
+// Esc key and the hint saying what they do at that moment; the screen's
+// focus ring and the keyboard note once a keyboard is used.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {describe, it} = require('node:test');
-const {screens, openDemo, outputPath, useSiteAndBrowser} = require('./web_page.js');
+const {screens, openDemo, outputPath, useSiteAndBrowser, browserName} = require('./web_page.js');
 
 const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 
@@ -63,6 +64,16 @@ describe('the web page on a phone', () => {
     const lineKeys = [...digits, '⌫', 'Clear', 'Enter'];
     let around = await demo.waitForState('menu');
     assert.deepEqual(around.keys, lineKeys);
+    // What only a keyboard needs waits for one on a touch screen: the
+    // screen's focus ring and the note on the keys it takes.  Firefox here
+    // has a mouse's pointer, touch or not.
+    const forKeyboard = () => demo.page.evaluate(() => ({
+      ring: getComputedStyle(document.getElementById('screen')).outlineStyle,
+      note: document.getElementById('keyboard-note').getClientRects().length > 0,
+    }));
+    const touch = await demo.page.evaluate(() => matchMedia('(pointer: coarse)').matches);
+    assert.equal(touch, browserName === 'chromium');
+    assert.deepEqual(await forKeyboard(), touch ? {ring: 'none', note: false} : {ring: 'solid', note: true});
     assert.deepEqual(around.escape, ['Clear', 'Clear the line (Esc)']);
     assert.match(around.hint, /menu number/);
 
@@ -118,6 +129,7 @@ describe('the web page on a phone', () => {
     assert.ok(await demo.page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')));
     await demo.type('9');
     await demo.waitForRow(16, screens.prompt + ' 9');
+    assert.deepEqual(await forKeyboard(), {ring: 'solid', note: true});
     assert.deepEqual(demo.problems, []);
   });
 });

@@ -1,6 +1,6 @@
 // The page and its screens: the first menu row for row, the page around the
-// terminal, the editing keys, the exit screen with the way back in, what a
-// screen reader is given to read, and the page opened as a file.
+// terminal, the editing keys, the exit screen with the way back in, and the
+// page opened as a file (what screen readers hear is web_reader_test.js's).
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -106,7 +106,7 @@ describe('the web page', () => {
     await demo.waitForRow(16, screens.prompt);
     await demo.type('9');
     await demo.page.keyboard.press('ArrowUp');
-    await demo.page.keyboard.press('F5');
+    await demo.page.keyboard.press('PageDown');
     await demo.page.keyboard.press('Backspace');
     await demo.type('123');
     await demo.page.keyboard.press('Escape');
@@ -193,49 +193,6 @@ describe('the web page', () => {
     assert.equal(rows[7], screens.farewell);
     await demo.type('\r');
     await demo.waitForRow(16, screens.prompt);
-    assert.deepEqual(demo.problems, []);
-  });
-
-  it('gives screen readers the words of each screen: the menu, the running sort, the prompt and the time', async () => {
-    const demo = await openDemo(env.browser, env.site.url);
-    await demo.waitForRow(16, screens.prompt);
-    // The menu's rows as words, without the title box's frame.
-    const menuWords = (bubble, delay) => [
-      'ZELKOR Sort Demo Program', 'Shareware demo code to demonstrate Bubble sort routine.',
-      'Sort Method: Sort Time (Seconds):', `1) Bubble Sort ${bubble}`, '2) Brute Force Bubble 0.00000',
-      'Options:', '8) Enable Sound = FALSE', '9) Reinitialize Sort Array', `10) Set Delay Value (Setting = ${delay} ms)`,
-      'Choose a sorting routine, Enter 0 to Quit:',
-    ];
-    await demo.type('10\r2\r');
-    await demo.waitForRow(14, '       10) Set Delay Value (Setting = 2 ms)');
-    assert.deepEqual((await demo.waitForState('menu')).reader, menuWords('0.00000', 2));
-    if (browserName === 'chromium') {
-      // What the browser gives assistive technology: the same words, and
-      // the keys by their names.
-      const names = [];
-      const walk = (node) => {
-        if (node.name) names.push(node.name);
-        (node.children || []).forEach(walk);
-      };
-      walk(await demo.page.accessibility.snapshot());
-      for (const words of menuWords('0.00000', 2)) assert.ok(names.includes(words), `"${words}" in ${names.join(' | ')}`);
-      for (const key of ['1', '0', '⌫ Backspace', 'Clear the line (Esc)', 'Enter']) assert.ok(names.includes(key), key);
-    }
-
-    await demo.type('1\r');
-    assert.deepEqual((await demo.waitForState('running')).reader, ['The sort is running. Esc stops it.']);
-    await demo.page.keyboard.press('Escape');
-    assert.deepEqual((await demo.waitForState('menu')).reader, menuWords('0.00000', 2));
-
-    await demo.type('10\r0\r');
-    await demo.waitForRow(14, '       10) Set Delay Value (Setting = 0 ms)');
-    await demo.type('1\r');
-    assert.deepEqual((await demo.waitForState('done')).reader, [screens.done]);
-    await demo.type('\r');
-    const rows = await demo.waitForRow(16, screens.prompt);
-    const time = rows[7].slice(30);
-    assert.match(time, /^\d\.\d{5}$/);
-    assert.deepEqual((await demo.waitForState('menu')).reader, menuWords(time, 0));
     assert.deepEqual(demo.problems, []);
   });
 
