@@ -141,8 +141,10 @@ void FullScreen::Take(const StepHook& on_step) {
 void FullScreen::Leave(Clock::duration drain) {
     taken_ = false;
     if (steps_.Empty()) return;
-    input_.DrainAnswers(waiter_, Clock::now() + drain);
+    // An ending signal, the one that asked to leave or one meanwhile, cuts
+    // neither the drain short nor the give-back.
     const Waiter::GivingBack giving_back(waiter_);
+    input_.DrainAnswers(waiter_, Clock::now() + drain);
     steps_.Leave();
 }
 
