@@ -48,6 +48,8 @@ const char* Name(Event e) {
         case Event::HangUpUnderNohup: return "HangUpUnderNohup";
         case Event::ResizeTooSmallAndBack: return "ResizeTooSmallAndBack";
         case Event::StopAndContinue: return "StopAndContinue";
+        case Event::TtinAndContinue: return "TtinAndContinue";
+        case Event::TtouAndContinue: return "TtouAndContinue";
         case Event::SoundServerStopped: return "SoundServerStopped";
     }
     return "?";
@@ -62,6 +64,16 @@ namespace {
 bool Ends(Event e) {
     return e == Event::CtrlC || e == Event::Sigterm || e == Event::Sighup || e == Event::HangUp ||
            e == Event::HangUpUnderNohup;
+}
+
+// The stop signal an event sends, or 0.
+int StopSignal(Event e) {
+    switch (e) {
+        case Event::StopAndContinue: return SIGTSTP;
+        case Event::TtinAndContinue: return SIGTTIN;
+        case Event::TtouAndContinue: return SIGTTOU;
+        default: return 0;
+    }
 }
 
 // How the program must end after an ending event: by the signal, or as at
@@ -133,7 +145,7 @@ private:
         // moment, and leaving waits a moment for the answer it owes.
         if (cell_.state == State::Probe) emulation.answers = false;
         options.keepRawLog = cell_.state == State::Probe;
-        options.jobControl = cell_.event == Event::StopAndContinue;
+        options.jobControl = StopSignal(cell_.event) != 0;
         if (cell_.event == Event::HangUpUnderNohup) options.ignoredSignals = {SIGHUP};
         if (cell_.event == Event::SoundServerStopped) {
             server_ = std::make_unique<audio::PulseServer>(audio::ServerKind::PulseAudio);
@@ -303,10 +315,15 @@ private:
                     t.Resize(80, 50);
                 break;
             }
-            case Event::StopAndContinue: {
-                t.Signal(SIGTSTP);
+            case Event::StopAndContinue:
+            case Event::TtinAndContinue:
+            case Event::TtouAndContinue: {
+                const int sig = StopSignal(cell_.event);
+                t.Signal(sig);
                 const bool stopped = t.WaitForStop(cell_.state == State::DeviceOpening ? Bound + Bound : Bound);
-                ASSERT_TRUE(stopped) << DescribeWaitStatus(t.WaitForExit(0ms)) << "\n" << t.ScreenText();
+                ASSERT_TRUE(stopped) << DescribeWaitStatus(t.Status()) << "\n" << t.ScreenText();
+                // Stopped by that signal, so that the shell says why.
+                EXPECT_EQ(DescribeWaitStatus(t.Status()), DescribeWaitStatus((sig << 8) | 0x7f));
                 // Stopped, the terminal is the shell's, as found; with its
                 // output stopped only the modes can show it.
                 if (OutputHeld(cell_.state))

@@ -32,6 +32,8 @@ enum class Event {
     HangUpUnderNohup,       // the same with SIGHUP ignored from the start
     ResizeTooSmallAndBack,  // the window made too small, then as it was
     StopAndContinue,        // SIGTSTP, then SIGCONT once stopped
+    TtinAndContinue,        // SIGTTIN from outside, then SIGCONT once stopped
+    TtouAndContinue,        // SIGTTOU from outside, then SIGCONT once stopped
     SoundServerStopped,     // the sound server the device opened on is stopped (SIGSTOP)
 };
 

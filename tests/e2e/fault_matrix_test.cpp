@@ -19,7 +19,8 @@ const std::vector<State> States = {State::Probe,         State::MenuPrompt,     
 const std::vector<Event> Events = {Event::CtrlC,           Event::Sigterm,
                                    Event::Sighup,          Event::HangUp,
                                    Event::HangUpUnderNohup, Event::ResizeTooSmallAndBack,
-                                   Event::StopAndContinue, Event::SoundServerStopped};
+                                   Event::StopAndContinue, Event::TtinAndContinue,
+                                   Event::TtouAndContinue, Event::SoundServerStopped};
 
 // --- The generator ---------------------------------------------------------------
 
