@@ -50,6 +50,9 @@ void FullScreen::Record(Takeover::Step step, const StepHook& on_step) {
     const std::string name = step.name;
     steps_.Record(std::move(step));
     if (on_step) on_step(name);
+    // An ending signal that came during the step ends the program now, with
+    // the step given back too.
+    waiter_.ActOnSignals(false);
 }
 
 void FullScreen::Take(const StepHook& on_step) {

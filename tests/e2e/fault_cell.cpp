@@ -16,6 +16,7 @@
 #include "tests/e2e/demo_screen.h"
 #include "tests/e2e/sound_environments.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/terminfo_entry.h"
 
 namespace sortdemo::e2e {
 
@@ -25,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 const char* Name(State s) {
     switch (s) {
         case State::Probe: return "Probe";
+        case State::PaddedEntry: return "PaddedEntry";
         case State::MenuPrompt: return "MenuPrompt";
         case State::DelayPrompt: return "DelayPrompt";
         case State::SoundPrompt: return "SoundPrompt";
@@ -144,7 +146,14 @@ private:
         // A terminal that does not answer keeps the probe waiting its whole
         // moment, and leaving waits a moment for the answer it owes.
         if (cell_.state == State::Probe) emulation.answers = false;
-        options.keepRawLog = cell_.state == State::Probe;
+        options.keepRawLog = cell_.state == State::Probe || cell_.state == State::PaddedEntry;
+        // Padding slept for would take 200 s for the cursor addresses alone.
+        if (cell_.state == State::PaddedEntry) {
+            entry_ = std::make_unique<pty::TerminfoEntry>("sortdemo-padded",
+                                                         pty::PaddedXterm("sortdemo-padded", 50, 30000, false));
+            ASSERT_TRUE(entry_->Made()) << entry_->Error();
+            for (auto& entry : entry_->Environment()) options.env.push_back(std::move(entry));
+        }
         options.jobControl = StopSignal(cell_.event) != 0;
         if (cell_.event == Event::HangUpUnderNohup) options.ignoredSignals = {SIGHUP};
         if (cell_.event == Event::SoundServerStopped) {
@@ -187,6 +196,17 @@ private:
                 // machine's).
                 ASSERT_TRUE(t.WaitFor([&t] { return t.RawLog().find("\x1b[6n") != std::string::npos; }, Bound));
                 break;
+            case State::PaddedEntry: {
+                // The probe's second question answered, the start loads the
+                // codes it draws with.
+                const auto asked_twice = [&t] {
+                    const std::size_t first = t.RawLog().find("\x1b[?6n");
+                    return first != std::string::npos && t.RawLog().find("\x1b[?6n", first + 1) != std::string::npos;
+                };
+                ASSERT_TRUE(t.WaitFor(asked_twice, Bound));
+                Wait(t, 100ms);
+                break;
+            }
             case State::MenuPrompt: ASSERT_TRUE(RowReads(t, 16, MenuPrompt)); break;
             case State::DelayPrompt:
                 ASSERT_TRUE(RowReads(t, 16, MenuPrompt));
@@ -350,6 +370,7 @@ private:
         PtyTerminal& t = Term();
         switch (cell_.state) {
             case State::Probe:
+            case State::PaddedEntry:
             case State::MenuPrompt:
                 ASSERT_TRUE(RowReads(t, 16, MenuPrompt, Bound));
                 EXPECT_TRUE(RowsRead(t, 1, MenuRows()));
@@ -434,6 +455,7 @@ private:
     Cell cell_;
     std::unique_ptr<audio::PulseServer> server_;
     std::unique_ptr<SilentServer> silent_;
+    std::unique_ptr<pty::TerminfoEntry> entry_;
     std::unique_ptr<Demo> demo_;
     Clock::time_point held_, released_;  // stopped output
     Clock::time_point asked_;       // sound turned on, for the device opening

@@ -12,6 +12,7 @@ namespace sortdemo::e2e {
 
 enum class State {
     Probe,             // the question of UTF-8 at the start, to a terminal that does not answer
+    PaddedEntry,       // the start, on an entry whose codes ask for padding they make mandatory (npc)
     MenuPrompt,        // the menu's prompt, waiting for a choice
     DelayPrompt,       // choice 10's prompt
     SoundPrompt,       // choice 8's prompt
