@@ -130,6 +130,7 @@ bool Pause(Demo& demo, Key key, int* left) {
     // Paused between an exchange and the end of its chart, the chart is
     // finished at once: what is marked and stepped from is what is shown.
     if (!run.ChartShown) DrawBars(demo);
+    const SortPoint paused_at = run.At;
     bool stepped = false;
     // Space or p only pauses; an arrow, n or b pauses and steps at once.
     if (ControlOf(key) == Control::Pause) {
@@ -156,6 +157,10 @@ bool Pause(Demo& demo, Key key, int* left) {
     HidePaused(demo);
     run.Paused = false;
     con.SetClockHeld(false);
+    // Steps that end where they started leave the sort as it was: what was
+    // under way (the chart and its pauses, the tone) goes on, and is timed,
+    // as if it had not been paused.
+    if (run.At == paused_at) stepped = false;
     return !run.Stopped && !stepped;
 }
 
