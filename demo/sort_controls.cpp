@@ -69,7 +69,8 @@ void ShowPaused(Demo& demo) {
     DrawMarks(demo, CompareMark);
     ShowCounts(demo);
     WriteLine(con, PausedRow, "Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.");
-    WriteLine(con, DelayRow, "Delay per row: " + std::to_string(demo.State.DelayMs) + " ms");
+    // As it is used: a delay below 0 is none.
+    WriteLine(con, DelayRow, "Delay per row: " + std::to_string(std::max<int>(demo.State.DelayMs, 0)) + " ms");
     con.Announce(PausedWords(demo.State));
 }
 
@@ -208,6 +209,11 @@ bool WaitOutPause(Demo& demo, int ms, int tone_hz) {
                 break;
         }
     }
+}
+
+void DropControlKeys(Demo& demo) {
+    while (const std::optional<Key> key = demo.Con.TakeControlKey())
+        if (key->kind == Key::Closed) return;
 }
 
 void ShowCounts(Demo& demo) {

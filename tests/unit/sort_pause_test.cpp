@@ -274,6 +274,25 @@ TEST(SortControls, AStepKeyWhileRunningPausesAndSteps) {
     }
 }
 
+// The paused line gives the delay as it is used: one below 0 is none.
+TEST(SortControls, ThePausedLineGivesANegativeDelayAsNone) {
+    const Played run = Play(BubbleSort, MakeBars(Descending()), {false, -5}, {{-1, " "}, {1000, " \n"}});
+    ASSERT_EQ(run.views.size(), 1u);
+    EXPECT_EQ(run.views[0].delay_row, DelayLine(0));
+}
+
+// Control keys still waiting when a step ends the sort were the sort's:
+// they are not typed at the completion prompt; any other key typed during
+// the sort is, as ever.
+TEST(SortControls, ControlKeysLeftAtTheEndAreNotTypedAtThePrompt) {
+    std::vector<int> lengths = Ascending();
+    std::swap(lengths[0], lengths[1]);  // one exchange
+    const Played run = Play(BubbleSort, MakeBars(lengths), {false, 0}, {{-1, " nnn+x-c p\n"}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.prompt_row, "Sort Completed. Press Enter to Continue.x");
+    EXPECT_EQ(run.keys_left, 0u);
+}
+
 // The last step on has no exchange left to make: the sort ends there.
 TEST(SortControls, AStepPastTheLastExchangeEndsTheSort) {
     std::vector<int> lengths = Ascending();
