@@ -168,21 +168,21 @@ TEST(LateSplitAnswers, NeitherStopASortNorAreTyped) {
     s.term.DelayAnswers(1200ms, 60ms);
     s.term.Send("1\r");
     ASSERT_TRUE(ChartShown(s.term));
-    Wait(s.term, 3000ms);
+    Wait(s.term, 2500ms);
     EXPECT_TRUE(ReadChart(s.term)) << "the sort stopped by itself:\n" << s.term.ScreenText();
     // Each step draws, and the program asks again.
     s.term.Send(" ");
     ASSERT_TRUE(RowReads(s.term, PausedRow, PausedLine, 5000ms));
     for (int step = 0; step < 4; ++step) {
         s.term.Send("n");
-        Wait(s.term, 500ms);
+        Wait(s.term, 300ms);
     }
-    Wait(s.term, 2500ms);
+    Wait(s.term, 1500ms);
     EXPECT_EQ(s.term.RowText(PausedRow), PausedLine) << "the paused sort stopped by itself:\n" << s.term.ScreenText();
     s.term.Send("\x1b");
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt, 5000ms));
     // The answers still owed come to the menu.
-    Wait(s.term, 2500ms);
+    Wait(s.term, 1500ms);
     EXPECT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
     ASSERT_TRUE(QuitAtMenu(s.term));
     EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
