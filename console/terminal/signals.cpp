@@ -170,7 +170,10 @@ bool Install() {
         if (Current(sig).sa_handler != SIG_IGN) Take(sig, OnEnd);
     });
     Take(SIGTSTP, OnStop);
+    // Ignored, they leave a background process free to use its terminal,
+    // and the user meant it so.
     for (int sig : {SIGTTIN, SIGTTOU}) {
+        if (Current(sig).sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         action.sa_sigaction = OnTerminalStop;

@@ -25,10 +25,11 @@ namespace sortdemo::terminal_signals {
 // handler runs on a stack of its own, so a stack overflow does too.
 sigset_t ProgramSignals();
 
-// Installs the handlers, keeping any of the ending signals ignored that the
-// user had ignored (nohup), and a crash handler where nothing else (a
-// sanitizer, a debugger) has one, with the main thread's alternate signal
-// stack for it.  Opens the wake pipe the first time.
+// Installs the handlers, keeping any of the ending signals, SIGTTIN and
+// SIGTTOU ignored that the user had ignored (nohup), and a crash handler
+// where nothing else (a sanitizer, a debugger) has one, with the main
+// thread's alternate signal stack for it.  Opens the wake pipe the first
+// time.
 // Returns false, with nothing changed, if the pipe cannot be had.
 bool Install();
 // Puts back the handlers Install found.  Safe to call again.
