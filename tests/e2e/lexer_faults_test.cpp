@@ -155,6 +155,34 @@ TEST(AnswerTail, ThatComesAsTheProgramLeavesIsNotLeftInTheShell) {
     EXPECT_EQ(s.term.TakeLeftInput(), "");
 }
 
+// --- Control strings longer than the decoder's bound -----------------------------------
+
+// A paused sort takes none of a long control string for keys, neither its
+// bytes (n is a step) nor its terminator's ESC (Esc stops a sort), and the
+// menu after it has nothing of them typed.
+TEST(LongControlStrings, AreNoKeys) {
+    Demo s;
+    ASSERT_TRUE(StartSort(s.term, 20));
+    s.term.Send(" c");
+    ASSERT_TRUE(RowReads(s.term, PausedRow, PausedLine));
+    ASSERT_TRUE(Eventually(s.term, [&] { return !s.term.RowText(48).empty(); }, "the counts"));
+    const std::string counts = s.term.RowText(48);
+    const std::string n300(300, 'n');
+    for (const std::string& string : {"\x1b]" + n300 + "\x07", "\x1b]" + std::string(10000, 'n') + "\x07",
+                                      "\x1bP" + std::string(1024, 'n') + "\x1b\\", "\x1b_" + n300 + "\x1b\\"}) {
+        SCOPED_TRACE(string.substr(0, 2) + " and " + std::to_string(string.size() - 3) + " bytes");
+        s.term.Send(string);
+        Wait(s.term, 300ms);
+        EXPECT_EQ(s.term.RowText(PausedRow), PausedLine) << "the sort was stopped";
+        EXPECT_EQ(s.term.RowText(48), counts) << "steps were made";
+    }
+    s.term.Send("\x1b");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
+}
+
 // --- Answers that come late and split -----------------------------------------------
 
 // Every answer 1.2 s after its question and split 60 ms after its ESC, as a
