@@ -45,7 +45,7 @@ check: deps-test
 
 # The tests on private sound servers that make test leaves out, keeping one
 # smoke test a server (ctest label servers), one at a time.
-SERVER_TARGETS = sortdemo sink_check_test pulse_tone_test tone_hold_tests
+SERVER_TARGETS = sortdemo sink_check_test pulse_tone_test tone_hold_tests sound_server_back_tests
 test-servers: deps-test
 	@$(CONFIGURE_TESTS)
 	cmake --build --preset $(TEST_PRESET) --target $(SERVER_TARGETS) -j $(JOBS)

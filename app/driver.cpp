@@ -24,6 +24,9 @@ void DoChoice(Demo& demo, int choice) {
         case 10: AskDelay(demo); break;
         default: break;
     }
+    // A device lost during the sort (its sound server went away) that
+    // cannot be opened again is said to be gone at the menu that follows.
+    if ((choice == 1 || choice == 2) && s.SoundOn && s.ToneDeviceOpened) s.NoToneDevice = !demo.Con.OpenToneDevice();
 }
 
 int RunDemo(Demo& demo, int first_set) {

@@ -11,7 +11,10 @@ void AskSound(Demo& demo) {
     if (!s.Answer.empty()) s.SoundOn = Console::ToUpperAscii(s.Answer[0]) == 'Y';
     // The device is opened now, so that the menu can say at once when the
     // tones will be silent; it stays open.
-    if (!s.Answer.empty() && s.SoundOn) s.NoToneDevice = !demo.Con.OpenToneDevice();
+    if (!s.Answer.empty() && s.SoundOn) {
+        s.ToneDeviceOpened = demo.Con.OpenToneDevice();
+        s.NoToneDevice = !s.ToneDeviceOpened;
+    }
 }
 
 void AskDelay(Demo& demo) {

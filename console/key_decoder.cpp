@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sortdemo {
 
@@ -52,28 +53,28 @@ void KeyDecoder::Feed(std::string_view bytes) {
 
 void KeyDecoder::Feed(unsigned char byte) {
     Step(byte);
-    if (state_ == State::Ground) {
-        held_ = 0;
+    if (state_ == State::Ground) return ToGround();
+    if (held_ + 1 < LongestSequence) {
+        ++held_;
         return;
     }
-    if (++held_ < LongestSequence) return;
-    // Longer than anything a terminal answers or a key sends: given up, and
-    // what comes next is read afresh.  An ESC that ends a string so given up
-    // stays, as it may be the Escape key.
-    if (state_ == State::StringEscape) {
-        state_ = State::Escape;
-        held_ = 1;
+    // Longer than anything a terminal answers or a key sends.  A control
+    // sequence or string is read no more for what it says, but to its end,
+    // so that the rest of it is never typed; anything else is given up, and
+    // what comes next is read afresh.
+    if (state_ == State::Csi || state_ == State::String || state_ == State::StringEscape) {
+        swallowing_ = true;
         return;
     }
-    if (state_ == State::Csi || state_ == State::Ss3) Emit(IgnoredKey);
-    state_ = State::Ground;
-    held_ = 0;
+    if (state_ == State::Ss3) Emit(IgnoredKey);
+    ToGround();
 }
 
 // A sequence begins with this byte.
 void KeyDecoder::Enter(State state) {
     state_ = state;
     held_ = 0;
+    swallowing_ = false;
 }
 
 void KeyDecoder::Step(unsigned char byte) {
@@ -81,8 +82,9 @@ void KeyDecoder::Step(unsigned char byte) {
     after_cr_ = false;
     switch (state_) {
         case State::Ground: break;
-        case State::Escape:
+        case State::Escape: {
             state_ = State::Ground;
+            const bool drop = std::exchange(drop_escape_, false);
             if (byte == '[') {
                 StartCsi();
                 return;
@@ -96,8 +98,9 @@ void KeyDecoder::Step(unsigned char byte) {
                 return;
             }
             // Not a sequence: the ESC was a key of its own.
-            Emit(EscapeKey);
+            if (!drop) Emit(EscapeKey);
             break;
+        }
         case State::Csi:
             if (byte >= 0x20 && byte <= 0x7e) {
                 CsiByte(byte);
@@ -158,6 +161,7 @@ void KeyDecoder::Step(unsigned char byte) {
             // The string ended without its terminator; the ESC starts anew.
             state_ = State::Escape;
             held_ = 1;
+            swallowing_ = false;
             Step(byte);
             return;
         case State::Utf8:
@@ -256,7 +260,8 @@ void KeyDecoder::CsiByte(unsigned char byte) {
             n = std::min(n * 10 + (byte - '0'), LargestNumber);
         }
     } else if (byte == ';' || byte == ':') {
-        fields_ = std::max(fields_, 1) + 1;
+        // Counted no further than makes the sequence too long to be a reply.
+        fields_ = std::min(std::max(fields_, 1) + 1, MaxFields + 1);
     } else if (first) {
         marker_ = static_cast<char>(byte);  // < = > ?
     }
@@ -264,7 +269,7 @@ void KeyDecoder::CsiByte(unsigned char byte) {
 
 void KeyDecoder::EndCsi(unsigned char final) {
     state_ = State::Ground;
-    const bool plain = !intermediates_ && fields_ <= MaxFields;
+    const bool plain = !intermediates_ && fields_ <= MaxFields && !swallowing_;
     if (plain && final == 'R' && marker_ == '?' && (fields_ == 2 || fields_ == 3)) {
         EmitReply(Reply{Reply::ExtendedCursorPosition, numbers_[0], numbers_[1]});
     } else if (plain && final == 'R' && marker_ == 0 && fields_ == 2 && CursorExpected(numbers_[0], numbers_[1])) {
@@ -301,21 +306,16 @@ void KeyDecoder::EmitReply(Reply reply) {
     replies_.push_back(reply);
 }
 
+// A control sequence and a UTF-8 character wait for their end past Flush.
 bool KeyDecoder::Holding() const {
-    switch (state_) {
-        case State::Escape:
-        case State::String:
-        case State::StringEscape:
-        case State::Mouse:
-        case State::Ss3:
-        case State::LinuxFunction: return true;
-        default: return false;
-    }
+    return state_ != State::Ground && state_ != State::Csi && state_ != State::Utf8;
 }
 
 void KeyDecoder::Flush() {
     switch (state_) {
         case State::Escape:
+            if (!drop_escape_) Emit(EscapeKey);
+            break;
         case State::StringEscape: Emit(EscapeKey); break;
         case State::String: break;
         case State::Mouse:
@@ -323,14 +323,12 @@ void KeyDecoder::Flush() {
         case State::LinuxFunction: Emit(IgnoredKey); break;
         default: return;
     }
-    state_ = State::Ground;
-    held_ = 0;
+    ToGround();
 }
 
 void KeyDecoder::End() {
     if (state_ == State::Escape || state_ == State::StringEscape) Emit(EscapeKey);
-    state_ = State::Ground;
-    held_ = 0;
+    ToGround();
 }
 
 std::optional<Key> KeyDecoder::Next() { return keys_.Pop(); }

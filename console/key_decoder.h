@@ -70,8 +70,10 @@ Key KeyForByte(unsigned char byte);
 // what has come of them, which Flush then gives up.  A control byte (ESC
 // among them) cuts short a mouse report or a sequence under way, and counts
 // on its own.  A control sequence (ESC [ ...) waits for its end past Flush,
-// since the rest of a terminal's answer may come in a later read; it, and
-// a string, is given up once it runs to LongestSequence bytes.
+// since the rest of a terminal's answer may come in a later read.  One that
+// runs to LongestSequence bytes, or a string that does, is given up but
+// swallowed to its end (a sequence's final byte, a string's terminator),
+// however long: no byte of it becomes a key.
 class KeyDecoder {
 public:
     // Keys beyond this many waiting push out the oldest, but never an Esc
@@ -103,6 +105,9 @@ public:
     // How many bytes are held back, from the first of the sequence under
     // way; always below LongestSequence.
     std::size_t HeldBytes() const { return held_; }
+    // Whether the sequence or string under way ran to LongestSequence and
+    // is being swallowed to its end.
+    bool Swallowing() const { return swallowing_; }
 
     // ESC [ row ; column R answers ESC [ 6 n, and is also what F3 sends with
     // a modifier (ESC [ 1 ; 2 R is Shift-F3): it is a reply only within an
@@ -114,6 +119,9 @@ public:
     // While on, the keys decoded are dropped as they come; replies still
     // count.
     void DropKeys(bool on) { dropping_ = on; }
+    // The lone ESC held back is dropped, whenever it turns out to be the
+    // Escape key; if it begins a sequence, the sequence counts as ever.
+    void DropHeldEscape() { drop_escape_ = state_ == State::Escape; }
 
     // The next whole key, oldest first.
     std::optional<Key> Next();
@@ -145,6 +153,12 @@ private:
     static constexpr int MaxFields = 4;
 
     void Step(unsigned char byte);
+    void ToGround() {
+        state_ = State::Ground;
+        held_ = 0;
+        swallowing_ = false;
+        drop_escape_ = false;
+    }
     void Ground(unsigned char byte, bool after_cr);
     void Enter(State state);
     void StartCsi();
@@ -160,6 +174,8 @@ private:
     std::size_t held_ = 0;   // bytes of the sequence under way, its first included
     int left_ = 0;           // continuation bytes (UTF-8) or report bytes (mouse) still to come
     bool after_cr_ = false;  // the last byte was CR, so a LF is part of it
+    bool swallowing_ = false;
+    bool drop_escape_ = false;  // DropHeldEscape
     bool dropping_ = false;
     // The control sequence under way: its private marker ('?', '>', ...),
     // whether it has intermediates, its numeric fields.

@@ -38,9 +38,12 @@ public:
     // Holds the clock alone.
     void HoldClock(ConsoleTime now) { clock_.Hold(now); }
     void ReleaseClock(ConsoleTime now) { clock_.Release(now); }
-    // Holds the clock alone, or lets it go; true when that changed anything.
+    // Holds the clock alone for a sort its user paused, or lets it go; true
+    // when that changed anything.  The hold is its own, whatever else holds
+    // the clock meanwhile.
     bool SetClockHeld(bool held, ConsoleTime now) {
-        if (held == ClockHeld()) return false;
+        if (held == paused_) return false;
+        paused_ = held;
         held ? HoldClock(now) : ReleaseClock(now);
         return true;
     }
@@ -51,6 +54,7 @@ private:
     ConsoleTime day_at_start_;
     sortdemo::HoldClock program_;
     sortdemo::HoldClock clock_;
+    bool paused_ = false;  // SetClockHeld's hold
 };
 
 }  // namespace sortdemo

@@ -1,25 +1,24 @@
-// The tone generator on SDL2's audio: the device's worker, its callback and
-// the lock around the tone schedule.  This is the only file of the program
-// that includes SDL, and it uses the audio subsystem alone.
+// The tone generator on SDL2's audio: the device's worker and its callback,
+// and the lives of the device the generator opens, loses and closes.  This
+// is the only file of the program that includes SDL, and it uses the audio
+// subsystem alone.
 #include "console/tone.h"
-
-#include "console/tone_schedule.h"
 
 #include <SDL.h>
 #include <pthread.h>
 #include <sched.h>
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "console/tone_device.h"
+#include "console/tone_environment.h"
+#include "console/tone_schedule.h"
 
 namespace sortdemo {
 
@@ -31,96 +30,34 @@ constexpr int WantedRate = 48000;
 // 256 frames at 48 kHz is 5.3 ms; a tone's first sample is produced at most
 // that and a ramp after Start.
 constexpr Uint16 BufferFrames = 256;
-// A sound server given SDL's request keeps a queue of one buffer, which
-// runs dry whenever the audio thread or the server wakes a few ms late: the
-// tone breaks.  libpulse (PulseAudio's, and PipeWire's PulseAudio service)
-// takes the queue's length from PULSE_LATENCY_MSEC.  16 ms leave room for
-// such a wait, and a tone still starts to play within 30 ms of Start: the
-// queue, a buffer and a ramp.
-constexpr const char* SoundServerQueueMs = "16";
 // The real-time priority of the callback's thread, where it may have one:
 // that of PulseAudio's own threads, below PipeWire's.
 constexpr int RealTimePriority = 5;
-// How often a caller's wait is called while an opening or closing runs.
-constexpr std::chrono::milliseconds WaitStep{10};
+// How often the worker of an open device looks whether SDL has lost it.
+constexpr std::chrono::milliseconds LostCheck{50};
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// A mutex that lends a waiter's priority to its holder.  The audio callback
-// runs real-time where the system grants it; the main thread, put off by a
-// busy machine while it holds the lock, would otherwise keep the callback
-// waiting however high the callback's own priority.
-class InheritingMutex {
-public:
-    InheritingMutex() {
-        pthread_mutexattr_t attributes;
-        pthread_mutexattr_init(&attributes);
-        // Where the system has no such mutexes, an ordinary one.
-        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
-        pthread_mutex_init(&mutex_, &attributes);
-        pthread_mutexattr_destroy(&attributes);
-    }
-    ~InheritingMutex() { pthread_mutex_destroy(&mutex_); }
-    InheritingMutex(const InheritingMutex&) = delete;
-    InheritingMutex& operator=(const InheritingMutex&) = delete;
-    void lock() { pthread_mutex_lock(&mutex_); }
-    void unlock() { pthread_mutex_unlock(&mutex_); }
-
-private:
-    pthread_mutex_t mutex_;
-};
-
 }  // namespace
-
-// One life of the device, from its opening to its closing, lived by one
-// worker thread.  The worker holds it as long as it runs, so that a worker
-// left behind has all it needs, the callback's data included, until SDL has
-// let go of the device.
-struct DeviceLife {
-    std::mutex lock;
-    std::condition_variable changed;
-    // Under lock:
-    bool opened = false;       // the opening is over, the device open or not
-    bool close_asked = false;  // the generator is done with it, or stopped waiting
-    bool done = false;         // the worker has made its last SDL call
-    SDL_AudioDeviceID id = 0;  // the open device, or 0
-
-    // The worker's alone: a life left behind before this one began.  SDL
-    // has one audio subsystem: it is that life's until it is done.
-    std::shared_ptr<DeviceLife> before;
-
-    // Shared with the audio callback, each call under tone_lock, which is
-    // held only for a few assignments or one buffer's samples.
-    InheritingMutex tone_lock;
-    ToneSchedule schedule;
-
-    void WaitUntilDone() {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [this] { return done; });
-    }
-    // The generator is done with the device, or stopped waiting for it.
-    void AskToClose() {
-        const std::lock_guard<std::mutex> hold(lock);
-        close_asked = true;
-        changed.notify_all();
-    }
-};
 
 struct ToneGenerator::Impl {
     sigset_t blocked;
-    bool tried = false;                 // Open has run since the last Close
-    std::shared_ptr<DeviceLife> life;   // the open device's
-    std::thread worker;                 // life's
-    std::shared_ptr<DeviceLife> left;   // a life left behind, maybe still running
+    std::shared_ptr<DeviceLife> life;  // the device opened, maybe lost since
+    std::thread worker;                // life's
+    // A life begun at a tone once the device was lost, still opening.
+    std::shared_ptr<DeviceLife> reopening;
+    std::thread reopening_worker;
+    std::shared_ptr<DeviceLife> left;  // a life left behind, maybe still running
 
     explicit Impl(const sigset_t& keep_off) : blocked(keep_off) {}
+    std::shared_ptr<DeviceLife> Begin(std::thread& thread);
     bool Open(std::chrono::milliseconds longest, const Wait& wait);
     void Close(std::chrono::milliseconds longest, const Wait& wait);
+    DeviceLife* Device();
     void LeaveBehind(std::shared_ptr<DeviceLife> gone, std::thread& thread);
     void EndLife(std::shared_ptr<DeviceLife> gone, std::thread& thread, Clock::time_point give_up, const Wait& wait);
-    static bool Await(DeviceLife& life, bool DeviceLife::*stage, Clock::time_point give_up, const Wait& wait);
     static void Live(const std::shared_ptr<DeviceLife>& life);
     static void WaitUntilPaced(const DeviceLife& life);
     static void SDLCALL Callback(void* self, Uint8* stream, int len);
@@ -169,7 +106,11 @@ void ToneGenerator::Impl::Live(const std::shared_ptr<DeviceLife>& life) {
         life->changed.notify_all();
         // A device that did not open has nothing to wait for; one that
         // opened after the generator stopped waiting is closed at once.
-        if (id != 0) life->changed.wait(hold, [&life] { return life->close_asked; });
+        // Meanwhile a device SDL stopped, its sound server gone, is lost.
+        while (id != 0 && !life->close_asked) {
+            life->changed.wait_for(hold, LostCheck);
+            if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) life->lost = true;
+        }
     }
     if (id != 0) SDL_CloseAudioDevice(id);  // joins the callback's thread
     if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -181,46 +122,9 @@ void ToneGenerator::Impl::Live(const std::shared_ptr<DeviceLife>& life) {
     life->changed.notify_all();
 }
 
-// Whether `stage` of the life came before `give_up`.  The caller's wait, if
-// any, runs in short steps with the lock let go.
-bool ToneGenerator::Impl::Await(DeviceLife& life, bool DeviceLife::*stage, Clock::time_point give_up,
-                                const Wait& wait) {
-    std::unique_lock<std::mutex> hold(life.lock);
-    if (!wait) return life.changed.wait_until(hold, give_up, [&] { return life.*stage; });
-    for (;;) {
-        if (life.*stage) return true;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
-        if (left.count() <= 0) return false;
-        hold.unlock();
-        wait(std::min(left, WaitStep));
-        hold.lock();
-    }
-}
-
-// Stops waiting for a worker: it finishes on its own, whenever that is, and
-// the next life waits for it.
-void ToneGenerator::Impl::LeaveBehind(std::shared_ptr<DeviceLife> gone, std::thread& thread) {
-    gone->AskToClose();
-    thread.detach();
-    left = std::move(gone);
-}
-
-// Joins the worker once it is done, if that is before `give_up`; leaves it
-// behind otherwise.
-void ToneGenerator::Impl::EndLife(std::shared_ptr<DeviceLife> gone, std::thread& thread, Clock::time_point give_up,
-                                  const Wait& wait) {
-    if (Await(*gone, &DeviceLife::done, give_up, wait))
-        thread.join();
-    else
-        LeaveBehind(std::move(gone), thread);
-}
-
-bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest, const Wait& wait) {
-    if (tried) return life != nullptr;
-    tried = true;
-    const Clock::time_point give_up = Clock::now() + longest;
-    setenv("PULSE_LATENCY_MSEC", SoundServerQueueMs, 0);  // a length the user chose stays
-
+// A new life of the device, its worker on `thread`, after the one left
+// behind if it is not done; nothing if no thread could be had.
+std::shared_ptr<DeviceLife> ToneGenerator::Impl::Begin(std::thread& thread) {
     auto next = std::make_shared<DeviceLife>();
     if (left) {
         const std::lock_guard<std::mutex> hold(left->lock);
@@ -231,17 +135,49 @@ bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest, const Wait& wa
     // with the caller from the worker's first instruction on.
     sigset_t saved;
     pthread_sigmask(SIG_BLOCK, &blocked, &saved);
-    std::thread thread;
     try {
         thread = std::thread([next] { Live(next); });
     } catch (const std::system_error&) {
-        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-        return false;
+        next.reset();
     }
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    left.reset();  // the new life holds it until it is done
+    if (next) left.reset();  // the new life holds it until it is done
+    return next;
+}
 
-    if (!Await(*next, &DeviceLife::opened, give_up, wait)) {
+// Stops waiting for a worker: it finishes on its own, whenever that is, and
+// the next life waits for it.
+void ToneGenerator::Impl::LeaveBehind(std::shared_ptr<DeviceLife> gone, std::thread& thread) {
+    gone->AskToClose();
+    thread.detach();
+    left = std::move(gone);
+}
+
+// Asks the worker to close, and joins it once it is done, if that is
+// before `give_up`; leaves it behind otherwise.
+void ToneGenerator::Impl::EndLife(std::shared_ptr<DeviceLife> gone, std::thread& thread, Clock::time_point give_up,
+                                  const Wait& wait) {
+    gone->AskToClose();
+    if (gone->Await(&DeviceLife::done, give_up, wait))
+        thread.join();
+    else
+        LeaveBehind(std::move(gone), thread);
+}
+
+// A device open and playing is kept; a lost one, or none, is opened anew,
+// or the opening begun at a tone after a loss is waited for.
+bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest, const Wait& wait) {
+    if (life && !life->lost) return true;
+    const Clock::time_point give_up = Clock::now() + longest;
+    if (life) LeaveBehind(std::move(life), worker);
+    std::shared_ptr<DeviceLife> next = std::move(reopening);
+    std::thread thread = std::move(reopening_worker);
+    if (!next) {
+        if (!ReadyAudioEnvironment()) return false;
+        next = Begin(thread);
+        if (!next) return false;
+    }
+    if (!next->Await(&DeviceLife::opened, give_up, wait)) {
         LeaveBehind(std::move(next), thread);
         return false;
     }
@@ -255,13 +191,34 @@ bool ToneGenerator::Impl::Open(std::chrono::milliseconds longest, const Wait& wa
     return true;
 }
 
+// The device a tone plays on, waiting for nothing: one lost has a new life
+// begun, whose tones are silent until it is open; one that could not be
+// opened again leaves the tones silent until Open.
+DeviceLife* ToneGenerator::Impl::Device() {
+    if (reopening) {
+        bool over = false;
+        {
+            const std::lock_guard<std::mutex> hold(reopening->lock);
+            over = reopening->opened;
+        }
+        if (over && reopening->id != 0) {
+            life = std::move(reopening);
+            worker = std::move(reopening_worker);
+        } else if (over) {
+            LeaveBehind(std::move(reopening), reopening_worker);
+        }
+    }
+    if (life && life->lost && ReadyAudioEnvironment()) {
+        LeaveBehind(std::move(life), worker);
+        reopening = Begin(reopening_worker);
+    }
+    return life && !life->lost ? life.get() : nullptr;
+}
+
 void ToneGenerator::Impl::Close(std::chrono::milliseconds longest, const Wait& wait) {
-    tried = false;
-    if (!life) return;
     const Clock::time_point give_up = Clock::now() + longest;
-    life->AskToClose();
-    EndLife(life, worker, give_up, wait);
-    life.reset();
+    if (reopening) EndLife(std::move(reopening), reopening_worker, give_up, wait);
+    if (life) EndLife(std::move(life), worker, give_up, wait);
 }
 
 void ToneGenerator::Impl::WaitUntilPaced(const DeviceLife& dev) {
@@ -320,10 +277,10 @@ bool ToneGenerator::Open(std::chrono::milliseconds longest, const Wait& wait) { 
 
 void ToneGenerator::Start(int hz) {
     const std::int64_t now_ns = NowNs();
-    if (!impl_->life) return;
-    DeviceLife& life = *impl_->life;
-    const std::lock_guard<InheritingMutex> tones(life.tone_lock);
-    life.schedule.Start(hz, now_ns);
+    DeviceLife* const life = impl_->Device();
+    if (life == nullptr) return;
+    const std::lock_guard<InheritingMutex> tones(life->tone_lock);
+    life->schedule.Start(hz, now_ns);
 }
 
 void ToneGenerator::Stop() {

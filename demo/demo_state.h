@@ -41,9 +41,13 @@ struct DemoState {
     TimeStamp StartTime;
     bool SoundOn = false;      // a tone on every exchange
     ScreenMode SavedMode = 0;  // restored before the exit screen
-    // Sound was just turned on and no audio device opened: the menu that
-    // follows says so, until the next choice is typed.
+    // Sound was just turned on and no audio device opened, or a sort found
+    // the device gone: the menu that follows says so, until the next choice
+    // is typed.
     bool NoToneDevice = false;
+    // The audio device opened when sound was last turned on: a sort with
+    // sound then looks whether it still has it.
+    bool ToneDeviceOpened = false;
     SortRun Run;              // the sort under way, or the last one
     int SetsDrawn = 0;        // sets FillBars drew since the random source was seeded
     // The counts of a sort show on row 48 (the key c turns them on and off);

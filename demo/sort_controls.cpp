@@ -69,7 +69,8 @@ void ShowPaused(Demo& demo) {
     DrawMarks(demo, CompareMark);
     ShowCounts(demo);
     WriteLine(con, PausedRow, "Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.");
-    WriteLine(con, DelayRow, "Delay per row: " + std::to_string(demo.State.DelayMs) + " ms");
+    // As it is used: a delay below 0 is none.
+    WriteLine(con, DelayRow, "Delay per row: " + std::to_string(std::max<int>(demo.State.DelayMs, 0)) + " ms");
 }
 
 void HidePaused(Demo& demo) {
@@ -97,7 +98,7 @@ void ChangeDelay(Demo& demo, Control control, int* left) {
     const int before = s.DelayMs;
     s.DelayMs = static_cast<std::int16_t>(control == Control::Faster ? ShorterDelay(before) : LongerDelay(before));
     if (left) *left = std::max(0, *left + std::max<int>(s.DelayMs, 0) - std::max(before, 0));
-    demo.Con.Announce("Delay per row: " + std::to_string(s.DelayMs) + " ms.");
+    demo.Con.Announce("Delay per row: " + std::to_string(std::max<int>(s.DelayMs, 0)) + " ms.");
 }
 
 // A step is one exchange and its chart, drawn at once; its tone sounds.
@@ -136,6 +137,7 @@ bool Pause(Demo& demo, Key key, int* left) {
     // Paused between an exchange and the end of its chart, the chart is
     // finished at once: what is marked and stepped from is what is shown.
     if (!run.ChartShown) DrawBars(demo);
+    const SortPoint paused_at = run.At;
     bool stepped = false;
     // Space or p only pauses; an arrow, n or b pauses and steps at once.
     if (ControlOf(key) == Control::Pause) {
@@ -166,6 +168,10 @@ bool Pause(Demo& demo, Key key, int* left) {
     HidePaused(demo);
     run.Paused = false;
     con.SetClockHeld(false);
+    // Steps that end where they started leave the sort as it was: what was
+    // under way (the chart and its pauses, the tone) goes on, and is timed,
+    // as if it had not been paused.
+    if (run.At == paused_at) stepped = false;
     return !run.Stopped && !stepped;
 }
 
@@ -219,6 +225,11 @@ void AnnounceProgress(Demo& demo) {
     const SortCounts& counts = demo.State.Run.At.Counts;
     demo.Con.AnnounceProgress("Pass " + std::to_string(counts.Pass) + ", " + std::to_string(counts.Exchanges) +
                               " exchanges so far.");
+}
+
+void DropControlKeys(Demo& demo) {
+    while (const std::optional<Key> key = demo.Con.TakeControlKey())
+        if (key->kind == Key::Closed) return;
 }
 
 void ShowCounts(Demo& demo) {

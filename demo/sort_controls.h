@@ -48,6 +48,11 @@ bool WaitOutPause(Demo& demo, int ms, int tone_hz = 0);
 // exchanges so far, for a screen reader to say now and then.
 void AnnounceProgress(Demo& demo);
 
+// Takes off the control keys still waiting when a sort ends (a step that
+// ended it, with more typed): they were the sort's, not the prompt's.  Other
+// keys stay, but those an Esc among them takes with it.
+void DropControlKeys(Demo& demo);
+
 // The counts line on row 48, when the counts are shown: the pass, the
 // comparisons and the exchanges so far.
 void ShowCounts(Demo& demo);

@@ -38,6 +38,7 @@ bool BubbleSort(Demo& demo) { return RunSort(demo, SortMethod::Bubble); }
 bool BruteForceBubble(Demo& demo) { return RunSort(demo, SortMethod::BruteForce); }
 
 void FinishSort(Demo& demo) {
+    DropControlKeys(demo);
     // The run's totals, if its counts are shown.
     ShowCounts(demo);
     demo.Con.MoveCursor(1, 47);

@@ -29,6 +29,8 @@ bool FramePacing::KeepUp(const std::function<bool()>& moot) {
     if (unanswered_ < 2) return true;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
+    // However late the answers come, they are answers while this waits.
+    input_.AwaitAnswers(start + LongestWait);
     bool held = false;
     bool kept_up = true;
     while (unanswered_ >= 2) {
@@ -64,6 +66,8 @@ void FramePacing::Sent(std::size_t bytes, bool asked) {
     since_question_ += bytes;
     if (!asked) return;
     input_.AskedForCursor(*kind_, AnswerArea);
+    // A later frame may wait for its answer as long as LongestWait.
+    input_.AwaitAnswers(std::chrono::steady_clock::now() + LongestWait);
     ++unanswered_;
     since_question_ = 0;
 }

@@ -51,6 +51,9 @@ void FullScreen::Record(Takeover::Step step, const StepHook& on_step) {
     const std::string name = step.name;
     steps_.Record(std::move(step));
     if (on_step) on_step(name);
+    // An ending signal that came during the step ends the program now, with
+    // the step given back too.
+    waiter_.ActOnSignals(false);
 }
 
 void FullScreen::Take(const StepHook& on_step) {
@@ -142,8 +145,10 @@ void FullScreen::Take(const StepHook& on_step) {
 void FullScreen::Leave(Clock::duration drain) {
     taken_ = false;
     if (steps_.Empty()) return;
-    input_.DrainAnswers(waiter_, Clock::now() + drain);
+    // An ending signal, the one that asked to leave or one meanwhile, cuts
+    // neither the drain short nor the give-back.
     const Waiter::GivingBack giving_back(waiter_);
+    input_.DrainAnswers(waiter_, Clock::now() + drain);
     steps_.Leave();
 }
 

@@ -55,9 +55,11 @@ public:
     // since threads other than the caller's (the sound device's) may still
     // read it then; safe to call again.
     void GiveLocaleBack();
-    // Around a suspend.
+    // Around a suspend; the answers owed are waited for first, as Leave
+    // waits for them.
     void GiveBack() {
         const Waiter::GivingBack giving_back(waiter_);
+        input_.DrainAnswers(waiter_, Clock::now() + TerminalInput::DrainTime);
         steps_.GiveBack();
     }
     void TakeBack() { steps_.TakeBack(); }

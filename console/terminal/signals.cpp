@@ -29,6 +29,9 @@ constexpr int EndingSignals[] = {
 #endif
 };
 constexpr int WindowSignals[] = {SIGWINCH, SIGCONT};
+// The stops the program gives the terminal back for: Ctrl-Z, and the other
+// two sent from outside.
+constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // The real-time signals end the process by default too.
@@ -41,7 +44,8 @@ void ForEachEndingSignal(F f) {
 }
 
 volatile sig_atomic_t pending_end = 0;
-volatile sig_atomic_t pending_stop = 0;
+volatile sig_atomic_t pending_stop = 0;  // the stop signal that came, or 0
+int taken_stop = SIGTSTP;                // the one StopSelf stops by
 volatile sig_atomic_t pending_resize = 0;
 int wake_pipe[2] = {-1, -1};
 // Set before a byte goes into the wake pipe, so that the pipe is read only
@@ -79,9 +83,26 @@ extern "C" void OnEnd(int sig) {
     pending_end = sig;
     Wake();
 }
-extern "C" void OnStop(int) {
-    pending_stop = 1;
+extern "C" void OnStop(int sig) {
+    pending_stop = sig;
     Wake();
+}
+// SIGTTIN and SIGTTOU from the kernel mean this process, in the background,
+// used the terminal: it stops as by default and, continued in the
+// foreground, goes on with the call it made (SA_RESTART), with nothing of
+// the terminal to give back yet.  From outside they are stops like Ctrl-Z.
+extern "C" void OnTerminalStop(int sig, siginfo_t* info, void*) {
+    if (info == nullptr || info->si_code != SI_KERNEL) return OnStop(sig);
+    struct sigaction deflt {}, ours {};
+    deflt.sa_handler = SIG_DFL;
+    sigemptyset(&deflt.sa_mask);
+    sigaction(sig, &deflt, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    sigaction(sig, &ours, nullptr);
 }
 extern "C" void OnWindow(int) {
     pending_resize = 1;
@@ -105,14 +126,18 @@ extern "C" void OnCrash(int sig) {
     raise(sig);
 }
 
-void Take(int sig, void (*handler)(int), int flags = 0) {
+void Take(int sig, struct sigaction action) {
     if (installed[static_cast<std::size_t>(sig)]) return;
-    struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;  // no SA_RESTART: a pause or a wait wakes up to act
-    action.sa_handler = handler;
     if (sigaction(sig, &action, &saved_actions[static_cast<std::size_t>(sig)]) == 0)
         installed[static_cast<std::size_t>(sig)] = true;
+}
+
+void Take(int sig, void (*handler)(int), int flags = 0) {
+    struct sigaction action {};
+    action.sa_flags = flags;  // no SA_RESTART: a pause or a wait wakes up to act
+    action.sa_handler = handler;
+    Take(sig, action);
 }
 
 struct sigaction Current(int sig) {
@@ -128,7 +153,7 @@ sigset_t ProgramSignals() {
     sigemptyset(&set);
     ForEachEndingSignal([&set](int sig) { sigaddset(&set, sig); });
     for (int sig : WindowSignals) sigaddset(&set, sig);
-    sigaddset(&set, SIGTSTP);
+    for (int sig : StopSignals) sigaddset(&set, sig);
     return set;
 }
 
@@ -145,6 +170,15 @@ bool Install() {
         if (Current(sig).sa_handler != SIG_IGN) Take(sig, OnEnd);
     });
     Take(SIGTSTP, OnStop);
+    // Ignored, they leave a background process free to use its terminal,
+    // and the user meant it so.
+    for (int sig : {SIGTTIN, SIGTTOU}) {
+        if (Current(sig).sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        action.sa_sigaction = OnTerminalStop;
+        Take(sig, action);
+    }
     // SIGCONT: continued after a stop that could not be caught; the shell
     // may have changed the modes and the screen meanwhile.
     for (int sig : WindowSignals) Take(sig, OnWindow);
@@ -191,9 +225,10 @@ bool Drain() {
 int PendingEnd() { return pending_end; }
 
 bool TakeStop() {
-    const bool stop = pending_stop != 0;
+    const int stop = pending_stop;
     pending_stop = 0;
-    return stop;
+    if (stop != 0) taken_stop = stop;
+    return stop != 0;
 }
 
 bool StopPending() { return pending_stop != 0; }
@@ -218,16 +253,18 @@ void EndBySignal(int sig) {
 }
 
 void StopSelf() {
+    const int sig = taken_stop;
+    taken_stop = SIGTSTP;
     struct sigaction deflt {}, before {};
     deflt.sa_handler = SIG_DFL;
     sigemptyset(&deflt.sa_mask);
-    sigaction(SIGTSTP, &deflt, &before);
+    sigaction(sig, &deflt, &before);
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
-    sigaction(SIGTSTP, &before, nullptr);
+    raise(sig);
+    sigaction(sig, &before, nullptr);
     // The stop itself is the reason the window is looked at again.
     pending_stop = 0;
 }

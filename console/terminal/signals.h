@@ -17,16 +17,19 @@ namespace sortdemo::terminal_signals {
 // The signals the program acts on in its main path: every one whose default
 // action ends the process (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1
 // and the rest) ends it once the terminal is given back; SIGTSTP suspends
-// it; SIGWINCH and SIGCONT make it look at the window again.  Threads other
+// it, and so do SIGTTIN and SIGTTOU sent from outside (sent by the kernel,
+// to a process in the background that used the terminal, they stop it as
+// by default); SIGWINCH and SIGCONT make it look at the window again.  Threads other
 // than the main one block them.  Faults (SIGSEGV, SIGABRT and the like) give
 // the terminal back from the handler and end the program at once; the
 // handler runs on a stack of its own, so a stack overflow does too.
 sigset_t ProgramSignals();
 
-// Installs the handlers, keeping any of the ending signals ignored that the
-// user had ignored (nohup), and a crash handler where nothing else (a
-// sanitizer, a debugger) has one, with the main thread's alternate signal
-// stack for it.  Opens the wake pipe the first time.
+// Installs the handlers, keeping any of the ending signals, SIGTTIN and
+// SIGTTOU ignored that the user had ignored (nohup), and a crash handler
+// where nothing else (a sanitizer, a debugger) has one, with the main
+// thread's alternate signal stack for it.  Opens the wake pipe the first
+// time.
 // Returns false, with nothing changed, if the pipe cannot be had.
 bool Install();
 // Puts back the handlers Install found.  Safe to call again.
@@ -42,7 +45,8 @@ bool Drain();
 
 // The ending signal that arrived, or 0.
 int PendingEnd();
-// Whether a stop (Ctrl-Z) arrived since the last call.
+// Whether a stop (Ctrl-Z, or SIGTTIN or SIGTTOU from outside) arrived since
+// the last call; StopSelf then stops by the same signal.
 bool TakeStop();
 bool StopPending();
 // Whether the window may have changed (SIGWINCH, SIGCONT) since the last call.
@@ -53,7 +57,8 @@ bool ResizePending();
 // real cause.  The terminal must have been given back first.
 [[noreturn]] void EndBySignal(int sig);
 
-// Stops the process as Ctrl-Z would by default, and returns once it has
+// Stops the process by the stop last taken (SIGTSTP if none) with its
+// default action, so the shell sees the real cause, and returns once it has
 // been continued.  The handlers must have been restored first.
 void StopSelf();
 

@@ -36,10 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long leaving waits at most for an answer still to come, or the rest of
-// one begun, so that it does not land in the shell's input.
-constexpr std::chrono::milliseconds AnswerDrainTime{TerminalInput::ReplyDelay};
-
 ConsoleTime Now() { return std::chrono::duration_cast<ConsoleTime>(Clock::now().time_since_epoch()); }
 Clock::time_point AtTime(ConsoleTime t) { return Clock::time_point(std::chrono::duration_cast<Clock::duration>(t)); }
 
@@ -93,7 +89,7 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
     bool HungUp() const { return input.Closed() || output.HungUp(); }
     TerminalScreen& Screen() { return full.Screen(); }
     bool FullScreenOn() const { return full.Taken(); }
-    void Leave(Clock::duration drain = AnswerDrainTime) { full.Leave(drain); }
+    void Leave() { full.Leave(TerminalInput::DrainTime); }
     void EndIfSignalled();
     void Hold();
     void Release();
@@ -118,12 +114,12 @@ struct TerminalConsole::Impl final : SignalActions, PauseHost {
 
 // --- Signals, suspending and holding -----------------------------------------
 
-// The screen is given back, then the program ends by the signal itself, so
-// the shell sees the real cause.  A signal that came while the screen was
-// being given back ends it the same way.
+// The screen is given back, the answers owed taken in first, then the
+// program ends by the signal itself, so the shell sees the real cause.  A
+// signal that came while the screen was being given back ends it the same way.
 void TerminalConsole::Impl::EndBySignal(int sig) {
     speaker.Stop();
-    Leave(Clock::duration::zero());
+    Leave();
     signals::EndBySignal(sig);
 }
 

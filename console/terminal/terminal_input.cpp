@@ -23,12 +23,16 @@ void TerminalInput::Feed(std::string_view bytes, Clock::time_point now) {
     keys_.Feed(bytes);
     CountAnswers();
     // What is held back began in these bytes (or became a thing that waits
-    // for a time in them): its time runs from now, the longer one while an
-    // answer is owed.  The answers in these bytes count first, so an ESC
-    // typed right after the last of them waits only the escape delay.
-    if (keys_.Holding() && (!was_holding || keys_.HeldBytes() <= bytes.size())) {
+    // for a time in them): its time runs from now.  A string past its bound
+    // runs on for as long as more of it keeps coming.  The answers in these
+    // bytes count first, so an ESC typed right after the last of them waits
+    // only the escape delay.
+    if (keys_.Holding() && keys_.Swallowing()) {
         held_since_ = now;
-        held_for_ = Owed(now) ? ReplyDelay : EscapeDelay;
+        held_for_ = LongStringDelay;
+    } else if (keys_.Holding() && (!was_holding || keys_.HeldBytes() <= bytes.size())) {
+        held_since_ = now;
+        held_for_ = EscapeDelay;
     }
 }
 
@@ -63,18 +67,20 @@ void TerminalInput::Take() {
 void TerminalInput::TakeAndDropKeys() {
     keys_.DropKeys(true);
     Take();
-    // A lone ESC typed here is dropped with the rest.
-    if (keys_.HoldingEscape()) keys_.Flush();
+    // A lone ESC typed here is dropped with the rest, or if it may begin an
+    // answer owed, once it turns out not to.
+    if (keys_.HoldingEscape() && !Owed()) keys_.Flush();
+    keys_.DropHeldEscape();
     keys_.DropKeys(false);
 }
 
 void TerminalInput::FlushEscape(Clock::time_point now) {
-    if (keys_.Holding() && now - held_since_ >= held_for_) keys_.Flush();
+    if (keys_.Holding() && now >= *EscapeDeadline()) keys_.Flush();
 }
 
 std::optional<TerminalInput::Clock::time_point> TerminalInput::EscapeDeadline() const {
     if (!keys_.Holding()) return std::nullopt;
-    return held_since_ + held_for_;
+    return std::max(held_since_ + held_for_, OwedUntil());
 }
 
 Woken TerminalInput::WaitAndTake(Waiter& waiter, WaitExits exits) {
@@ -87,7 +93,17 @@ Woken TerminalInput::WaitAndTake(Waiter& waiter, WaitExits exits) {
 
 void TerminalInput::Ask(Reply::Kind answer, Clock::time_point now) {
     if (owed_.size() >= MaxQuestions) owed_.pop_front();
-    owed_.push_back(Question{answer, now});
+    owed_.push_back(Question{answer, now + OwedTime});
+}
+
+void TerminalInput::AwaitAnswers(Clock::time_point until) {
+    for (Question& question : owed_) question.owed_until = std::max(question.owed_until, until);
+}
+
+TerminalInput::Clock::time_point TerminalInput::OwedUntil() const {
+    Clock::time_point until = Clock::time_point::min();
+    for (const Question& question : owed_) until = std::max(until, question.owed_until);
+    return until;
 }
 
 void TerminalInput::AskedForColour(Clock::time_point now) { Ask(Reply::CursorColour, now); }
@@ -106,11 +122,6 @@ void TerminalInput::AskedForCursor(Reply::Kind kind, CursorArea where, Clock::ti
         AskedForExtendedCursor(now);
     else
         AskedForCursor(where, now);
-}
-
-// Questions are asked in time order, so the last one asked is owed longest.
-bool TerminalInput::Owed(Clock::time_point now) const {
-    return !owed_.empty() && now - owed_.back().asked < OwedTime;
 }
 
 std::optional<Reply> TerminalInput::TakeCursorReport(CursorArea where, std::optional<Reply::Kind> kind) {
@@ -133,7 +144,7 @@ void TerminalInput::DrainAnswers(Waiter& waiter, Clock::time_point deadline) {
         // the answers stop being owed before then.
         Clock::time_point until = deadline;
         if (const auto escape = EscapeDeadline()) until = std::min(until, *escape);
-        if (owed) until = std::min(until, owed_.back().asked + OwedTime);
+        if (owed) until = std::min(until, OwedUntil());
         if (waiter.Wait(WaitExits::Input(Fd()).AndUntil(until).EndingSignalsOnly()).input) Take();
     }
 }

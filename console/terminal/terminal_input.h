@@ -22,14 +22,21 @@ public:
     using Clock = std::chrono::steady_clock;
     // How long what the decoder holds back (a lone ESC, a control string, a
     // mouse report) waits for the rest of its sequence, from its first byte.
+    // While the terminal owes an answer it waits as long as the answer is
+    // owed: a terminal multiplexer or a slow link can split an answer
+    // anywhere, right after its ESC too, and its start must not become the
+    // Escape key.
     static constexpr std::chrono::milliseconds EscapeDelay{25};
-    // The same for what begins while the terminal owes an answer: a
-    // terminal multiplexer or a slow link can split an answer anywhere, right
-    // after its ESC too, and its start must not become the Escape key.
-    static constexpr std::chrono::milliseconds ReplyDelay{1000};
-    // How long after a question its answer is owed; a terminal that has not
-    // answered by then is taken never to answer it.
+    // How long a string that ran past the decoder's bound, which no key
+    // sends, waits for the rest of it, from the last of it that came.
+    static constexpr std::chrono::milliseconds LongStringDelay{1000};
+    // How long after a question its answer is owed at least; a terminal
+    // that has not answered by then, nor by the time the program stops
+    // waiting for the answer (AwaitAnswers), is taken never to answer it.
     static constexpr std::chrono::milliseconds OwedTime{1000};
+    // How long leaving, or a suspend, waits at most for the answers owed,
+    // or the rest of one begun, so that they do not land in the shell.
+    static constexpr std::chrono::milliseconds DrainTime{1000};
 
     // The question of where the cursor is whose answer is of `kind`: ESC [ ?
     // 6 n for ExtendedCursorPosition, ESC [ 6 n for any other.
@@ -76,8 +83,11 @@ public:
     void AskedForCursor(CursorArea where, Clock::time_point now = Clock::now());
     void AskedForExtendedCursor(Clock::time_point now = Clock::now());
     void AskedForCursor(Reply::Kind kind, CursorArea where, Clock::time_point now = Clock::now());
+    // A part of the program waits for the answers owed until `until`: they
+    // stay owed that long, however late they come.
+    void AwaitAnswers(Clock::time_point until);
     // Whether an answer is still owed.
-    bool Owed(Clock::time_point now = Clock::now()) const;
+    bool Owed(Clock::time_point now = Clock::now()) const { return OwedUntil() > now; }
 
     // The oldest cursor position report within `where` (and of `kind`, if
     // given) not yet taken; the reports that came before it are dropped.
@@ -91,24 +101,28 @@ public:
     // holds a sequence begun, until the deadline: a late answer, or the rest
     // of one, stays out of the shell's input.  Reads nothing otherwise, so
     // keys typed ahead are the shell's.  Ending signals are acted on
-    // meanwhile.
+    // meanwhile, as far as `waiter` acts on them (giving the terminal back,
+    // it only notes them, and the drain runs to its end).
     void DrainAnswers(Waiter& waiter, Clock::time_point deadline);
 
 private:
     struct Question {
         Reply::Kind answer;
-        Clock::time_point asked;
+        Clock::time_point owed_until;
     };
     static constexpr std::size_t MaxQuestions = 16;
     static constexpr std::size_t MaxReports = 8;
 
     void Ask(Reply::Kind answer, Clock::time_point now);
     void CountAnswers();
+    // Until when the last answer still owed is owed; long past if none is.
+    Clock::time_point OwedUntil() const;
 
     int fd_;
     bool closed_ = false;
     KeyDecoder keys_;
-    // What the decoder holds back began then, and may wait this long.
+    // What the decoder holds back began then (a string past its bound: its
+    // last bytes came then), and may wait this long while nothing is owed.
     Clock::time_point held_since_{};
     Clock::duration held_for_{EscapeDelay};
     // The questions not yet answered, oldest first.

@@ -16,21 +16,25 @@ const char* Capability(const char* name) {
     return (value == nullptr || value == reinterpret_cast<const char*>(-1)) ? nullptr : value;
 }
 
-// tputs hands its output to a function without a context; this is where
-// Expand collects it, for the length of one call.
-thread_local std::string* expanding = nullptr;
-int AppendExpanded(int ch) {
-    expanding->push_back(static_cast<char>(ch));
-    return ch;
-}
-
-// A string as tputs sends it: padding worked out, never written as text.
+// A string without its padding, `$<` milliseconds, `*` or `/`, and `>`, as
+// tputs reads it; anything else that starts with `$<` is text.  No terminal
+// the program draws on needs padding, and tputs sleeps for padding that an
+// entry makes mandatory (`/`) where it has no pad character (xterm's npc):
+// ncurses would sleep for each of the 4000 cursor addresses loaded.
 std::string Put(const char* value) {
     std::string out;
-    if (value != nullptr) {
-        expanding = &out;
-        tputs(value, 1, AppendExpanded);
-        expanding = nullptr;
+    for (const char* c = value; c != nullptr && *c != '\0'; ++c) {
+        if (c[0] == '$' && c[1] == '<') {
+            const char* end = c + 2;
+            while ((*end >= '0' && *end <= '9') || *end == '.') ++end;
+            const bool number = end > c + 2;
+            while (*end == '*' || *end == '/') ++end;
+            if (number && *end == '>') {
+                c = end;
+                continue;
+            }
+        }
+        out += *c;
     }
     return out;
 }

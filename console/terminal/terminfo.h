@@ -15,8 +15,8 @@ namespace sortdemo::terminal {
 // address the cursor; if not, `problem` says what to do.
 bool CheckTerminal(std::string& problem, int out_fd);
 
-// Capabilities as tputs sends them, padding worked out; empty where the
-// terminal has none.
+// Capabilities without their padding, which is never sent nor slept for;
+// empty where the terminal has none.
 struct TerminalStrings {
     std::string enter_alternate;  // smcup
     std::string leave_alternate;  // rmcup

@@ -54,7 +54,7 @@ bool Waiter::ActOnSignals(bool all) {
     // between writes to it again, and wakes the next wait.
     const bool woken = signals::Drain();
     if (const int sig = signals::PendingEnd()) {
-        if (giving_back_ > 0) return true;
+        if (giving_back_ > 0) return woken;
         actions_.EndBySignal(sig);
     }
     if (!all || acting_ > 0) return woken;

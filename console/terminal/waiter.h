@@ -111,10 +111,11 @@ public:
     bool CanSuspend() const { return acting_ == 0 && actions_.CanSuspend(); }
 
     // While the terminal is being given back, an ending signal is only
-    // noticed: a wait returns at once, so that the give-back, whose writes
-    // no longer wait once one has come, runs to its end; whoever gives the
-    // terminal back acts on the signal afterwards.  Ending the program from
-    // inside the give-back would leave the rest of it undone.
+    // noticed: a wait returns at once when one comes, so that the give-back,
+    // whose writes no longer wait once one has come, runs to its end;
+    // whoever gives the terminal back acts on the signal afterwards.  Ending
+    // the program from inside the give-back would leave the rest of it
+    // undone.
     class GivingBack {
     public:
         explicit GivingBack(Waiter& waiter) : waiter_(waiter) { ++waiter_.giving_back_; }

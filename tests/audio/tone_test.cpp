@@ -354,7 +354,7 @@ TEST(Tone, OpensOnlyInOpenAndClosesWithNoThreadLeft) {
 // sound server that stopped answering.  The worker is left behind, still
 // running.  An Open whose bound ends while it still waits for that worker
 // counts as no device and leaves its own worker behind, which opens nothing;
-// an Open after Close waits for both and opens the device.
+// the next Open tries again, waits for both and opens the device.
 TEST(Tone, WorkersLeftBehindAreWaitedForByTheNextOpen) {
     const int threads = ThreadsBeforeOpening();
     ToneGenerator tone;
@@ -367,11 +367,9 @@ TEST(Tone, WorkersLeftBehindAreWaitedForByTheNextOpen) {
         ExpectItWaitsOutItsBound([&tone](std::chrono::milliseconds bound, const ToneGenerator::Wait& wait) {
             EXPECT_FALSE(tone.Open(bound, wait));
         });
-        EXPECT_FALSE(tone.Open()) << "the first answer holds until Close";
         tone.Start(1000);  // no device: silent, and nothing waits
         tone.Stop();
     }
-    tone.Close();
     const auto opening = Clock::now();
     ExpectItOpensAndPlays(tone, "left_next");
     std::printf("Open, a tone and Close took %.0f ms\n", MsBetween(opening, Clock::now()));

@@ -46,6 +46,7 @@ using ::testing::AssertionSuccess;
 
 inline constexpr int ChartRows = 45;
 inline constexpr int DoneRow = 47;
+inline constexpr int PausedRow = 49;
 // Where the cursor waits at the two number prompts: after the prompt's blank.
 inline constexpr int MenuInputColumn = 51;
 inline constexpr int DelayInputColumn = 36;
@@ -77,6 +78,8 @@ inline const std::string MenuPrompt = Indent + "Choose a sorting routine, Enter 
 inline const std::string SoundPrompt = Indent + "Enable Sound Effects? (Y/N):";
 inline const std::string DelayPrompt = Indent + "Enter Delay (milliseconds):";
 inline const std::string Done = "Sort Completed. Press Enter to Continue.";
+inline const std::string PausedLine =
+    "Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.";
 inline const std::string NotANumber = Indent + "Not a whole number. Enter one from -32768 to 32767.";
 inline const std::string OutOfRange = Indent + "Out of range. Enter a whole number from -32768 to 32767.";
 inline const std::string Ended = Indent + "Program Ended. Have a nice day!";

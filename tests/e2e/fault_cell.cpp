@@ -16,6 +16,7 @@
 #include "tests/e2e/demo_screen.h"
 #include "tests/e2e/sound_environments.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/terminfo_entry.h"
 
 namespace sortdemo::e2e {
 
@@ -25,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 const char* Name(State s) {
     switch (s) {
         case State::Probe: return "Probe";
+        case State::PaddedEntry: return "PaddedEntry";
         case State::MenuPrompt: return "MenuPrompt";
         case State::DelayPrompt: return "DelayPrompt";
         case State::SoundPrompt: return "SoundPrompt";
@@ -48,6 +50,8 @@ const char* Name(Event e) {
         case Event::HangUpUnderNohup: return "HangUpUnderNohup";
         case Event::ResizeTooSmallAndBack: return "ResizeTooSmallAndBack";
         case Event::StopAndContinue: return "StopAndContinue";
+        case Event::TtinAndContinue: return "TtinAndContinue";
+        case Event::TtouAndContinue: return "TtouAndContinue";
         case Event::SoundServerStopped: return "SoundServerStopped";
     }
     return "?";
@@ -62,6 +66,16 @@ namespace {
 bool Ends(Event e) {
     return e == Event::CtrlC || e == Event::Sigterm || e == Event::Sighup || e == Event::HangUp ||
            e == Event::HangUpUnderNohup;
+}
+
+// The stop signal an event sends, or 0.
+int StopSignal(Event e) {
+    switch (e) {
+        case Event::StopAndContinue: return SIGTSTP;
+        case Event::TtinAndContinue: return SIGTTIN;
+        case Event::TtouAndContinue: return SIGTTOU;
+        default: return 0;
+    }
 }
 
 // How the program must end after an ending event: by the signal, or as at
@@ -132,8 +146,15 @@ private:
         // A terminal that does not answer keeps the probe waiting its whole
         // moment, and leaving waits a moment for the answer it owes.
         if (cell_.state == State::Probe) emulation.answers = false;
-        options.keepRawLog = cell_.state == State::Probe;
-        options.jobControl = cell_.event == Event::StopAndContinue;
+        options.keepRawLog = cell_.state == State::Probe || cell_.state == State::PaddedEntry;
+        // Padding slept for would take 200 s for the cursor addresses alone.
+        if (cell_.state == State::PaddedEntry) {
+            entry_ = std::make_unique<pty::TerminfoEntry>("sortdemo-padded",
+                                                         pty::PaddedXterm("sortdemo-padded", 50, 30000, false));
+            ASSERT_TRUE(entry_->Made()) << entry_->Error();
+            for (auto& entry : entry_->Environment()) options.env.push_back(std::move(entry));
+        }
+        options.jobControl = StopSignal(cell_.event) != 0;
         if (cell_.event == Event::HangUpUnderNohup) options.ignoredSignals = {SIGHUP};
         if (cell_.event == Event::SoundServerStopped) {
             server_ = std::make_unique<audio::PulseServer>(audio::ServerKind::PulseAudio);
@@ -175,6 +196,17 @@ private:
                 // machine's).
                 ASSERT_TRUE(t.WaitFor([&t] { return t.RawLog().find("\x1b[6n") != std::string::npos; }, Bound));
                 break;
+            case State::PaddedEntry: {
+                // The probe's second question answered, the start loads the
+                // codes it draws with.
+                const auto asked_twice = [&t] {
+                    const std::size_t first = t.RawLog().find("\x1b[?6n");
+                    return first != std::string::npos && t.RawLog().find("\x1b[?6n", first + 1) != std::string::npos;
+                };
+                ASSERT_TRUE(t.WaitFor(asked_twice, Bound));
+                Wait(t, 100ms);
+                break;
+            }
             case State::MenuPrompt: ASSERT_TRUE(RowReads(t, 16, MenuPrompt)); break;
             case State::DelayPrompt:
                 ASSERT_TRUE(RowReads(t, 16, MenuPrompt));
@@ -303,10 +335,15 @@ private:
                     t.Resize(80, 50);
                 break;
             }
-            case Event::StopAndContinue: {
-                t.Signal(SIGTSTP);
+            case Event::StopAndContinue:
+            case Event::TtinAndContinue:
+            case Event::TtouAndContinue: {
+                const int sig = StopSignal(cell_.event);
+                t.Signal(sig);
                 const bool stopped = t.WaitForStop(cell_.state == State::DeviceOpening ? Bound + Bound : Bound);
-                ASSERT_TRUE(stopped) << DescribeWaitStatus(t.WaitForExit(0ms)) << "\n" << t.ScreenText();
+                ASSERT_TRUE(stopped) << DescribeWaitStatus(t.Status()) << "\n" << t.ScreenText();
+                // Stopped by that signal, so that the shell says why.
+                EXPECT_EQ(DescribeWaitStatus(t.Status()), DescribeWaitStatus((sig << 8) | 0x7f));
                 // Stopped, the terminal is the shell's, as found; with its
                 // output stopped only the modes can show it.
                 if (OutputHeld(cell_.state))
@@ -333,6 +370,7 @@ private:
         PtyTerminal& t = Term();
         switch (cell_.state) {
             case State::Probe:
+            case State::PaddedEntry:
             case State::MenuPrompt:
                 ASSERT_TRUE(RowReads(t, 16, MenuPrompt, Bound));
                 EXPECT_TRUE(RowsRead(t, 1, MenuRows()));
@@ -417,6 +455,7 @@ private:
     Cell cell_;
     std::unique_ptr<audio::PulseServer> server_;
     std::unique_ptr<SilentServer> silent_;
+    std::unique_ptr<pty::TerminfoEntry> entry_;
     std::unique_ptr<Demo> demo_;
     Clock::time_point held_, released_;  // stopped output
     Clock::time_point asked_;       // sound turned on, for the device opening

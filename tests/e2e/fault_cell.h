@@ -12,6 +12,7 @@ namespace sortdemo::e2e {
 
 enum class State {
     Probe,             // the question of UTF-8 at the start, to a terminal that does not answer
+    PaddedEntry,       // the start, on an entry whose codes ask for padding they make mandatory (npc)
     MenuPrompt,        // the menu's prompt, waiting for a choice
     DelayPrompt,       // choice 10's prompt
     SoundPrompt,       // choice 8's prompt
@@ -32,6 +33,8 @@ enum class Event {
     HangUpUnderNohup,       // the same with SIGHUP ignored from the start
     ResizeTooSmallAndBack,  // the window made too small, then as it was
     StopAndContinue,        // SIGTSTP, then SIGCONT once stopped
+    TtinAndContinue,        // SIGTTIN from outside, then SIGCONT once stopped
+    TtouAndContinue,        // SIGTTOU from outside, then SIGCONT once stopped
     SoundServerStopped,     // the sound server the device opened on is stopped (SIGSTOP)
 };
 

@@ -12,20 +12,21 @@
 namespace sortdemo::e2e {
 namespace {
 
-const std::vector<State> States = {State::Probe,         State::MenuPrompt,       State::DelayPrompt,
+const std::vector<State> States = {State::Probe,         State::PaddedEntry,      State::MenuPrompt,  State::DelayPrompt,
                                    State::SoundPrompt,   State::RowPause,         State::Tone,
                                    State::TooSmall,      State::OutputStopped,    State::DeviceOpening,
                                    State::CompletionPrompt, State::Exit};
 const std::vector<Event> Events = {Event::CtrlC,           Event::Sigterm,
                                    Event::Sighup,          Event::HangUp,
                                    Event::HangUpUnderNohup, Event::ResizeTooSmallAndBack,
-                                   Event::StopAndContinue, Event::SoundServerStopped};
+                                   Event::StopAndContinue, Event::TtinAndContinue,
+                                   Event::TtouAndContinue, Event::SoundServerStopped};
 
 // --- The generator ---------------------------------------------------------------
 
 // The cells that cannot happen, and why; every other cell of the product runs.
 const char* NotApplicable(const Cell& c) {
-    if (c.state == State::Probe && c.event == Event::SoundServerStopped)
+    if ((c.state == State::Probe || c.state == State::PaddedEntry) && c.event == Event::SoundServerStopped)
         return "the device opens only when sound is turned on, after the start: there is no server to stop yet";
     return nullptr;
 }

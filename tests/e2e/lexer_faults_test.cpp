@@ -5,6 +5,7 @@
 // like a cursor position report, typed while the program asks where the
 // cursor is.  Nothing of it is held without end, typed, or left in the shell.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <optional>
@@ -153,6 +154,119 @@ TEST(AnswerTail, ThatComesAsTheProgramLeavesIsNotLeftInTheShell) {
     EXPECT_TRUE(TerminalGivenBack(s));
     EXPECT_EQ(s.term.TakeLeftInput(), "");
 }
+
+// --- Control strings longer than the decoder's bound -----------------------------------
+
+// A paused sort takes none of a long control string for keys, neither its
+// bytes (n is a step) nor its terminator's ESC (Esc stops a sort), and the
+// menu after it has nothing of them typed.
+TEST(LongControlStrings, AreNoKeys) {
+    Demo s;
+    ASSERT_TRUE(StartSort(s.term, 20));
+    s.term.Send(" c");
+    ASSERT_TRUE(RowReads(s.term, PausedRow, PausedLine));
+    ASSERT_TRUE(Eventually(s.term, [&] { return !s.term.RowText(48).empty(); }, "the counts"));
+    const std::string counts = s.term.RowText(48);
+    const std::string n300(300, 'n');
+    for (const std::string& string : {"\x1b]" + n300 + "\x07", "\x1b]" + std::string(10000, 'n') + "\x07",
+                                      "\x1bP" + std::string(1024, 'n') + "\x1b\\", "\x1b_" + n300 + "\x1b\\"}) {
+        SCOPED_TRACE(string.substr(0, 2) + " and " + std::to_string(string.size() - 3) + " bytes");
+        s.term.Send(string);
+        Wait(s.term, 300ms);
+        EXPECT_EQ(s.term.RowText(PausedRow), PausedLine) << "the sort was stopped";
+        EXPECT_EQ(s.term.RowText(48), counts) << "steps were made";
+    }
+    s.term.Send("\x1b");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    EXPECT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
+}
+
+// --- Answers that come late and split -----------------------------------------------
+
+// Every answer 1.2 s after its question and split 60 ms after its ESC, as a
+// terminal multiplexer or a slow link may bring it: however late, an answer
+// the program waits for is an answer, its ESC no Esc key and its rest never
+// typed.  A sort at delay 0 runs on until Esc stops it, paused it stays
+// paused through its steps, and the menu has nothing typed.
+TEST(LateSplitAnswers, NeitherStopASortNorAreTyped) {
+    Demo s;
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.DelayAnswers(1200ms, 60ms);
+    s.term.Send("1\r");
+    ASSERT_TRUE(ChartShown(s.term));
+    Wait(s.term, 2500ms);
+    EXPECT_TRUE(ReadChart(s.term)) << "the sort stopped by itself:\n" << s.term.ScreenText();
+    // Each step draws, and the program asks again.
+    s.term.Send(" ");
+    ASSERT_TRUE(RowReads(s.term, PausedRow, PausedLine, 5000ms));
+    for (int step = 0; step < 4; ++step) {
+        s.term.Send("n");
+        Wait(s.term, 300ms);
+    }
+    Wait(s.term, 1500ms);
+    EXPECT_EQ(s.term.RowText(PausedRow), PausedLine) << "the paused sort stopped by itself:\n" << s.term.ScreenText();
+    s.term.Send("\x1b");
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt, 5000ms));
+    // The answers still owed come to the menu.
+    Wait(s.term, 1500ms);
+    EXPECT_TRUE(LineEmptied(s.term, 16, MenuPrompt));
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
+    EXPECT_TRUE(TerminalGivenBack(s));
+    EXPECT_EQ(s.term.TakeLeftInput(), "");
+}
+
+struct Leaving {
+    std::string name;
+    void (*event)(PtyTerminal& term);
+    std::string status;  // how the program ends, or is stopped
+};
+
+void PrintTo(const Leaving& c, std::ostream* os) { *os << c.name; }
+
+class OwedAnswers : public testing::TestWithParam<Leaving> {};
+
+// Every answer 0.5 s late during a sort, so that one or two are owed at any
+// moment: whichever way the program leaves or stops, it takes in the
+// answers it is owed first, within its 2 s, and none lands in the shell.
+TEST_P(OwedAnswers, AreTakenInBeforeTheShellHasTheTerminal) {
+    const Leaving& c = GetParam();
+    LaunchOptions options = DemoOptions();
+    const bool stops = c.status.rfind("stopped", 0) == 0;
+    options.jobControl = stops;
+    Demo s(options);
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.DelayAnswers(500ms, 0ms);
+    s.term.Send("1\r");
+    ASSERT_TRUE(ChartShown(s.term));
+    Wait(s.term, 700ms);
+    const auto event = std::chrono::steady_clock::now();
+    c.event(s.term);
+    if (stops)
+        EXPECT_TRUE(s.term.WaitForStop(2000ms));
+    else
+        s.term.WaitForExit(2000ms);
+    EXPECT_LT(MsSince(event), 2000.0);
+    EXPECT_EQ(DescribeWaitStatus(s.term.Status()), c.status);
+    EXPECT_TRUE(TerminalGivenBack(s));
+    EXPECT_EQ(s.term.TakeLeftInput(), "") << "an answer landed in the shell";
+    if (!stops) return;
+    s.term.Continue();
+    ASSERT_TRUE(ChartShown(s.term));
+    s.term.Send("\x1b");
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, OwedAnswers,
+    testing::Values(Leaving{"CtrlC", [](PtyTerminal& term) { term.Send("\x03"); }, "killed by SIGINT"},
+                    Leaving{"Sigterm", [](PtyTerminal& term) { term.Signal(SIGTERM); }, "killed by SIGTERM"},
+                    Leaving{"Sighup", [](PtyTerminal& term) { term.Signal(SIGHUP); }, "killed by SIGHUP"},
+                    Leaving{"CtrlZ", [](PtyTerminal& term) { term.Send("\x1a"); }, "stopped by SIGTSTP"}),
+    [](const testing::TestParamInfo<Leaving>& row) { return row.param.name; });
 
 // --- A full key queue ---------------------------------------------------------------
 

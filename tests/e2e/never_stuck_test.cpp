@@ -191,6 +191,24 @@ TEST(SilentSoundServer, IsNoDeviceAfterTwoSeconds) {
     EXPECT_TRUE(TerminalGivenBack(s));
 }
 
+// libpulse aborts on a server address too long for its name lookups (from
+// 10,179 characters on): the program asks nothing of it for an address of
+// more than 4096, which counts as no device.
+TEST(TooLongASoundServerAddress, IsNoDevice) {
+    LaunchOptions options = DemoOptions("pulseaudio");
+    options.env.push_back({"PULSE_SERVER", std::string(16000, 'a')});
+    Demo s(options);
+    ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
+    s.term.Send("8\r");
+    ASSERT_TRUE(RowReads(s.term, 17, SoundPrompt));
+    s.term.Send("y\r");
+    EXPECT_TRUE(RowReads(s.term, 18, NoToneDevice, 3000ms)) << DescribeWaitStatus(s.term.Status());
+    EXPECT_TRUE(RowReads(s.term, 12, MenuRows("TRUE")[11]));
+    ASSERT_TRUE(QuitAtMenu(s.term));
+    EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit()), "exited with 0");
+    EXPECT_TRUE(TerminalGivenBack(s));
+}
+
 // --- A signal while a write waits ------------------------------------------------------
 
 // The program as a job of a shell that can stop it, or not.

@@ -15,9 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int CountsRow = 48;
-constexpr int PausedRow = 49;
 constexpr int DelayLine = 50;
-const std::string PausedLine = "Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.";
 const std::string Mark = "◄";
 
 // The bars on rows 1..45 with the marks right of them, as a paused sort

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -174,12 +175,7 @@ std::string DescribeWaitStatus(std::optional<int> status) {
 
 PtyTerminal::PtyTerminal(int cols, int rows, const Emulation& emulation)
     : screen_(
-          cols, rows,
-          [this](const char* bytes, std::size_t len) {
-              // The terminal's answers to the program's queries.
-              if (master_ >= 0) (void)!write(master_, bytes, len);
-          },
-          emulation),
+          cols, rows, [this](const char* bytes, std::size_t len) { Answer(bytes, len); }, emulation),
       followsSizeRequests_(emulation.followsSizeRequests) {
     const PtyPair pty = OpenPty(cols, rows);
     master_ = pty.master;
@@ -309,7 +305,37 @@ void PtyTerminal::Feed(const char* bytes, std::size_t len) {
     screen_.Feed(rest.data(), rest.size());
 }
 
+// The terminal's answers to the program's queries.
+void PtyTerminal::Answer(const char* bytes, std::size_t len) {
+    if (answerLate_.count() == 0 && answerSplit_.count() == 0 && answers_.empty()) {
+        if (master_ >= 0) (void)!write(master_, bytes, len);
+        return;
+    }
+    if (len == 0) return;
+    const Clock::time_point first =
+        std::max(Clock::now() + answerLate_, answers_.empty() ? Clock::time_point{} : answers_.back().due);
+    answers_.push_back({first, std::string(bytes, 1)});
+    if (len > 1) answers_.push_back({first + answerSplit_, std::string(bytes + 1, len - 1), true});
+}
+
+Millis PtyTerminal::SendDueAnswers(Millis most) {
+    while (!answers_.empty() && answers_.front().due <= Clock::now()) {
+        if (master_ >= 0) (void)!write(master_, answers_.front().bytes.data(), answers_.front().bytes.size());
+        answers_.pop_front();
+    }
+    if (answers_.empty()) return most;
+    // Rounded up, so that a wait until then finds the answer due.
+    const auto left = std::chrono::ceil<Millis>(answers_.front().due - Clock::now());
+    return std::min(most, std::max(left, Millis(0)));
+}
+
+void PtyTerminal::DelayAnswers(Millis late, Millis split) {
+    answerLate_ = late;
+    answerSplit_ = split;
+}
+
 bool PtyTerminal::Pump(Millis timeout) {
+    timeout = SendDueAnswers(timeout);
     pollfd fds[2];
     nfds_t n = 0;
     if (master_ >= 0) fds[n++] = {master_, POLLIN, 0};
@@ -348,6 +374,7 @@ bool PtyTerminal::Pump(Millis timeout) {
         }
     }
     if (running) NoteChildEvent();
+    SendDueAnswers(Millis(0));
     return got;
 }
 
@@ -404,6 +431,13 @@ void PtyTerminal::ReadJobReports() {
 }
 
 void PtyTerminal::Send(std::string_view bytes) {
+    SendDueAnswers(Millis(0));
+    if (!answers_.empty() && answers_.front().rest) {
+        auto after = answers_.begin() + 1;
+        while (after != answers_.end() && after->keys) ++after;
+        answers_.insert(after, {Clock::now(), std::string(bytes), false, true});
+        return;
+    }
     const auto deadline = Clock::now() + Millis(5000);
     while (!bytes.empty()) {
         if (master_ < 0) throw std::logic_error("PtyTerminal::Send: the master is closed");
@@ -523,6 +557,7 @@ termios PtyTerminal::SlaveModes() const {
 }
 
 std::string PtyTerminal::TakeLeftInput() {
+    while (!answers_.empty()) std::this_thread::sleep_for(SendDueAnswers(Millis(1000)));
     const termios modes = SlaveModes();
     termios raw = modes;
     cfmakeraw(&raw);

@@ -16,6 +16,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -131,15 +132,26 @@ public:
     // Reads the program's output no faster than `bytes_per_second`, as a
     // terminal at the end of a slow link would; 0 reads as fast as it comes.
     void SetReadRate(int bytes_per_second);
+    // From now on the terminal's answers to the program's questions reach it
+    // `late` after the question, split as a terminal multiplexer or a slow
+    // link may split them: the first byte (the ESC) then, the rest `split`
+    // later.  They stay in order, each after the one before, and keys typed
+    // (Send) while an answer is split come after its rest, as on a link.
+    // Zeros answer at once again.  Answers are sent while the output is
+    // pumped.
+    void DelayAnswers(Millis late, Millis split);
 
     // The slave's modes now; throws std::runtime_error if they can't be read
     // (after a hang-up, for one).
     termios SlaveModes() const;
 
     // What a program started next on the terminal (the shell) would read:
-    // the bytes still waiting on its input, taken off it.  The slave is read
-    // in raw mode for it, its modes put back after.
+    // the bytes still waiting on its input, taken off it, once every answer
+    // still to come has come.  The slave is read in raw mode for it, its
+    // modes put back after.
     std::string TakeLeftInput();
+    // The program's last wait status (a stop among them), if any.
+    std::optional<int> Status() const { return status_; }
 
     // Bytes received from the program so far, and all of them if
     // keepRawLog was set.
@@ -154,6 +166,10 @@ private:
     void DrainMaster();
     void NoteChildEvent();
     void ReadJobReports();
+    void Answer(const char* bytes, std::size_t len);
+    // Sends the answers that are due; the time until the next one is due,
+    // or `most` if that is sooner.
+    Millis SendDueAnswers(Millis most);
     bool Finished() const { return status_.has_value() && !stopped_; }
 
     int master_ = -1;
@@ -172,6 +188,16 @@ private:
     int readRate_ = 0;     // bytes a second, or 0 for no limit
     std::chrono::steady_clock::time_point nextRead_{};  // when the slow link takes its next bytes
     std::string reports_;  // a partly read report from the job shell
+    // Answers on their way to the program, in order.
+    struct DueAnswer {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+        bool rest = false;  // the rest of an answer whose first byte went
+        bool keys = false;  // keys typed while it was on its way
+    };
+    std::deque<DueAnswer> answers_;
+    Millis answerLate_{0};
+    Millis answerSplit_{0};
 
     VtermScreen screen_;
     bool followsSizeRequests_ = false;

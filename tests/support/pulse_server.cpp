@@ -593,6 +593,31 @@ void PulseServer::Thaw() {
         if (pid > 0) kill(pid, SIGCONT);
 }
 
+void PulseServer::Kill() {
+    Thaw();
+    sink_.reset();
+    for (auto& [name, pid] : programs_) {
+        if (pid <= 0) continue;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+void PulseServer::Restart() {
+    Kill();
+    error_.clear();
+    if (kind_ != ServerKind::PulseAudio) {
+        error_ = std::string(Name(kind_)) + " is not started again";
+        return;
+    }
+    const std::string fifo = dir_ + "/sink.fifo";
+    StartPulseAudio(fifo);
+    if (!error_.empty()) return;
+    sink_ = std::make_unique<SinkStream>(fifo, SinkRate);
+    if (!sink_->Reading()) error_ = "cannot read the sink's FIFO " + fifo + ": " + std::strerror(errno);
+}
+
 void PulseServer::Stop() {
     // A frozen server would take SIGTERM only once continued.
     Thaw();

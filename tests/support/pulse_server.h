@@ -150,6 +150,12 @@ public:
     // them go on; the server is thawed before it is stopped for good.
     void Freeze();
     void Thaw();
+    // Kills every program of the server (SIGKILL), as a server that crashes:
+    // its clients lose their connection, and new ones find nobody at the
+    // address.  Restart starts it again at the same address, with its sink
+    // read afresh; Up() and Error() then say how that went.  PulseAudio only.
+    void Kill();
+    void Restart();
 
     // Whether the server's programs (and pactl) are installed.
     static bool Installed(ServerKind kind = ServerKind::PulseAudio);

@@ -4,6 +4,9 @@
 // are a sort's charts, text, clears and odd cells, drawn at random.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -12,6 +15,8 @@
 #include "console/cp437.h"
 #include "console/frame_writer.h"
 #include "console/terminal/terminfo.h"
+#include "tests/support/pty.h"
+#include "tests/support/terminfo_entry.h"
 #include "tests/support/vterm_screen.h"
 
 namespace sortdemo::terminal {
@@ -154,6 +159,48 @@ TEST(ScreenCodes, EveryFrameShowsTheGridOnTheseTerminals) {
         }
     }
     unsetenv("TERM");
+}
+
+// Every code the screen is drawn with, one after the other.
+std::string AllCodes(const ScreenCodes& c) {
+    std::string all = c.to_line_start + c.erase_line + c.clear + c.reset + c.bold + c.hide_cursor + c.show_cursor;
+    for (const std::string& move : c.move) all += move;
+    for (const auto* codes : {&c.column, &c.forward, &c.backward, &c.erase_cells, &c.repeat})
+        for (const std::string& code : *codes) all += code;
+    for (const std::string& colour : c.foreground) all += colour;
+    return all;
+}
+
+// Padding is neither slept for nor sent: an entry whose codes ask for
+// mandatory padding, without a pad character (xterm's npc) or with one,
+// gives the codes of the same entry without padding, and at once (its
+// padding adds up to 4 s for the cursor addresses alone).  Padding made of
+// characters goes by the line's speed: the codes are loaded for a pty.
+TEST(ScreenCodes, PaddingIsNeitherSleptForNorSent) {
+    const pty::PtyPair pty = pty::OpenPty(80, 50);
+    setenv("TERM", "xterm-256color", 1);
+    const std::optional<ScreenCodes> plain = LoadScreenCodes(pty.slave, true);
+    const std::optional<TerminalStrings> plain_strings = TerminalStrings::Load(pty.slave);
+    ASSERT_TRUE(plain && plain_strings);
+    for (const bool pad_char : {false, true}) {
+        SCOPED_TRACE(pad_char ? "a pad character" : "no pad character");
+        const pty::TerminfoEntry entry("sortdemo-padded", pty::PaddedXterm("sortdemo-padded", 1, 100, pad_char));
+        ASSERT_TRUE(entry.Made()) << entry.Error();
+        setenv("TERMINFO", entry.Folder().c_str(), 1);
+        setenv("TERM", entry.Name().c_str(), 1);
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<ScreenCodes> codes = LoadScreenCodes(pty.slave, true);
+        const std::optional<TerminalStrings> strings = TerminalStrings::Load(pty.slave);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "padding was slept for";
+        unsetenv("TERMINFO");
+        ASSERT_TRUE(codes && strings);
+        EXPECT_EQ(AllCodes(*codes), AllCodes(*plain));
+        EXPECT_EQ(strings->enter_alternate + strings->leave_alternate + strings->clear,
+                  plain_strings->enter_alternate + plain_strings->leave_alternate + plain_strings->clear);
+    }
+    unsetenv("TERM");
+    close(pty.master);
+    close(pty.slave);
 }
 
 }  // namespace

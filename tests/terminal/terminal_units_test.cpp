@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/terminal/frame_pacing.h"
 #include "console/terminal/locale_choice.h"
 #include "console/terminal/takeover.h"
 #include "console/terminal/terminal_input.h"
@@ -167,6 +168,16 @@ TEST(Utf8Probe, OneColumnIsUtf8TwoAreNotAnythingElseTellsNothing) {
 
 // --- The input in time -------------------------------------------------------
 
+// The waiter of a part tested without the console, where no signal handler
+// is installed, so that no signal asks for anything.
+class NoSignals final : public SignalActions {
+public:
+    [[noreturn]] void EndBySignal(int) override { std::abort(); }
+    bool CanSuspend() override { return false; }
+    void Suspend() override {}
+    void LookAtWindow() override {}
+};
+
 using Clock = TerminalInput::Clock;
 using std::chrono::milliseconds;
 
@@ -279,18 +290,61 @@ TEST(TerminalInput, AStringOrMouseReportIsGivenUpWhenItsTimeIsUp) {
          {{0, Event::AskCursor}, {5, Event::Bytes, "\x1b]0;t"}, {300, Event::Bytes, "\x07" "1"}}, {Ch('1')}, {}, {}, true},
         {"bytes read late do not continue what timed out meanwhile",
          {{0, Event::Bytes, "\x1bP"}, {500, Event::Bytes, "1\r"}}, {Ch('1'), Enter}},
+        // Past its bound a string is a terminal's, never typed: it waits a
+        // second from the last of it that came.
+        {"a string past its bound, however it comes",
+         {{0, Event::Bytes, "\x1b]" + std::string(200, 'n')},
+          {10, Event::Bytes, std::string(200, 'n')},
+          {20, Event::Bytes, std::string(200, 'n')},
+          {900, Event::Bytes, std::string(200, 'n')},
+          {1800, Event::Bytes, "\x07" "1"}},
+         {Ch('1')}},
+        {"a string past its bound, then nothing for a second",
+         {{0, Event::Bytes, "\x1b]" + std::string(300, 'n')}, {1100, Event::Bytes, "x"}}, {Ch('x')}},
     });
 }
 
-// The waiter of a part tested without the console, where no signal handler
-// is installed, so that no signal asks for anything.
-class NoSignals final : public SignalActions {
-public:
-    [[noreturn]] void EndBySignal(int) override { std::abort(); }
-    bool CanSuspend() override { return false; }
-    void Suspend() override {}
-    void LookAtWindow() override {}
-};
+// The frame pacing waits up to its longest wait for an answer: so long the
+// answer is owed, however late it comes and however split, and a lone ESC
+// meanwhile waits for the rest of it.  Past that the ESC is the Esc key.
+TEST(TerminalInput, AnAnswerThePacingWaitsForIsOwedAsLongAsItMayWait) {
+    struct PacedCase {
+        const char* name;
+        std::vector<std::pair<int, std::string>> bytes;  // ms after the question
+        std::vector<Key> keys;
+        std::size_t reports;
+    };
+    const PacedCase cases[] = {
+        {"1.2 s late, split 60 ms after its ESC", {{1200, "\x1b"}, {1260, "[2;1R"}}, {}, 1},
+        {"split 1.5 s after its ESC", {{100, "\x1b"}, {1600, "[2;1R"}}, {}, 1},
+        {"4 s late", {{4000, "\x1b"}, {4060, "[2;1R"}}, {}, 1},
+        {"an Esc typed meanwhile comes as the answer does", {{100, "\x1b"}, {1200, "\x1b[2;1R"}}, {Escape}, 1},
+        {"an ESC after the longest wait", {{5100, "\x1b"}, {5200, "[2;1R"}},
+         {Escape, Ch('['), Ch('2'), Ch(';'), Ch('1'), Ch('R')}, 0},
+    };
+    for (const PacedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalInput input(-1);
+        NoSignals no_signals;
+        Waiter waiter(no_signals);
+        FramePacing pacing(input, waiter);
+        pacing.Answers(Reply::CursorPosition);
+        const Clock::time_point asked = Clock::now();
+        pacing.Sent(FramePacing::AskEvery, true);
+        for (const auto& [ms, bytes] : c.bytes) {
+            input.FlushEscape(asked + milliseconds(ms));
+            input.Feed(bytes, asked + milliseconds(ms));
+        }
+        input.FlushEscape(asked + milliseconds(10000));
+        std::vector<Key> keys;
+        while (auto key = input.Keys().Next()) keys.push_back(*key);
+        EXPECT_EQ(keys, c.keys);
+        std::size_t reports = 0;
+        while (input.TakeCursorReport({FramePacing::QuestionRow, FramePacing::QuestionColumn, FramePacing::QuestionColumn}))
+            ++reports;
+        EXPECT_EQ(reports, c.reports);
+    }
+}
 
 // Leaving, the input is read on only while an answer is owed or the start
 // of a sequence is held, and only until the deadline; keys typed ahead are

@@ -85,6 +85,28 @@ TEST(Driver, WithoutAnAudioDeviceTheNextMenuSaysSoAndTheExchangesStillTakeTheirT
     }
 }
 
+// A device that was there when sound was turned on, and is gone after a
+// sort (its sound server went away): each menu after a sort with sound
+// says so, until the device is back.
+TEST(Driver, ADeviceLostDuringASortIsSaidToBeGone) {
+    const std::string notice = "       No audio device: the tones are silent, each exchange still takes 60 ms.";
+    class LosingDevice : public MenuWatcher {
+    public:
+        bool OpenToneDevice() override {
+            MenuWatcher::OpenToneDevice();
+            return answers.at(opens++);
+        }
+        std::vector<bool> answers = {true, false, false, true, true};
+        std::size_t opens = 0;
+    };
+    LosingDevice con;
+    con.Type("8\ny\n1\n\n2\n\n9\n1\n\n1\n\n0\n");
+    Demo demo{DemoState{}, con};
+    EXPECT_EQ(RunDemo(demo), 0);
+    EXPECT_EQ(con.notices, (std::vector<std::string>{"", "", notice, notice, "", "", ""}));
+    EXPECT_EQ(con.opens, 5u) << "a sort with sound looks for the device once";
+}
+
 TEST(Driver, ChoiceTable) {
     struct Case {
         int choice;

@@ -155,11 +155,39 @@ TEST(KeyDecoder, AStringOrMouseReportThatDoesNotEndIsDroppedAndAnEscAfterItCount
         {"ESC O, then a key", {"\x1bO", "1"}, {Ignored, Ch('1')}},
         {"ESC [ [, then a key", {"\x1b[[", "1"}, {Ignored, Ch('1')}},
         {"a control sequence past its time still waits, and an Esc ends it", {"\x1b[1", "\x1b"}, {Ignored, Escape}},
-        {"a control sequence of the longest length is dropped", {"\x1b[" + too_long + "23x"},
-         {Ignored, Ch('2'), Ch('3'), Ch('x')}},
-        {"a string of the longest length is dropped", {"\x1b]" + too_long + "23"}, {Ch('2'), Ch('3')}},
         {"an Esc that ends a string of the longest length stays", {"\x1b]" + too_long.substr(1) + "\x1b"}, {Escape}},
     });
+}
+
+// A sequence or string longer than any a key sends or a terminal answers is
+// given up, but not left to be typed: the rest of it, however long, and its
+// end are swallowed.  A line end or another control still ends a string
+// and counts; an ESC that does not end it starts anew.
+TEST(KeyDecoder, WhatRunsPastTheLongestLengthIsSwallowedToItsEnd) {
+    const std::size_t longest = KeyDecoder::LongestSequence;
+    const std::string n300(300, 'n'), n10k(10000, 'n');
+    std::string parameters;
+    for (int i = 0; i < 10000; ++i) parameters += "1;";
+    ExpectDecoded({
+        {"an OSC of 300 bytes to BEL", {"\x1b]" + n300 + "\x07" "1"}, {Ch('1')}},
+        {"an 8-bit OSC of 10 KB to ST", {"\x9d" + n10k + "\x9c" "2"}, {Ch('2')}},
+        {"a DCS of 1 KB to ESC \\", {"\x1bP" + std::string(1024, 'q') + "\x1b\\" "3"}, {Ch('3')}},
+        {"an APC of 300 bytes to ESC \\", {"\x1b_" + n300 + "\x1b\\" "4"}, {Ch('4')}},
+        {"its ESC \\ at the bound itself", {"\x1b]" + std::string(longest - 3, 'n') + "\x1b\\" "5"}, {Ch('5')}},
+        {"a string past the bound ended by a line end", {"\x1b]" + n300 + "\r"}, {Enter}},
+        {"a string past the bound, an ESC that does not end it", {"\x1b]" + n300 + "\x1bx"}, {Escape, Ch('x')}},
+        {"a control sequence of the longest length to its final byte", {"\x1b[" + std::string(longest, '1') + "x6"},
+         {Ignored, Ch('6')}},
+        {"a control sequence of 10,000 parameters", {"\x1b[" + parameters + "R7"}, {Ignored, Ch('7')}},
+    });
+    // However the string comes in pieces.
+    KeyDecoder decoder;
+    decoder.Feed("\x1b]");
+    for (int i = 0; i < 100; ++i) decoder.Feed(std::string(100, 'n'));
+    EXPECT_LT(decoder.HeldBytes(), longest);
+    decoder.Feed("\x07" "8");
+    EXPECT_EQ(decoder.Next(), Ch('8'));
+    EXPECT_EQ(decoder.Next(), std::nullopt);
 }
 
 TEST(KeyDecoder, HoldsALoneEscapeUntilFlushedAndASequenceUntilItsEnd) {
@@ -306,6 +334,18 @@ TEST(KeyDecoder, DroppingKeysKeepsTheReplies) {
     EXPECT_EQ(decoder.Next(), std::nullopt);
     EXPECT_EQ(decoder.NextReply(), Cursor(2, 1));
     EXPECT_EQ(decoder.NextReply(), (Reply{Reply::CursorColour, 0, 0, "#fff"}));
+    // A lone ESC to be dropped goes once it turns out to be the Escape key;
+    // the sequence it begins, if any, counts.
+    for (const std::string& rest : {std::string("x"), std::string("[2;1R"), std::string("\x1b")}) {
+        decoder.Feed("\x1b");
+        decoder.DropHeldEscape();
+        decoder.Feed(rest);
+        decoder.Flush();
+    }
+    EXPECT_EQ(decoder.Next(), Ch('x'));
+    EXPECT_EQ(decoder.Next(), Escape) << "an ESC after the dropped one is a key";
+    EXPECT_EQ(decoder.Next(), std::nullopt);
+    EXPECT_EQ(decoder.NextReply(), Cursor(2, 1));
 }
 
 }  // namespace

@@ -47,5 +47,21 @@ TEST(RunClock, StandsStillWhileHeldAndHoldsNest) {
     EXPECT_EQ(clock.Read(2100ms), (TimeStamp{13, 59, 58, 80}));
 }
 
+// A sort paused by its user holds the clock by a hold of its own, however
+// the program is held meanwhile: paused while held, the clock stays still
+// once the program goes on, until the sort goes on too.
+TEST(RunClock, APauseIsAHoldOfItsOwnWhileTheProgramIsHeld) {
+    RunClock clock = ClockAtOneFiftyNine();
+    EXPECT_TRUE(clock.HoldProgram(1100ms));
+    EXPECT_TRUE(clock.SetClockHeld(true, 1200ms));
+    EXPECT_FALSE(clock.SetClockHeld(true, 1250ms)) << "paused already";
+    EXPECT_TRUE(clock.ReleaseProgram(1300ms));
+    EXPECT_TRUE(clock.ClockHeld());
+    EXPECT_EQ(clock.RunTime(1400ms), 100ms);
+    EXPECT_TRUE(clock.SetClockHeld(false, 1500ms));
+    EXPECT_FALSE(clock.ClockHeld());
+    EXPECT_EQ(clock.RunTime(1600ms), 200ms);
+}
+
 }  // namespace
 }  // namespace sortdemo

@@ -229,6 +229,34 @@ TEST(SortControls, StepBackToTheStartThenOnMakesTheSameExchanges) {
     }
 }
 
+// The time of day as hundredths, to take two stamps apart.
+long Hundredths(const TimeStamp& t) { return ((t.Hour * 60L + t.Minute) * 60 + t.Second) * 100 + t.Hundredths; }
+
+// Steps while paused that end where they started, on and back or back and
+// on, neither add to the time nor take from it, wherever the sort was
+// paused: it is timed as the same sort not paused, to the hundredth, the
+// rest of the chart under way and of its pause still waited out.
+TEST(SortControls, StepsThatEndWhereTheyStartedLeaveTheTimeAsItWas) {
+    const BarSet bars = MakeBars(Descending());
+    const PausePoint points[] = {PausePoints[0], PausePoints[1], PausePoints[2], {"a row's pause, 5 ms a row", {false, 5}, 1000, 0}};
+    for (const Method& m : Methods) {
+        for (const PausePoint& p : points) {
+            const Played alone = Play(m.sort, bars, p.setting, {{-1, "\n"}});
+            for (const auto& [first, then] : {std::pair{"nnn", "bbb"}, std::pair{"bb", "nn"}}) {
+                if (std::string(first) == "bb" && p.exchanges < 2) continue;
+                SCOPED_TRACE(std::string(m.name) + ", paused in " + p.name + ", '" + first + "' then '" + then + "'");
+                const Played run = Play(m.sort, bars, p.setting,
+                                        {{p.at, " "}, {p.at + 1000, first}, {p.at + 2000, then}, {p.at + 3000, " \n"}});
+                ASSERT_TRUE(run.finished);
+                EXPECT_EQ(run.views.back().at, run.views.front().at) << "the steps did not end where they started";
+                EXPECT_EQ(Hundredths(run.state.EndTime) - Hundredths(run.state.StartTime),
+                          Hundredths(alone.state.EndTime) - Hundredths(alone.state.StartTime));
+                EXPECT_EQ(run.state.Bars, alone.state.Bars);
+            }
+        }
+    }
+}
+
 // A step key while the sort runs pauses it and makes the step at once.
 TEST(SortControls, AStepKeyWhileRunningPausesAndSteps) {
     const BarSet bars = MakeBars(Descending());
@@ -244,6 +272,25 @@ TEST(SortControls, AStepKeyWhileRunningPausesAndSteps) {
         EXPECT_EQ(run.views[0].paused_row, PausedLine);
         EXPECT_EQ(run.state.Bars, alone.state.Bars);
     }
+}
+
+// The paused line gives the delay as it is used: one below 0 is none.
+TEST(SortControls, ThePausedLineGivesANegativeDelayAsNone) {
+    const Played run = Play(BubbleSort, MakeBars(Descending()), {false, -5}, {{-1, " "}, {1000, " \n"}});
+    ASSERT_EQ(run.views.size(), 1u);
+    EXPECT_EQ(run.views[0].delay_row, DelayLine(0));
+}
+
+// Control keys still waiting when a step ends the sort were the sort's:
+// they are not typed at the completion prompt; any other key typed during
+// the sort is, as ever.
+TEST(SortControls, ControlKeysLeftAtTheEndAreNotTypedAtThePrompt) {
+    std::vector<int> lengths = Ascending();
+    std::swap(lengths[0], lengths[1]);  // one exchange
+    const Played run = Play(BubbleSort, MakeBars(lengths), {false, 0}, {{-1, " nnn+x-c p\n"}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.prompt_row, "Sort Completed. Press Enter to Continue.x");
+    EXPECT_EQ(run.keys_left, 0u);
 }
 
 // The last step on has no exchange left to make: the sort ends there.
