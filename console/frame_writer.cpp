@@ -32,7 +32,12 @@ ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& fo
         codes.erase_cells[i] = Csi(n, 'X');
         codes.repeat[i] = Csi(n, 'b');
     }
+    for (int n = 1; n <= ScreenRows; ++n) codes.up[static_cast<std::size_t>(n)] = n == 1 ? "\x1b[A" : Csi(n, 'A');
+    codes.forward[1] = "\x1b[C";
+    codes.backward[1] = "\b";
+    codes.repeats.fill(true);
     codes.to_line_start = "\r";
+    codes.line_down = "\n";
     codes.erase_line = "\x1b[K";
     codes.clear = "\x1b[H\x1b[2J";
     codes.reset = std::move(reset);
@@ -74,6 +79,7 @@ void FrameWriter::SetWindow(int cols, int rows) {
 void FrameWriter::Forget() {
     known_ = false;
     shown_.fill(UnknownCell);
+    ink_.fill(NoInk);
     col_ = row_ = Unknown;
     pen_ = NoPen;
     line_drawing_ = -1;
@@ -85,6 +91,16 @@ bool FrameWriter::Alike(const Cell& shown, const Cell& wanted) const {
     return codes_.blanks_alike && shown.colour < 16 && Blank(shown) && Blank(wanted);
 }
 
+void FrameWriter::GoBack(const Place& place) {
+    col_ = place.col;
+    row_ = place.row;
+    pen_ = place.pen;
+    line_drawing_ = place.line_drawing;
+}
+
+// Cells compare as bytes, a row at a time.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
 void FrameWriter::Draw(const CellScreen& grid, bool cursor_visible, std::string& out) {
     // Hidden first, so that the cursor does not run along the rows as they
     // are drawn.
@@ -94,10 +110,20 @@ void FrameWriter::Draw(const CellScreen& grid, bool cursor_visible, std::string&
     }
     if (!known_) Clear(out);
     const int rows = std::min(window_rows_, ScreenRows);
-    for (int row = 1; row <= rows; ++row) DrawRow(grid.Cells(), row, out);
+    const auto row_bytes = sizeof(Cell) * static_cast<std::size_t>(std::min(window_cols_, ScreenColumns));
+    // Most rows of a frame are as they were.
+    std::array<int, ScreenRows> changed{};
+    int count = 0;
+    for (int row = 1; row <= rows; ++row) {
+        const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
+        if (std::memcmp(shown_.data() + start, grid.Cells().data() + start, row_bytes) != 0) changed[count++] = row;
+    }
+    if (count > 0) DrawRows(grid.Cells(), changed.data(), count, out);
     if (!cursor_visible) return;
-    if (grid.Row() <= rows && grid.Column() <= std::min(window_cols_, ScreenColumns))
+    if (grid.Row() <= rows && grid.Column() <= std::min(window_cols_, ScreenColumns)) {
+        InkUnderCursor(grid, out);
         MoveTo(grid.Cells().data() + (grid.Row() - 1) * ScreenColumns, grid.Column() - 1, grid.Row(), out);
+    }
     if (cursor_shown_ != 1) {
         out += codes_.show_cursor;
         cursor_shown_ = 1;
@@ -110,24 +136,48 @@ void FrameWriter::Clear(std::string& out) {
     out += codes_.clear;
     const bool blanked = !codes_.clear.empty() && codes_.erase_paints_pen;
     shown_.fill(blanked ? Cell{' ', static_cast<std::uint8_t>(pen_)} : UnknownCell);
+    ink_.fill(blanked ? static_cast<std::uint8_t>(pen_) : NoInk);
     col_ = row_ = Unknown;
     known_ = true;
 }
 
-// Cells compare as bytes, a row at a time.
-static_assert(std::has_unique_object_representations_v<Cell>);
-
-void FrameWriter::DrawRow(const Frame& grid, int row, std::string& out) {
+// The rows given, which differ from what the terminal shows.  Where the
+// cursor and the pen are after one row decides what the next costs: a few
+// rows are drawn in each order, and then for real in the one that took
+// fewest bytes (the first of them, top down, on a tie).
+void FrameWriter::DrawRows(const Frame& grid, const int* rows, int count, std::string& out) {
     const int cols = std::min(window_cols_, ScreenColumns);
-    const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
-    const Cell* want = grid.data() + start;
-    Cell* have = shown_.data() + start;
-    // Most rows of a frame are as they were.
-    if (std::memcmp(have, want, sizeof(Cell) * static_cast<std::size_t>(cols)) == 0) return;
-    DrawChanges(want, have, row, cols, out);
-    // Every cell now looks as the grid's does; kept as the grid has it, the
+    const auto draw = [&](int row, std::string& to) {
+        const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
+        DrawChanges(grid.data() + start, shown_.data() + start, row, cols, to);
+    };
+    if (count >= 2 && count <= MostRowsOrdered) {
+        std::array<int, MostRowsOrdered> order{};
+        std::copy(rows, rows + count, order.begin());
+        std::array<int, MostRowsOrdered> best = order;
+        std::size_t fewest = static_cast<std::size_t>(-1);
+        const Place start = Here();
+        trying_ = true;
+        do {
+            trial_.clear();
+            for (int i = 0; i < count; ++i) draw(order[static_cast<std::size_t>(i)], trial_);
+            if (trial_.size() < fewest) {
+                fewest = trial_.size();
+                best = order;
+            }
+            GoBack(start);
+        } while (std::next_permutation(order.begin(), order.begin() + count));
+        trying_ = false;
+        for (int i = 0; i < count; ++i) draw(best[static_cast<std::size_t>(i)], out);
+    } else {
+        for (int i = 0; i < count; ++i) draw(rows[i], out);
+    }
+    // Every cell now looks as the grid's does; kept as the grid has it, a
     // row compares equal next time unless it changes.
-    std::copy(want, want + cols, have);
+    for (int i = 0; i < count; ++i) {
+        const auto start = static_cast<std::size_t>((rows[i] - 1) * ScreenColumns);
+        std::copy(grid.data() + start, grid.data() + start + cols, shown_.data() + start);
+    }
 }
 
 void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, std::string& out) {
@@ -168,6 +218,7 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
         if (col >= blank_from && !codes_.erase_line.empty()) {
             PenFor(want[col], out);
             out += codes_.erase_line;
+            Inked(col, cols - col, row);
             return;
         }
         // A run of like cells, up to the last of them that has changed.
@@ -181,6 +232,7 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
         if (end > last && Blank(want[col]) && !erase.empty() && erase.size() < static_cast<std::size_t>(count)) {
             PenFor(want[col], out);
             out += erase;
+            Inked(col, count, row);
             return;
         }
         WriteRun(want[col], count, end, out);
@@ -188,36 +240,90 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
     }
 }
 
+// A cursor is drawn by some terminals in the colours of its cell: the
+// blank under it, which looks the same in any colour and so was left as it
+// was, is written again in the colour of the text before it.
+void FrameWriter::InkUnderCursor(const CellScreen& grid, std::string& out) {
+    const int col = grid.Column();
+    const int row = grid.Row();
+    const Cell& cell = grid.At(col, row);
+    if (!Blank(cell) || !codes_.blanks_alike) return;
+    int text = col - 1;
+    while (text >= 1 && Blank(grid.At(text, row))) --text;
+    const int colour = text >= 1 ? grid.At(text, row).colour : cell.colour;
+    if (ink_[static_cast<std::size_t>((row - 1) * ScreenColumns + col - 1)] == colour) return;
+    MoveTo(grid.Cells().data() + (row - 1) * ScreenColumns, col - 1, row, out);
+    SetPen(colour, out);
+    out += codes_.glyphs[cell.code].bytes;
+    Inked(col - 1, 1, row);
+    Wrote(col, row);
+}
+
+// The cheapest of `best` (which may be null) and the moves along the
+// cursor's row to column `target`.
+const std::string* FrameWriter::Across(int target, const std::string* best) const {
+    const auto consider = [&best](const std::string& move) {
+        if (!move.empty() && (best == nullptr || move.size() < best->size())) best = &move;
+    };
+    if (target == 1) consider(codes_.to_line_start);
+    consider(codes_.column[static_cast<std::size_t>(target)]);
+    if (col_ != Unknown && target > col_) consider(codes_.forward[static_cast<std::size_t>(target - col_)]);
+    if (col_ != Unknown && target < col_) consider(codes_.backward[static_cast<std::size_t>(col_ - target)]);
+    return best;
+}
+
 // `col` counts from 0, `row` from 1; `want` is the row as it should be.
 void FrameWriter::MoveTo(const Cell* want, int col, int row, std::string& out) {
     const int target = col + 1;
     if (row_ == row && col_ == target) return;
     const std::string* best = &codes_.move[static_cast<std::size_t>((row - 1) * ScreenColumns + col)];
-    const auto consider = [&best](const std::string& move) {
-        if (!move.empty() && move.size() < best->size()) best = &move;
-    };
     if (row_ == row) {
-        if (target == 1) consider(codes_.to_line_start);
-        consider(codes_.column[static_cast<std::size_t>(target)]);
-        if (col_ != Unknown && target > col_) consider(codes_.forward[static_cast<std::size_t>(target - col_)]);
-        if (col_ != Unknown && target < col_) consider(codes_.backward[static_cast<std::size_t>(col_ - target)]);
-    }
-    if (row_ == row && col_ != Unknown && target > col_) {
-        // The cells on the way show what they should already; writing them
-        // again in the pen as it is may be shorter than a move.
-        const Cell* have = shown_.data() + static_cast<std::size_t>((row - 1) * ScreenColumns);
-        std::size_t bytes = 0;
-        int k = col_ - 1;
-        for (; k < col; ++k) {
-            const Cell& cell = want[k];
-            if (!Alike(have[k], cell) || !Rewritable(cell)) break;
-            bytes += codes_.glyphs[cell.code].bytes.size();
-            if (bytes >= best->size()) break;
+        best = Across(target, best);
+        if (col_ != Unknown && target > col_) {
+            // The cells on the way show what they should already; writing
+            // them again in the pen as it is may be shorter than a move.
+            const Cell* have = shown_.data() + static_cast<std::size_t>((row - 1) * ScreenColumns);
+            std::size_t bytes = 0;
+            int k = col_ - 1;
+            for (; k < col; ++k) {
+                const Cell& cell = want[k];
+                if (!Alike(have[k], cell) || !Rewritable(cell)) break;
+                bytes += codes_.glyphs[cell.code].bytes.size();
+                if (bytes >= best->size()) break;
+            }
+            if (k == col) {
+                for (k = col_ - 1; k < col; ++k) out += codes_.glyphs[want[k].code].bytes;
+                Inked(col_ - 1, col - (col_ - 1), row);
+                col_ = target;
+                return;
+            }
         }
-        if (k == col) {
-            for (k = col_ - 1; k < col; ++k) out += codes_.glyphs[want[k].code].bytes;
-            col_ = target;
-            return;
+        out += *best;
+        col_ = target;
+        return;
+    }
+    // Rows down by line feeds (which keep the column), or up, then along
+    // the row, where that is shorter than the address.
+    if (row_ != Unknown) {
+        const int down = row - row_;
+        const std::string* vertical = nullptr;
+        int times = 1;
+        if (down > 0 && down <= 4 && !codes_.line_down.empty()) {
+            vertical = &codes_.line_down;
+            times = down;
+        } else if (down < 0 && !codes_.up[static_cast<std::size_t>(-down)].empty()) {
+            vertical = &codes_.up[static_cast<std::size_t>(-down)];
+        }
+        const std::string* along = col_ == target ? nullptr : Across(target, nullptr);
+        if (vertical != nullptr && (col_ == target || along != nullptr)) {
+            const std::size_t bytes = vertical->size() * static_cast<std::size_t>(times) + (along ? along->size() : 0);
+            if (bytes < best->size()) {
+                for (int i = 0; i < times; ++i) out += *vertical;
+                if (along != nullptr) out += *along;
+                col_ = target;
+                row_ = row;
+                return;
+            }
         }
     }
     out += *best;
@@ -244,13 +350,22 @@ void FrameWriter::WriteRun(const Cell& cell, int count, int last_col, std::strin
     out += glyph.bytes;
     if (count > 1) {
         const std::string& again = codes_.repeat[static_cast<std::size_t>(count - 1)];
-        if (!again.empty() && again.size() < glyph.bytes.size() * static_cast<std::size_t>(count - 1)) {
+        if (codes_.repeats[cell.code] && !again.empty() &&
+            again.size() < glyph.bytes.size() * static_cast<std::size_t>(count - 1)) {
             out += again;
         } else {
             for (int i = 1; i < count; ++i) out += glyph.bytes;
         }
     }
+    Inked(last_col - count, count, row_);
     Wrote(last_col, row_);
+}
+
+// The cells from `col` (from 0) on, `count` of them, drawn in the pen.
+void FrameWriter::Inked(int col, int count, int row) {
+    if (trying_) return;
+    const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns + col);
+    std::fill_n(ink_.begin() + static_cast<std::ptrdiff_t>(start), count, static_cast<std::uint8_t>(pen_));
 }
 
 void FrameWriter::Wrote(int last_col, int row) {

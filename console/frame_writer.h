@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +29,20 @@ struct ScreenCodes {
     std::array<std::string, ScreenColumns + 1> forward;
     std::array<std::string, ScreenColumns + 1> backward;
     std::string to_line_start;  // the cursor to column 1 of its row
+    // The cursor a row down, its column kept; n rows up (indexed by n).
+    std::string line_down;
+    std::array<std::string, ScreenRows + 1> up;
 
     // Blanking the rest of the cursor's row, or n cells from the cursor
     // (indexed by n), in the pen's background; the cursor stays.  Empty
     // where the terminal would blank them in its own background instead.
     std::string erase_line;
     std::array<std::string, ScreenColumns + 1> erase_cells;
-    // Draws the character just written n more times (indexed by n).
+    // Draws the character just written n more times (indexed by n), after
+    // the glyphs of the code page 437 codes marked in `repeats`: a terminal
+    // may repeat some characters and not others (ASCII alone, say).
     std::array<std::string, ScreenColumns + 1> repeat;
+    std::array<bool, 256> repeats{};
     // Blanks the whole window in the pen's background; the cursor may go
     // anywhere.
     std::string clear;
@@ -79,8 +86,9 @@ struct ScreenCodes {
 };
 
 // The ECMA-48 codes that xterm, libvterm and xterm.js share: cursor
-// addressing, erase, repeat, the cursor shown and hidden, and the glyphs in
-// UTF-8; `reset` and `foreground` make the pen, as in ScreenCodes.
+// addressing, erase, repeat of every glyph, the cursor shown and hidden,
+// and the glyphs in UTF-8; `reset` and `foreground` make the pen, as in
+// ScreenCodes.
 ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& foreground);
 
 // The bytes of a run of code page 437 text in these glyphs, in and out of
@@ -103,6 +111,9 @@ public:
     // `grid`, the cursor at the grid's cursor and shown, or hidden; and
     // takes the frame as shown.  Cells past the window's edges are left
     // out.  Nothing is appended when the terminal already shows it all.
+    // A few rows changed are drawn in the order that takes fewest bytes.
+    // The blank under a cursor shown has the colour of the text before it
+    // (a terminal may draw the cursor in the colour of its cell).
     void Draw(const CellScreen& grid, bool cursor_visible, std::string& out);
 
     const ScreenCodes& Codes() const { return codes_; }
@@ -112,18 +123,34 @@ private:
     static constexpr int NoPen = -1;
     static constexpr int ResetColour = 7;  // the pen's colour after a reset
 
+    static constexpr int MostRowsOrdered = 3;  // changed rows whose every order is tried
+    static constexpr std::uint8_t NoInk = 0xFF;
+
+    // Where the cursor is and what the pen draws.
+    struct Place {
+        int col;
+        int row;
+        int pen;
+        int line_drawing;
+    };
+    Place Here() const { return {col_, row_, pen_, line_drawing_}; }
+    void GoBack(const Place& place);
+
     bool Blank(const Cell& cell) const { return blank_[cell.code]; }
     bool Alike(const Cell& shown, const Cell& wanted) const;
     void Clear(std::string& out);
-    void DrawRow(const Frame& grid, int row, std::string& out);
+    void DrawRows(const Frame& grid, const int* rows, int count, std::string& out);
     void DrawChanges(const Cell* want, Cell* have, int row, int cols, std::string& out);
+    void InkUnderCursor(const CellScreen& grid, std::string& out);
     void MoveTo(const Cell* want, int col, int row, std::string& out);
+    const std::string* Across(int target, const std::string* best) const;
     void WriteRun(const Cell& cell, int count, int last_col, std::string& out);
     void PenFor(const Cell& cell, std::string& out);
     void SetPen(int colour, std::string& out);
     void ResetPenTo(std::string& out);
     void LineDrawing(bool on, std::string& out);
     bool Rewritable(const Cell& cell) const;
+    void Inked(int col, int count, int row);
     void Wrote(int last_col, int row);
 
     ScreenCodes codes_;
@@ -139,6 +166,11 @@ private:
     int pen_ = NoPen;
     int line_drawing_ = -1;  // 0 or 1; -1 unknown
     int cursor_shown_ = -1;  // 0 or 1; -1 unknown
+    // The foreground each cell was last drawn or blanked in, NoInk where not
+    // known: a blank's, which Alike leaves out, shows in a cursor on it.
+    std::array<std::uint8_t, ScreenColumns * ScreenRows> ink_{};
+    std::string trial_;  // the bytes of one order of rows, tried
+    bool trying_ = false;  // while an order is tried, nothing of it is kept
 };
 
 }  // namespace sortdemo

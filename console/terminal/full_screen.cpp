@@ -104,7 +104,7 @@ void FullScreen::Take(const StepHook& on_step) {
 
         // The probe's alternate screen is the full screen's; one switch to
         // it, and one back.
-        screen_.Start(out_fd_, output_, utf8);
+        screen_.Start(out_fd_, output_, utf8, seen_);
         if (!probe_screen_) output_.Write(strings_.enter_alternate);
         probe_screen_ = false;
         ArmCrashRestore();
@@ -213,10 +213,23 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     if (!before) return std::nullopt;
     cursor_reports_ = before->kind;
     const bool extended = before->kind == Reply::ExtendedCursorPosition;
-    if (!output_.Write(Utf8SecondQuestion(extended))) return std::nullopt;
+    // With é, the questions of the codes: their answers come after its
+    // own, the device attributes' last.
+    const bool ask_background = !strings_.cursor_colour_query.empty();
+    if (!output_.Write(Utf8SecondQuestion(extended) + CodeQuestions(extended, ask_background))) return std::nullopt;
     const CursorArea second = Utf8SecondAnswerArea(*before);
     input_.AskedForCursor(before->kind, second);
+    for (const CursorArea& area : CodeAnswerAreas()) input_.AskedForCursor(before->kind, area);
+    if (ask_background) input_.AskedForBackground();
+    input_.AskedForAttributes();
     const std::optional<Reply> after = answer(second, before->kind);
+    if (after) {
+        while (!input_.Conformance() && input_.CursorReports() < CodeReports && !input_.Closed() &&
+               Clock::now() < deadline)
+            if (waiter_.Wait(WaitExits::Input(input_.Fd()).AndUntil(deadline).EndingSignalsOnly()).input)
+                input_.Take();
+        seen_ = TakeCodeAnswers(input_, before->kind);
+    }
     output_.Write(Utf8QuestionBlanked());
     return after ? Utf8Answer(*before, *after) : std::nullopt;
 }

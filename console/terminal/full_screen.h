@@ -20,6 +20,7 @@
 #include "console/terminal/terminal_output.h"
 #include "console/terminal/terminal_screen.h"
 #include "console/terminal/terminfo.h"
+#include "console/terminal/utf8_probe.h"
 #include "console/terminal/waiter.h"
 #include "console/terminal/window_size.h"
 
@@ -98,6 +99,7 @@ private:
     struct termios saved_modes_ {};
     struct termios program_modes_ {};
     std::optional<Reply::Kind> cursor_reports_;
+    TerminalSeen seen_;  // what the probe saw the terminal do
     bool cursor_grey_ = false;  // the cursor is light grey while the screen is the program's
     int saved_stderr_ = -1;
     std::optional<std::string> saved_ctype_;  // until given back

@@ -125,7 +125,7 @@ TEST(ScreenCodes, EveryFrameShowsTheGridOnTheseTerminals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + (c.utf8 ? ", UTF-8" : ", not UTF-8"));
         setenv("TERM", c.term, 1);
-        std::optional<ScreenCodes> codes = LoadScreenCodes(1, c.utf8);
+        std::optional<ScreenCodes> codes = LoadScreenCodes(1, c.utf8, TerminalSeen::Everything());
         ASSERT_TRUE(codes.has_value());
         const ScreenCodes loaded = *codes;
         FrameWriter writer(std::move(*codes));
