@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capability_filter.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -39,6 +41,8 @@ struct Emulation {
     ColourAnswers colourAnswers = ColourAnswers::TextAndCursor;
     // Whether OSC 112 gives the cursor its own colour back (urxvt ignores it).
     bool resetsCursorColour = true;
+    // A capability the terminal lacks (CapabilityFilter).
+    Lack lacks = Lack::Nothing;
 };
 
 class VtermScreen {
@@ -72,6 +76,8 @@ public:
     // names it.
     const std::string& CursorColour() const { return cursorColour_; }
     std::string OwnCursorColour() const;
+    // Its own background, as it answers OSC 11.
+    std::string OwnBackgroundColour() const;
     bool IsCursorVisible() const { return cursorVisible_; }
     // The cursor, 1-based.
     int CursorColumn() const;
@@ -89,6 +95,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     Emulation emulation_;
+    CapabilityFilter filter_;
     std::string cursorColour_;
     bool altScreen_ = false;
     bool cursorVisible_ = true;
