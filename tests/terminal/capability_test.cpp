@@ -154,8 +154,8 @@ TEST(Capabilities, TheProbeSeesWhatEachTerminalLacks) {
         LackingTerminal term(pty::Emulation{.lightDefaults = t.light, .lacks = t.lacks});
         const TerminalSeen seen = Probe(term);
         EXPECT_EQ(seen.repeats_ascii, t.lacks != Lack::Rep);
-        for (const unsigned char code : {2, 205, 176})
-            EXPECT_EQ(seen.repeats_glyph[code], t.lacks != Lack::Rep && t.lacks != Lack::RepOfNonAscii) << int(code);
+        for (const std::size_t code : {std::size_t{2}, std::size_t{205}, std::size_t{176}})
+            EXPECT_EQ(seen.repeats_glyph[code], t.lacks != Lack::Rep && t.lacks != Lack::RepOfNonAscii) << code;
         EXPECT_EQ(seen.to_column, t.lacks != Lack::ColumnAddress);
         EXPECT_EQ(seen.along, t.lacks != Lack::CursorForward);
         EXPECT_EQ(seen.back, t.lacks != Lack::CursorBackward);
