@@ -49,6 +49,14 @@ ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& fo
     return codes;
 }
 
+void AddScrollRegion(ScreenCodes& codes) {
+    for (int top = 1; top < ScreenRows; ++top)
+        codes.region[static_cast<std::size_t>(top)] = "\x1b[" + std::to_string(top) + ";" + std::to_string(top + 1) + "r";
+    codes.whole_region = "\x1b[r";
+    codes.scroll_down = "\x1bM";
+    codes.scroll_up = "\n";
+}
+
 std::string GlyphText(const ScreenCodes& codes, std::string_view cp437) {
     std::string text;
     bool drawing = false;
@@ -131,6 +139,8 @@ void FrameWriter::Draw(const CellScreen& grid, bool cursor_visible, std::string&
 }
 
 void FrameWriter::Clear(std::string& out) {
+    // A write cut short may have left a scroll region set.
+    out += codes_.whole_region;
     // The pen first: the clear blanks in its background.
     if (pen_ == NoPen) ResetPenTo(out);
     out += codes_.clear;
@@ -139,45 +149,6 @@ void FrameWriter::Clear(std::string& out) {
     ink_.fill(blanked ? static_cast<std::uint8_t>(pen_) : NoInk);
     col_ = row_ = Unknown;
     known_ = true;
-}
-
-// The rows given, which differ from what the terminal shows.  Where the
-// cursor and the pen are after one row decides what the next costs: a few
-// rows are drawn in each order, and then for real in the one that took
-// fewest bytes (the first of them, top down, on a tie).
-void FrameWriter::DrawRows(const Frame& grid, const int* rows, int count, std::string& out) {
-    const int cols = std::min(window_cols_, ScreenColumns);
-    const auto draw = [&](int row, std::string& to) {
-        const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
-        DrawChanges(grid.data() + start, shown_.data() + start, row, cols, to);
-    };
-    if (count >= 2 && count <= MostRowsOrdered) {
-        std::array<int, MostRowsOrdered> order{};
-        std::copy(rows, rows + count, order.begin());
-        std::array<int, MostRowsOrdered> best = order;
-        std::size_t fewest = static_cast<std::size_t>(-1);
-        const Place start = Here();
-        trying_ = true;
-        do {
-            trial_.clear();
-            for (int i = 0; i < count; ++i) draw(order[static_cast<std::size_t>(i)], trial_);
-            if (trial_.size() < fewest) {
-                fewest = trial_.size();
-                best = order;
-            }
-            GoBack(start);
-        } while (std::next_permutation(order.begin(), order.begin() + count));
-        trying_ = false;
-        for (int i = 0; i < count; ++i) draw(best[static_cast<std::size_t>(i)], out);
-    } else {
-        for (int i = 0; i < count; ++i) draw(rows[i], out);
-    }
-    // Every cell now looks as the grid's does; kept as the grid has it, a
-    // row compares equal next time unless it changes.
-    for (int i = 0; i < count; ++i) {
-        const auto start = static_cast<std::size_t>((rows[i] - 1) * ScreenColumns);
-        std::copy(grid.data() + start, grid.data() + start + cols, shown_.data() + start);
-    }
 }
 
 void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, std::string& out) {
@@ -257,88 +228,6 @@ void FrameWriter::InkUnderCursor(const CellScreen& grid, std::string& out) {
     out += codes_.glyphs[cell.code].bytes;
     Inked(col - 1, 1, row);
     Wrote(col, row);
-}
-
-// The cheapest of `best` (which may be null) and the moves along the
-// cursor's row to column `target`.
-const std::string* FrameWriter::Across(int target, const std::string* best) const {
-    const auto consider = [&best](const std::string& move) {
-        if (!move.empty() && (best == nullptr || move.size() < best->size())) best = &move;
-    };
-    if (target == 1) consider(codes_.to_line_start);
-    consider(codes_.column[static_cast<std::size_t>(target)]);
-    if (col_ != Unknown && target > col_) consider(codes_.forward[static_cast<std::size_t>(target - col_)]);
-    if (col_ != Unknown && target < col_) consider(codes_.backward[static_cast<std::size_t>(col_ - target)]);
-    return best;
-}
-
-// `col` counts from 0, `row` from 1; `want` is the row as it should be.
-void FrameWriter::MoveTo(const Cell* want, int col, int row, std::string& out) {
-    const int target = col + 1;
-    if (row_ == row && col_ == target) return;
-    const std::string* best = &codes_.move[static_cast<std::size_t>((row - 1) * ScreenColumns + col)];
-    if (row_ == row) {
-        best = Across(target, best);
-        if (col_ != Unknown && target > col_) {
-            // The cells on the way show what they should already; writing
-            // them again in the pen as it is may be shorter than a move.
-            const Cell* have = shown_.data() + static_cast<std::size_t>((row - 1) * ScreenColumns);
-            std::size_t bytes = 0;
-            int k = col_ - 1;
-            for (; k < col; ++k) {
-                const Cell& cell = want[k];
-                if (!Alike(have[k], cell) || !Rewritable(cell)) break;
-                bytes += codes_.glyphs[cell.code].bytes.size();
-                if (bytes >= best->size()) break;
-            }
-            if (k == col) {
-                for (k = col_ - 1; k < col; ++k) out += codes_.glyphs[want[k].code].bytes;
-                Inked(col_ - 1, col - (col_ - 1), row);
-                col_ = target;
-                return;
-            }
-        }
-        out += *best;
-        col_ = target;
-        return;
-    }
-    // Rows down by line feeds (which keep the column), or up, then along
-    // the row, where that is shorter than the address.
-    if (row_ != Unknown) {
-        const int down = row - row_;
-        const std::string* vertical = nullptr;
-        int times = 1;
-        if (down > 0 && down <= 4 && !codes_.line_down.empty()) {
-            vertical = &codes_.line_down;
-            times = down;
-        } else if (down < 0 && !codes_.up[static_cast<std::size_t>(-down)].empty()) {
-            vertical = &codes_.up[static_cast<std::size_t>(-down)];
-        }
-        const std::string* along = col_ == target ? nullptr : Across(target, nullptr);
-        if (vertical != nullptr && (col_ == target || along != nullptr)) {
-            const std::size_t bytes = vertical->size() * static_cast<std::size_t>(times) + (along ? along->size() : 0);
-            if (bytes < best->size()) {
-                for (int i = 0; i < times; ++i) out += *vertical;
-                if (along != nullptr) out += *along;
-                col_ = target;
-                row_ = row;
-                return;
-            }
-        }
-    }
-    out += *best;
-    col_ = target;
-    row_ = row;
-}
-
-// Whether the cell can be written with the pen and character set as they
-// are.
-bool FrameWriter::Rewritable(const Cell& cell) const {
-    if (pen_ == NoPen) return false;
-    if (Blank(cell) && codes_.blanks_alike) return true;
-    if (cell.colour != pen_) return false;
-    if (codes_.enter_line_drawing.empty() || Blank(cell)) return true;
-    return line_drawing_ == (codes_.glyphs[cell.code].line_drawing ? 1 : 0);
 }
 
 // Writes `count` of `cell` from the cursor; `last_col` is the column of

@@ -218,6 +218,38 @@ TEST(FrameWriter, DrawsTheRowsInTheOrderThatTakesFewestBytes) {
     EXPECT_EQ(s.Next(), Bar + "\x1b[3b\x1b[A\r<7>" + Bar + Bar + "\x1b[K");
 }
 
+// Two neighbouring rows exchanged on a terminal that repeats nothing: the
+// longer bar's row is scrolled down within a region of the two rows, and
+// the shorter bar drawn in the blank row that came in above it; the region
+// is the whole window again by the frame's end, and at the start of a frame
+// that clears (a write cut short may have left one).
+TEST(FrameWriter, ScrollsAnExchangeOfTwoRowsWithinARegionOfTheirOwn) {
+    ScreenCodes codes = TestCodes();
+    AddScrollRegion(codes);
+    codes.repeats.fill(false);
+    FrameWriter writer(std::move(codes));
+    CellScreen grid;
+    grid.SetForeground(7);
+    grid.Clear();
+    WriteBar(grid, 10, 30, 3);
+    WriteBar(grid, 11, 4, 5);
+    std::string out;
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out.substr(0, Hide.size() + 3 + Reset.size()), Hide + "\x1b[r" + Reset);
+    WriteBar(grid, 10, 4, 5);
+    WriteBar(grid, 11, 30, 3);
+    out.clear();
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, "\x1b[10;11r\x1b[10;1H\x1bM" + Bar + Bar + Bar + Bar + "\x1b[r");
+    // Back again: the longer bar's row scrolled up, by a line feed on the
+    // region's bottom row, and the shorter drawn in the blank row below.
+    WriteBar(grid, 10, 30, 3);
+    WriteBar(grid, 11, 4, 5);
+    out.clear();
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, "\x1b[10;11r\x1b[11;1H\n" + Bar + Bar + Bar + Bar + "\x1b[r");
+}
+
 // A terminal may draw the cursor in its cell's colour: the blank under it
 // is written again in the colour of the text before it, once.
 TEST(FrameWriter, TheBlankUnderTheCursorHasTheColourOfTheTextBeforeIt) {
