@@ -77,7 +77,8 @@ void FullScreen::Take(const StepHook& on_step) {
         // while the answer is awaited gives back the alternate screen too.
         steps_.Record({"probe",
                        [this] {
-                           if (probe_screen_) output_.Write(strings_.plain + strings_.leave_alternate);
+                           if (probe_screen_)
+                               output_.Write(whole_region_ + strings_.plain + strings_.leave_alternate);
                            probe_screen_ = false;
                        },
                        nullptr, nullptr});
@@ -115,7 +116,7 @@ void FullScreen::Take(const StepHook& on_step) {
                     // some terminals bring back on the normal screen the
                     // cursor's visibility or the colours they had when
                     // they left it.
-                    output_.Write(strings_.plain + strings_.show_cursor + CursorColourBack() +
+                    output_.Write(whole_region_ + strings_.plain + strings_.show_cursor + CursorColourBack() +
                                   strings_.leave_alternate + strings_.plain + strings_.show_cursor);
                     screen_.Forget();
                 },
@@ -216,6 +217,9 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     // With é, the questions of the codes: their answers come after its
     // own, the device attributes' last.
     const bool ask_background = !strings_.cursor_colour_query.empty();
+    // They set a scroll region and end it; a write cut short may not.
+    whole_region_ = "\x1b[r";
+    ArmCrashRestore();
     if (!output_.Write(Utf8SecondQuestion(extended) + CodeQuestions(extended, ask_background))) return std::nullopt;
     const CursorArea second = Utf8SecondAnswerArea(*before);
     input_.AskedForCursor(before->kind, second);
@@ -261,8 +265,8 @@ void FullScreen::ArmCrashRestore() {
     // cursor shown, the window's own size; and the modes as found.
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
     signals::ArmCrashRestore(output_.Fd(),
-                             strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor +
-                                 CursorColourBack() + size,
+                             whole_region_ + strings_.plain + strings_.leave_alternate + strings_.plain +
+                                 strings_.show_cursor + CursorColourBack() + size,
                              &saved_modes_);
 }
 

@@ -106,6 +106,9 @@ private:
     TerminalStrings strings_;
     // The probe's alternate screen, until the screen step takes it over.
     bool probe_screen_ = false;
+    // Makes the whole screen the scroll region, once the probe has set one
+    // (and the writer may): given back before the screen.
+    std::string whole_region_;
     // The window's size when it was found too small and asked to grow.
     std::optional<WindowSize> found_size_;
     TerminalScreen screen_;

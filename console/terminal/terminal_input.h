@@ -109,7 +109,8 @@ private:
         Clock::time_point asked;
     };
     static constexpr std::size_t MaxQuestions = 16;
-    static constexpr std::size_t MaxReports = 8;
+    // The probe's questions are answered with 10 reports at once.
+    static constexpr std::size_t MaxReports = 16;
 
     void Ask(Reply::Kind answer, Clock::time_point now);
     void CountAnswers();

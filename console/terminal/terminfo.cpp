@@ -211,7 +211,10 @@ std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8, const Terminal
         if (erases && seen.conformance >= 62) codes.erase_cells[i] = ExpandWith("ech", n);
         codes.repeat[i] = RepeatTail(n);
     }
-    for (int n = 1; n <= ScreenRows && seen.up_row; ++n) codes.up[static_cast<std::size_t>(n)] = ExpandWith("cuu", n);
+    for (int n = 1; n <= ScreenRows; ++n) {
+        if (seen.up_row) codes.up[static_cast<std::size_t>(n)] = ExpandWith("cuu", n);
+        if (seen.to_row) codes.row[static_cast<std::size_t>(n)] = ExpandWith("vpa", n - 1);
+    }
     const std::string forward1 = Expand("cuf1");
     const std::string backward1 = Expand("cub1");
     const std::string up1 = Expand("cuu1");
@@ -228,6 +231,9 @@ std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8, const Terminal
     codes.hide_cursor = Expand("civis");
     codes.show_cursor = Expand("cnorm");
     codes.scrolls_at_last_cell = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+    // The scroll region in the codes the probe saw work, where the blank
+    // rows it brings in are black as an erase's.
+    if (seen.scrolls_region && erases) AddScrollRegion(codes);
     return codes;
 }
 

@@ -39,9 +39,10 @@ struct TerminalStrings {
 // where the terminal has colours (colours 8 to 15 as bold where it has only
 // 8), the glyphs as UTF-8 or from its line-drawing set and ASCII.  Of the
 // codes that not every terminal has, only those `seen` says it has: REP
-// after the glyphs it was seen to repeat, the column addressed and the
-// moves along and up that it made, and the erases where it says it is a
-// VT100 or later (ECH a VT220) and they blank in black.  The line feed,
+// after the glyphs it was seen to repeat, the column and row addressed and
+// the moves along and up that it made, and the erases where it says it is a
+// VT100 or later (ECH a VT220) and they blank in black, and the scroll
+// region where it scrolled one and the erases are used.  The line feed,
 // carriage return and backspace are every terminal's.  Nothing if the
 // terminal is not known or cannot address the cursor.
 std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8, const TerminalSeen& seen);

@@ -30,6 +30,23 @@ constexpr int Forward = 4;
 constexpr int Backward = 1;
 // The row up, from the row below the probe's.
 constexpr int UpColumn = 71;
+// The row addressed, from two rows below it.
+constexpr int AddressedRow = 7;
+constexpr int RowColumn = 31;
+constexpr CursorArea RowAnswer{AddressedRow, RowColumn, RowColumn};
+// The scroll region: its rows, and where each of its three questions puts
+// the cursor where the terminal has it.  A terminal without it leaves the
+// cursor elsewhere in each: a row up after the reverse index, a row on
+// after the line feed, far from the top left where the region did not move
+// it there, a row short where the region stayed.
+constexpr int RegionTop = 4;
+constexpr int RegionBottom = RegionTop + 1;
+constexpr int ScrollUpColumn = 21;
+constexpr CursorArea RegionAnswers[] = {{RegionTop, 1, 1}, {RegionBottom, ScrollUpColumn, ScrollUpColumn},
+                                        {RegionBottom + 1, 1, 1}};
+
+// From the top left, line feeds to column 1 of `row`.
+std::string LinesDownTo(int row) { return std::string(static_cast<std::size_t>(row - 1), '\n'); }
 
 std::string Question(bool extended) {
     return std::string(TerminalInput::CursorQuestion(extended ? Reply::ExtendedCursorPosition : Reply::CursorPosition));
@@ -82,7 +99,7 @@ TerminalSeen TerminalSeen::Everything() {
     TerminalSeen seen;
     seen.repeats_ascii = true;
     seen.repeats_glyph.fill(true);
-    seen.to_column = seen.along = seen.back = seen.up_row = true;
+    seen.to_column = seen.along = seen.back = seen.up_row = seen.to_row = seen.scrolls_region = true;
     seen.conformance = 62;
     seen.black_background = true;
     return seen;
@@ -101,13 +118,23 @@ std::string CodeQuestions(bool extended, bool ask_background) {
     q += At(ProbeRow, MovesFrom) + "\x1b[" + std::to_string(AddressedColumn) + "G\x1b[" + std::to_string(Forward) +
          "C\x1b[" + std::to_string(Backward) + "D" + where;
     q += At(ProbeRow + 1, UpColumn) + "\x1b[A" + where;
+    q += At(AddressedRow + 2, RowColumn) + "\x1b[" + std::to_string(AddressedRow) + "d" + where;
+    // Set, and the reverse index on its top row; the line feed on its
+    // bottom row; the whole screen again, and line feeds past the bottom.
+    q += At(2 * RegionBottom, MovesFrom) + "\x1b[" + std::to_string(RegionTop) + ";" + std::to_string(RegionBottom) +
+         "r" + LinesDownTo(RegionTop) + "\x1bM" + where;
+    q += At(RegionBottom, ScrollUpColumn) + "\n" + where;
+    q += "\x1b[r" + LinesDownTo(RegionBottom + 1) + where;
     if (ask_background) q += "\x1b]11;?\x07";
     return q + "\x1b[c";
 }
 
 std::vector<CursorArea> CodeAnswerAreas() {
-    return {CursorArea{ProbeRow, RepeatQuestions[0].column, UpColumn},
-            CursorArea{ProbeRow + 1, UpColumn, UpColumn}};
+    std::vector<CursorArea> areas = {CursorArea{ProbeRow, RepeatQuestions[0].column, UpColumn},
+                                     CursorArea{ProbeRow + 1, UpColumn, UpColumn}};
+    areas.push_back(RowAnswer);
+    areas.insert(areas.end(), std::begin(RegionAnswers), std::end(RegionAnswers));
+    return areas;
 }
 
 TerminalSeen ReadCodeAnswers(const std::vector<std::optional<Reply>>& reports, int conformance,
@@ -133,6 +160,13 @@ TerminalSeen ReadCodeAnswers(const std::vector<std::optional<Reply>>& reports, i
         seen.back = base == -Backward || base == Forward - Backward;
     }
     seen.up_row = column(std::size(RepeatQuestions) + 1, ProbeRow) == UpColumn;
+    seen.to_row = column(std::size(RepeatQuestions) + 2, AddressedRow) == RowColumn;
+    seen.scrolls_region = true;
+    for (std::size_t i = 0; i < std::size(RegionAnswers); ++i) {
+        const CursorArea& area = RegionAnswers[i];
+        const std::size_t at = std::size(RepeatQuestions) + 3 + i;
+        seen.scrolls_region = seen.scrolls_region && column(at, area.row) == area.first_column;
+    }
     seen.conformance = conformance;
     seen.black_background = background && NamesBlack(*background);
     return seen;
@@ -146,6 +180,8 @@ TerminalSeen TakeCodeAnswers(TerminalInput& input, Reply::Kind kind) {
     std::optional<Reply> up = input.TakeCursorReport(CursorArea{ProbeRow, UpColumn, UpColumn}, kind);
     if (!up) up = input.TakeCursorReport(CursorArea{ProbeRow + 1, UpColumn, UpColumn}, kind);
     reports.push_back(up);
+    reports.push_back(input.TakeCursorReport(RowAnswer, kind));
+    for (const CursorArea& area : RegionAnswers) reports.push_back(input.TakeCursorReport(area, kind));
     return ReadCodeAnswers(reports, input.Conformance().value_or(0), input.BackgroundColour());
 }
 

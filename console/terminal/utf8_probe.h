@@ -12,8 +12,12 @@
 // then where is the cursor: a character and REP of it twice (three columns
 // on if the terminal repeated it: an ASCII letter, the bar, the double line
 // and the shade), the column addressed and moved along, the cursor moved up
-// a row; then its background colour and its device attributes, whose answer
-// every terminal that has them sends last.  What a cursor report cannot
+// a row, the row addressed (row 7, from row 9); rows 4 and 5 made the scroll region, which puts the cursor at the
+// top left, and scrolled down and up at its margins, where the cursor stays
+// on the row it scrolled and a terminal without the region moves it on, and
+// the whole screen made the region again (those rows are blank, and a
+// scroll of them shows nothing); then its background colour and its device
+// attributes, whose answer every terminal that has them sends last.  What a cursor report cannot
 // show (that erasing works) is taken from those two answers: a terminal that
 // says it is a VT100 or later has the erases of one, and they blank in black
 // where its own background is black.
@@ -65,11 +69,17 @@ struct TerminalSeen {
     // has in runs).
     bool repeats_ascii = false;
     std::array<bool, 256> repeats_glyph{};
-    // The cursor to a column, n columns on, n columns back, a row up.
+    // The cursor to a column, n columns on, n columns back, a row up, to a
+    // row.
     bool to_column = false;
     bool along = false;
     bool back = false;
     bool up_row = false;
+    bool to_row = false;
+    // Two rows made the scroll region, the cursor then at the top left;
+    // reverse index on its top row and line feed on its bottom row scrolling
+    // it, the cursor kept; the whole screen made the region again.
+    bool scrolls_region = false;
     // The first parameter of the answer to the primary device attributes
     // (1 or 6 for a VT100 or VT102, 62 and up for a VT220 and later); 0
     // without an answer.
@@ -88,7 +98,7 @@ std::string CodeQuestions(bool extended, bool ask_background);
 // Where their cursor reports can put the cursor.
 std::vector<CursorArea> CodeAnswerAreas();
 // How many cursor reports they are answered with.
-inline constexpr std::size_t CodeReports = 6;
+inline constexpr std::size_t CodeReports = 10;
 // What the answers that came say: the reports, in the order asked, each
 // nothing where it did not come; the device attributes' first parameter,
 // 0 without an answer; the background colour as the terminal named it.
