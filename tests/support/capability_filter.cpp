@@ -5,8 +5,10 @@
 namespace sortdemo::pty {
 
 std::vector<Lack> EveryLack() {
-    return {Lack::Rep,           Lack::RepOfNonAscii, Lack::Ech,           Lack::El,       Lack::Bce,
-            Lack::ColumnAddress, Lack::CursorForward, Lack::CursorBackward, Lack::CursorUp};
+    return {Lack::Rep,          Lack::RepOfNonAscii, Lack::Ech,           Lack::El,
+            Lack::Bce,          Lack::ColumnAddress, Lack::CursorForward, Lack::CursorBackward,
+            Lack::CursorUp,     Lack::RowAddress,    Lack::ScrollRegion,  Lack::RegionIgnored,
+            Lack::ScrollInDefault};
 }
 
 const char* LackName(Lack lack) {
@@ -21,6 +23,10 @@ const char* LackName(Lack lack) {
         case Lack::CursorForward: return "no cursor forward";
         case Lack::CursorBackward: return "no cursor backward";
         case Lack::CursorUp: return "no cursor up";
+        case Lack::RowAddress: return "no row address";
+        case Lack::ScrollRegion: return "no scroll region";
+        case Lack::RegionIgnored: return "region ignored by RI and LF";
+        case Lack::ScrollInDefault: return "scrolled in in the default background";
     }
     return "?";
 }
@@ -39,7 +45,10 @@ std::string CapabilityFilter::Feed(std::string_view bytes) {
                 // A UTF-8 lead byte starts a character outside ASCII.
                 if (byte >= 0x20 && byte < 0x7f) last_ascii_ = true;
                 if (byte >= 0xc0) last_ascii_ = false;
-                out += ch;
+                if (byte == '\n')
+                    ScrollIn("\n", out);
+                else
+                    out += ch;
                 continue;
             case State::Escape:
                 sequence_ += ch;
@@ -50,11 +59,28 @@ std::string CapabilityFilter::Feed(std::string_view bytes) {
                     out += sequence_;
                 } else {
                     state_ = State::Ground;
-                    out += sequence_;
+                    if (byte == 'M')
+                        ScrollIn(sequence_, out);
+                    else
+                        out += sequence_;
                 }
                 continue;
             case State::Csi:
                 sequence_ += ch;
+                // A control cuts the sequence short (CAN, ESC) or is done
+                // within it: it goes on as it came, and is not acted on.
+                if (byte < 0x20) {
+                    state_ = State::Ground;
+                    if (byte == 0x1b) {
+                        sequence_.pop_back();
+                        state_ = State::Escape;
+                        out += sequence_;
+                        sequence_ = "\x1b";
+                    } else {
+                        out += sequence_;
+                    }
+                    continue;
+                }
                 if (byte >= 0x40 && byte <= 0x7e) {
                     state_ = State::Ground;
                     EndCsi(out);
@@ -88,18 +114,36 @@ void CapabilityFilter::EndCsi(std::string& out) {
             case 'C': drop = lack_ == Lack::CursorForward; break;
             case 'D': drop = lack_ == Lack::CursorBackward; break;
             case 'A': drop = lack_ == Lack::CursorUp; break;
+            case 'd': drop = lack_ == Lack::RowAddress; break;
             case 'c': drop = lack_ == Lack::El; break;
+            case 'r':
+                drop = lack_ == Lack::ScrollRegion;
+                if (lack_ == Lack::RegionIgnored) sequence_ = "\x1b[H";
+                break;
             case 'm': TrackBackground(); break;
             default: break;
         }
     }
     if (drop) return;
+    if (plain && final == 'r') region_set_ = sequence_ != "\x1b[r";
     const bool erase = plain && (final == 'K' || final == 'X' || final == 'J');
     if (erase && lack_ == Lack::Bce) {
         out += "\x1b[49m" + sequence_ + "\x1b[" + background_ + "m";
         return;
     }
     out += sequence_;
+}
+
+// A line feed or reverse index, which may scroll a blank row in: in the
+// terminal's own background where it lacks that.
+void CapabilityFilter::ScrollIn(std::string_view code, std::string& out) const {
+    if (lack_ != Lack::ScrollInDefault) {
+        out += code;
+        return;
+    }
+    out += "\x1b[49m";
+    out += code;
+    out += "\x1b[" + background_ + "m";
 }
 
 // The background the pen has after an SGR: its last background parameter.

@@ -4,7 +4,9 @@
 // not have is dropped whole, as such a terminal ignores it; a terminal
 // without background colour erase has its erases blank in its own
 // background; one without the line erase is no VT100 and does not say it
-// is one (the question of its device attributes goes unanswered).
+// is one (the question of its device attributes goes unanswered).  One
+// whose reverse index and line feed ignore the scroll region has the region
+// set only as far as the cursor goes home.
 #pragma once
 
 #include <string>
@@ -24,6 +26,10 @@ enum class Lack {
     CursorForward,   // CSI n C
     CursorBackward,  // CSI n D
     CursorUp,        // CSI n A
+    RowAddress,      // CSI n d
+    ScrollRegion,    // CSI t ; b r
+    RegionIgnored,   // the region set, and RI and LF scrolling as if it were not
+    ScrollInDefault, // the blank row a scroll brings in in the terminal's own background
 };
 
 // Every Lack but Nothing, for a cross product of cases.
@@ -36,17 +42,22 @@ public:
     // What of `bytes` the lacking terminal acts on, in order; a sequence
     // split between calls is held until its end comes.
     std::string Feed(std::string_view bytes);
+    // Whether the terminal is left with a scroll region smaller than the
+    // screen, as far as the bytes it acted on say.
+    bool RegionSet() const { return region_set_; }
 
 private:
     enum class State { Ground, Escape, Csi, String, StringEscape };
     void EndCsi(std::string& out);
     void TrackBackground();
+    void ScrollIn(std::string_view code, std::string& out) const;
 
     Lack lack_;
     State state_ = State::Ground;
     std::string sequence_;       // the control sequence under way
     bool last_ascii_ = true;     // the last graphic character was ASCII
     std::string background_ = "49";  // the SGR of the pen's background
+    bool region_set_ = false;
 };
 
 }  // namespace sortdemo::pty

@@ -121,10 +121,6 @@ VtermScreen::VtermScreen(int cols, int rows, Answer answer, const Emulation& emu
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::Feed(const char* bytes, std::size_t len) {
-    if (emulation_.lacks == Lack::Nothing) {
-        vterm_input_write(vt_, bytes, len);
-        return;
-    }
     const std::string kept = filter_.Feed(std::string_view(bytes, len));
     vterm_input_write(vt_, kept.data(), kept.size());
 }

@@ -79,6 +79,8 @@ public:
     // Its own background, as it answers OSC 11.
     std::string OwnBackgroundColour() const;
     bool IsCursorVisible() const { return cursorVisible_; }
+    // Whether a scroll region smaller than the screen is set.
+    bool IsRegionSet() const { return filter_.RegionSet(); }
     // The cursor, 1-based.
     int CursorColumn() const;
     int CursorRow() const;

@@ -70,6 +70,7 @@ public:
         writer_.Draw(Screen(), false, out_);
         term_.Send(out_);
         ++frames_;
+        if (SetsRegion(out_)) ++scrolled_;
         if (wrong_.empty()) {
             wrong_ = Mismatch();
             if (!wrong_.empty()) wrong_ = "frame " + std::to_string(frames_) + ": " + wrong_;
@@ -77,8 +78,19 @@ public:
     }
     const std::string& Wrong() const { return wrong_; }
     int Frames() const { return frames_; }
+    // Frames that scrolled rows within a region.
+    int Scrolled() const { return scrolled_; }
 
 private:
+    // Whether the bytes hold ESC [ t ; b r.
+    static bool SetsRegion(const std::string& bytes) {
+        for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+            const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+            if (end != std::string::npos && end > at + 2 && bytes[end] == 'r') return true;
+        }
+        return false;
+    }
+
     std::string Mismatch() const {
         for (int row = 1; row <= ScreenRows; ++row) {
             for (int col = 1; col <= ScreenColumns; ++col) {
@@ -103,6 +115,7 @@ private:
     std::string out_;
     std::string wrong_;
     int frames_ = 0;
+    int scrolled_ = 0;
 
 public:
     bool light_ = false;
@@ -117,6 +130,7 @@ std::vector<Terminal> Terminals() {
     std::vector<Terminal> terminals = {{Lack::Nothing, false}, {Lack::Nothing, true}};
     for (const Lack lack : pty::EveryLack()) terminals.push_back({lack, false});
     terminals.push_back({Lack::Bce, true});
+    terminals.push_back({Lack::ScrollInDefault, true});
     return terminals;
 }
 
@@ -141,6 +155,11 @@ TEST(Capabilities, EveryFrameOfBothSortsShowsTheGridOnATerminalLackingAnyOneCode
             ASSERT_TRUE(sort(demo));
             EXPECT_GT(con.Frames(), 100);
             EXPECT_EQ(con.Wrong(), "");
+            // Exchanges are scrolled wherever the terminal scrolls a region
+            // and its blank rows come in black.
+            const bool scrolls = !t.light && t.lacks != Lack::El && t.lacks != Lack::ScrollRegion &&
+                                 t.lacks != Lack::RegionIgnored;
+            EXPECT_EQ(con.Scrolled() > 0, scrolls) << con.Scrolled();
         }
     }
     unsetenv("TERM");
@@ -160,6 +179,8 @@ TEST(Capabilities, TheProbeSeesWhatEachTerminalLacks) {
         EXPECT_EQ(seen.along, t.lacks != Lack::CursorForward);
         EXPECT_EQ(seen.back, t.lacks != Lack::CursorBackward);
         EXPECT_EQ(seen.up_row, t.lacks != Lack::CursorUp);
+        EXPECT_EQ(seen.to_row, t.lacks != Lack::RowAddress);
+        EXPECT_EQ(seen.scrolls_region, t.lacks != Lack::ScrollRegion && t.lacks != Lack::RegionIgnored);
         EXPECT_EQ(seen.conformance > 0, t.lacks != Lack::El);
         EXPECT_EQ(seen.black_background, !t.light);
     }
@@ -170,7 +191,8 @@ TEST(Capabilities, TheProbeSeesWhatEachTerminalLacks) {
 TEST(Capabilities, ATerminalThatAnswersNothingIsSeenToHaveNothing) {
     LackingTerminal term(pty::Emulation{.answers = false});
     const TerminalSeen seen = Probe(term);
-    EXPECT_FALSE(seen.repeats_ascii || seen.to_column || seen.along || seen.up_row || seen.black_background);
+    EXPECT_FALSE(seen.repeats_ascii || seen.to_column || seen.along || seen.up_row || seen.to_row ||
+                 seen.scrolls_region || seen.black_background);
     EXPECT_EQ(seen.conformance, 0);
 }
 
