@@ -7,8 +7,9 @@
 // pseudo-terminal of type xterm-256color that libvterm reads on a thread of
 // its own:
 //   - ours, the frame writer with xterm-256color's codes, as the terminal
-//     console draws with them once the probe has seen them work: with REP,
-//     and without it (a terminal that repeats nothing, or no UTF-8 glyph);
+//     console draws with them once the probe has seen them work (the scroll
+//     region among them): with REP, and without it (a terminal that repeats
+//     nothing, or no UTF-8 glyph);
 //   - ncurses (ncursesw), S-Lang (SLsmg) and termbox 1.1, each told every
 //     cell of every frame and asked to bring the terminal up to date.
 // For each, per frame: the bytes the terminal received, the CPU time of the
@@ -216,35 +217,6 @@ double Median(std::vector<double> v) {
 
 const char* Verdict(bool met) { return met ? "pass" : "MISS"; }
 
-// The limit finder on frames whose least is counted by hand.
-bool LimitKnownCases() {
-    CellScreen blank;
-    blank.SetForeground(7);
-    blank.Clear();
-    CellScreen bar = blank;
-    bar.SetForeground(1);
-    bar.MoveCursor(1, 1);
-    for (int i = 0; i < 5; ++i) bar.WriteCell(2);
-    // Five ☻ in blue from nowhere: the address (ESC [ 1 ; 1 H, 6), the
-    // colour (5), the glyph (3) and REP 4 (ESC [ 4 b, 4), or the glyph
-    // five times.
-    FrameLimit with(true, blank.Cells()), without(false, blank.Cells());
-    with.Next(bar.Cells());
-    without.Next(bar.Cells());
-    // Then the bar down a row and one shorter: CR and EL blank the first
-    // row (4), LF (1), the glyph and REP 3 (7).
-    CellScreen moved = blank;
-    moved.SetForeground(1);
-    moved.MoveCursor(1, 2);
-    for (int i = 0; i < 4; ++i) moved.WriteCell(2);
-    with.Next(moved.Cells());
-    const bool ok = with.Bytes() == 18 + 12 && without.Bytes() == 26;
-    std::printf("limit finder on hand-counted frames: %llu bytes (counted 30) with REP, %llu (counted 26) without: %s\n",
-                static_cast<unsigned long long>(with.Bytes()), static_cast<unsigned long long>(without.Bytes()),
-                ok ? "right" : "WRONG");
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,7 +227,7 @@ int main(int argc, char** argv) {
     unsetenv("COLUMNS");
     std::setlocale(LC_ALL, "");
 
-    const bool limit_ok = LimitKnownCases();
+    const bool limit_ok = sortdemo::bench::LimitKnownCases();
     const std::vector<CellScreen> frames = SortFrames();
     const double n = static_cast<double>(frames.size() - 1);
     double limit[2] = {};

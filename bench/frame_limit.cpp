@@ -160,6 +160,97 @@ std::vector<FrameLimit::State> FrameLimit::DrawRow(const std::vector<State>& fro
     return out;
 }
 
+namespace {
+
+// Keeps the cheapest of each place and pen.
+std::vector<FrameLimit::State> Merge(const std::vector<FrameLimit::State>& states) {
+    std::map<std::tuple<int, int, int>, std::uint64_t> best;
+    for (const FrameLimit::State& s : states) {
+        auto [it, added] = best.emplace(std::make_tuple(s.row, s.col, s.pen), s.bytes);
+        if (!added) it->second = std::min(it->second, s.bytes);
+    }
+    std::vector<FrameLimit::State> out;
+    for (const auto& [key, bytes] : best)
+        out.push_back(FrameLimit::State{std::get<0>(key), std::get<1>(key), std::get<2>(key), bytes});
+    return out;
+}
+
+// In a plan, the region set and scrolled, and made the whole screen again.
+constexpr int ScrollItem = -2;
+constexpr int ResetItem = -1;
+
+}  // namespace
+
+// The region set (ESC [ t ; b r, which homes the cursor), the cursor to the
+// row that scrolls (any column) and RI or LF there; a pen is needed, whose
+// background comes in.
+std::vector<FrameLimit::State> FrameLimit::Scrolled(const std::vector<State>& from, const Scroll& scroll) const {
+    const int at = scroll.down ? scroll.top : scroll.bottom;
+    const std::uint64_t region = 4 + static_cast<std::uint64_t>(Digits(scroll.top) + Digits(scroll.bottom));
+    const std::uint64_t index = scroll.down ? 2 : 1;  // ESC M, LF
+    std::vector<State> out;
+    for (const State& s : from) {
+        for (int pen = s.pen < 0 ? 0 : s.pen; pen <= (s.pen < 0 ? 15 : s.pen); ++pen) {
+            const std::uint64_t bytes = s.bytes + (pen != s.pen ? SgrBytes : 0) + region + index;
+            for (int col = 1; col <= ScreenColumns; ++col)
+                out.push_back(State{at, col, pen, bytes + static_cast<std::uint64_t>(MoveBytes(1, 1, at, col))});
+        }
+    }
+    return Merge(out);
+}
+
+// Every order of the rows (and, with a scroll, of its two steps: the rows
+// of the region after it, and only they before the region is reset) from
+// the states before the frame; the states each leaves, added to `after`.
+void FrameLimit::Plans(const std::vector<int>& rows, const Frame& frame, const Scroll* scroll,
+                       std::vector<State>& after) const {
+    Frame have = shown_;
+    std::vector<int> items = rows;
+    if (scroll != nullptr) {
+        const auto row_at = [&](int row) { return have.begin() + static_cast<std::ptrdiff_t>((row - 1) * ScreenColumns); };
+        const Cell blank{' ', 7};
+        if (scroll->down) {
+            std::copy_backward(row_at(scroll->top), row_at(scroll->bottom), row_at(scroll->bottom + 1));
+            std::fill(row_at(scroll->top), row_at(scroll->top + 1), blank);
+        } else {
+            std::copy(row_at(scroll->top + 1), row_at(scroll->bottom + 1), row_at(scroll->top));
+            std::fill(row_at(scroll->bottom), row_at(scroll->bottom + 1), blank);
+        }
+        items.push_back(ScrollItem);
+        items.push_back(ResetItem);
+    }
+    std::sort(items.begin(), items.end());
+    const bool every_order = rows.size() <= MostOrdered;
+    do {
+        if (scroll != nullptr) {
+            bool inside = false, valid = true, scrolled = false;
+            for (const int item : items) {
+                if (item == ScrollItem) scrolled = inside = true;
+                if (item == ResetItem) {
+                    valid = valid && scrolled;
+                    inside = false;
+                }
+                const bool in_region = item > 0 && item >= scroll->top && item <= scroll->bottom;
+                if (item > 0 && (inside ? !in_region : in_region && !scrolled)) valid = false;
+            }
+            if (!valid) continue;
+        }
+        std::vector<State> states = states_;
+        for (const int item : items) {
+            if (item == ScrollItem) {
+                states = Scrolled(states, *scroll);
+            } else if (item == ResetItem) {
+                for (State& s : states) s = State{1, 1, s.pen, s.bytes + 3};  // ESC [ r
+                states = Merge(states);
+            } else {
+                const auto start = static_cast<std::size_t>((item - 1) * ScreenColumns);
+                states = Merge(DrawRow(states, frame.data() + start, have.data() + start, item));
+            }
+        }
+        after.insert(after.end(), states.begin(), states.end());
+    } while (every_order && std::next_permutation(items.begin(), items.end()));
+}
+
 void FrameLimit::Next(const Frame& frame) {
     std::vector<int> rows;
     for (int row = 1; row <= ScreenRows; ++row) {
@@ -171,28 +262,21 @@ void FrameLimit::Next(const Frame& frame) {
             }
     }
     if (rows.empty()) return;
-    // Keeps the cheapest of each place and pen.
-    const auto merge = [](std::vector<State> states) {
-        std::map<std::tuple<int, int, int>, std::uint64_t> best;
-        for (const State& s : states) {
-            auto [it, added] = best.emplace(std::make_tuple(s.row, s.col, s.pen), s.bytes);
-            if (!added) it->second = std::min(it->second, s.bytes);
-        }
-        std::vector<State> out;
-        for (const auto& [key, bytes] : best) out.push_back(State{std::get<0>(key), std::get<1>(key), std::get<2>(key), bytes});
-        return out;
-    };
     std::vector<State> after;
-    const bool every_order = rows.size() <= MostOrdered;
-    do {
-        std::vector<State> states = states_;
-        for (const int row : rows) {
-            const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
-            states = merge(DrawRow(states, frame.data() + start, shown_.data() + start, row));
+    Plans(rows, frame, nullptr, after);
+    // A scroll by a row, either way, of any run of neighbouring rows that
+    // change.
+    if (rows.size() <= MostOrdered) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (std::size_t j = i + 1; j < rows.size() && rows[j] == rows[i] + static_cast<int>(j - i); ++j) {
+                for (const bool down : {true, false}) {
+                    const Scroll scroll{rows[i], rows[j], down};
+                    Plans(rows, frame, &scroll, after);
+                }
+            }
         }
-        after.insert(after.end(), states.begin(), states.end());
-    } while (every_order && std::next_permutation(rows.begin(), rows.end()));
-    states_ = merge(after);
+    }
+    states_ = Merge(after);
     shown_ = frame;
 }
 

@@ -3,11 +3,18 @@
 // would show it: a shortest path over the codes the entry offers (the
 // cursor addressed, moved by row and column, up and down, by CR, LF and
 // backspace; the 16 colours; each glyph in UTF-8; REP of the glyph just
-// written, where allowed; EL and ECH in the pen's black).  Each changed row
-// is drawn in one pass from left to right and the rows in any order (every
-// order of up to four rows); the cursor and the pen carry from one frame to
-// the next, and the path is the cheapest over the whole run, as if the
-// stream knew the frames to come.  A blank looks the same in any colour.
+// written, where allowed; EL and ECH in the pen's black; a scroll region,
+// scrolled a row down by RI on its top row or up by LF on its bottom row,
+// the blank row coming in in the pen's black).  Each changed row is drawn
+// in one pass from left to right and the rows in any order (every order of
+// up to four rows); where no more than four rows change, a run of
+// neighbouring ones among them may first be made the region and scrolled
+// once, either way, its rows then drawn in the region or after it is the
+// whole screen again, which each frame ends with (setting and resetting
+// the region home the cursor).  The cursor and the pen carry from one
+// frame to the next, and the path is the cheapest over the whole run, as if
+// the stream knew the frames to come.  A blank looks the same in any
+// colour.
 #pragma once
 
 #include <cstdint>
@@ -36,13 +43,27 @@ public:
         std::uint64_t bytes;
     };
 
+    // Rows top to bottom as the scroll region, scrolled a row down (RI on
+    // its top row) or up (LF on its bottom row).
+    struct Scroll {
+        int top;
+        int bottom;
+        bool down;
+    };
+
 private:
     std::vector<State> DrawRow(const std::vector<State>& from, const Cell* want, const Cell* have, int row) const;
+    std::vector<State> Scrolled(const std::vector<State>& from, const Scroll& scroll) const;
+    void Plans(const std::vector<int>& rows, const Frame& frame, const Scroll* scroll, std::vector<State>& after) const;
 
     bool repeat_;
     Frame shown_;
     std::vector<State> states_;
 };
+
+// The finder on frames whose least is counted by hand: prints what it
+// found against the count; whether they agree.
+bool LimitKnownCases();
 
 // Bytes of a cursor move on xterm-256color from (row, col) to (to_row,
 // to_col), 1-based; row or col 0 where not known.
