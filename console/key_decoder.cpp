@@ -272,7 +272,9 @@ void KeyDecoder::EndCsi(unsigned char final) {
         EmitReply(Reply{Reply::CursorPosition, numbers_[0], numbers_[1]});
     } else if (plain && final == 't' && marker_ == 0 && fields_ == 3 && numbers_[0] == 8) {
         EmitReply(Reply{Reply::WindowSize, numbers_[1], numbers_[2]});
-    } else if (plain && final == 'c' && (marker_ == '?' || marker_ == '>')) {
+    } else if (!intermediates_ && final == 'c' && (marker_ == '?' || marker_ == '>')) {
+        // Its first field is all that is read, however many follow (xterm
+        // sends a dozen).
         EmitReply(Reply{Reply::DeviceAttributes, marker_ == '?' ? std::max(numbers_[0], 1) : 0, 0});
     } else if (plain && (final == 'C' || final == 'D') && marker_ == 0) {
         // An arrow, with a modifier or without.

@@ -104,6 +104,8 @@ TEST(KeyDecoder, BytesToKeysAndReplies) {
         {"window size report", {"\x1b[8;50;80t"}, {}, {Reply{Reply::WindowSize, 50, 80}}},
         {"other window report", {"\x1b[4;800;640t"}, {Ignored}},
         {"device attributes", {"\x1b[?62;22c\x1b[>1;10;0c"}, {}, {Reply{Reply::DeviceAttributes, 62}, Reply{Reply::DeviceAttributes}}},
+        {"device attributes with more fields than a key has, as xterm's",
+         {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, {}, {Reply{Reply::DeviceAttributes, 64}}},
         {"cursor colour", {"\x1b]12;rgb:0000/0000/0000\x07\x9d" "12;#ffffff\x9c"}, {},
          {Reply{Reply::CursorColour, 0, 0, "rgb:0000/0000/0000"}, Reply{Reply::CursorColour, 0, 0, "#ffffff"}}},
         {"text colour", {"\x1b]10;rgb:f0f0/f0f0/f0f0\x07"}, {}, {Reply{Reply::TextColour, 0, 0, "rgb:f0f0/f0f0/f0f0"}}},
