@@ -41,6 +41,7 @@ constexpr CursorArea RowAnswer{AddressedRow, RowColumn, RowColumn};
 // it there, a row short where the region stayed.
 constexpr int RegionTop = 4;
 constexpr int RegionBottom = RegionTop + 1;
+constexpr int RegionFromRow = 10;  // where the cursor is before: far from the top left
 constexpr int ScrollUpColumn = 21;
 constexpr CursorArea RegionAnswers[] = {{RegionTop, 1, 1}, {RegionBottom, ScrollUpColumn, ScrollUpColumn},
                                         {RegionBottom + 1, 1, 1}};
@@ -121,7 +122,7 @@ std::string CodeQuestions(bool extended, bool ask_background) {
     q += At(AddressedRow + 2, RowColumn) + "\x1b[" + std::to_string(AddressedRow) + "d" + where;
     // Set, and the reverse index on its top row; the line feed on its
     // bottom row; the whole screen again, and line feeds past the bottom.
-    q += At(2 * RegionBottom, MovesFrom) + "\x1b[" + std::to_string(RegionTop) + ";" + std::to_string(RegionBottom) +
+    q += At(RegionFromRow, MovesFrom) + "\x1b[" + std::to_string(RegionTop) + ";" + std::to_string(RegionBottom) +
          "r" + LinesDownTo(RegionTop) + "\x1bM" + where;
     q += At(RegionBottom, ScrollUpColumn) + "\n" + where;
     q += "\x1b[r" + LinesDownTo(RegionBottom + 1) + where;

@@ -12,15 +12,16 @@
 // then where is the cursor: a character and REP of it twice (three columns
 // on if the terminal repeated it: an ASCII letter, the bar, the double line
 // and the shade), the column addressed and moved along, the cursor moved up
-// a row, the row addressed (row 7, from row 9); rows 4 and 5 made the scroll region, which puts the cursor at the
-// top left, and scrolled down and up at its margins, where the cursor stays
-// on the row it scrolled and a terminal without the region moves it on, and
-// the whole screen made the region again (those rows are blank, and a
-// scroll of them shows nothing); then its background colour and its device
-// attributes, whose answer every terminal that has them sends last.  What a cursor report cannot
-// show (that erasing works) is taken from those two answers: a terminal that
-// says it is a VT100 or later has the erases of one, and they blank in black
-// where its own background is black.
+// a row, the row addressed (row 7, from row 9); rows 4 and 5 made the scroll
+// region, which puts the cursor at the top left, and scrolled down and up at
+// its margins, where the cursor stays on the row it scrolled and a terminal
+// without the region moves it on, and the whole screen made the region
+// again (those rows are blank, and a scroll of them shows nothing); then its
+// background colour and its device attributes, whose answer every terminal
+// that has them sends last.  What a cursor report cannot show (that erasing
+// works) is taken from those two answers: a terminal that says it is a VT100
+// or later has the erases of one, and they blank in black where its own
+// background is black.
 //
 // The cursor is asked for both ways at first: ESC [ ? 6 n, whose answer ESC
 // [ ? row ; column R no key sends, and ESC [ 6 n, which every terminal that
