@@ -32,7 +32,12 @@ ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& fo
         codes.erase_cells[i] = Csi(n, 'X');
         codes.repeat[i] = Csi(n, 'b');
     }
+    for (int n = 1; n <= ScreenRows; ++n) codes.up[static_cast<std::size_t>(n)] = n == 1 ? "\x1b[A" : Csi(n, 'A');
+    codes.forward[1] = "\x1b[C";
+    codes.backward[1] = "\b";
+    codes.repeats.fill(true);
     codes.to_line_start = "\r";
+    codes.line_down = "\n";
     codes.erase_line = "\x1b[K";
     codes.clear = "\x1b[H\x1b[2J";
     codes.reset = std::move(reset);
@@ -42,6 +47,14 @@ ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& fo
     codes.hide_cursor = "\x1b[?25l";
     codes.show_cursor = "\x1b[?25h";
     return codes;
+}
+
+void AddScrollRegion(ScreenCodes& codes) {
+    for (int top = 1; top < ScreenRows; ++top)
+        codes.region[static_cast<std::size_t>(top)] = "\x1b[" + std::to_string(top) + ";" + std::to_string(top + 1) + "r";
+    codes.whole_region = "\x1b[r";
+    codes.scroll_down = "\x1bM";
+    codes.scroll_up = "\n";
 }
 
 std::string GlyphText(const ScreenCodes& codes, std::string_view cp437) {
@@ -74,6 +87,7 @@ void FrameWriter::SetWindow(int cols, int rows) {
 void FrameWriter::Forget() {
     known_ = false;
     shown_.fill(UnknownCell);
+    ink_.fill(NoInk);
     col_ = row_ = Unknown;
     pen_ = NoPen;
     line_drawing_ = -1;
@@ -85,6 +99,16 @@ bool FrameWriter::Alike(const Cell& shown, const Cell& wanted) const {
     return codes_.blanks_alike && shown.colour < 16 && Blank(shown) && Blank(wanted);
 }
 
+void FrameWriter::GoBack(const Place& place) {
+    col_ = place.col;
+    row_ = place.row;
+    pen_ = place.pen;
+    line_drawing_ = place.line_drawing;
+}
+
+// Cells compare as bytes, a row at a time.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
 void FrameWriter::Draw(const CellScreen& grid, bool cursor_visible, std::string& out) {
     // Hidden first, so that the cursor does not run along the rows as they
     // are drawn.
@@ -94,10 +118,20 @@ void FrameWriter::Draw(const CellScreen& grid, bool cursor_visible, std::string&
     }
     if (!known_) Clear(out);
     const int rows = std::min(window_rows_, ScreenRows);
-    for (int row = 1; row <= rows; ++row) DrawRow(grid.Cells(), row, out);
+    const auto row_bytes = sizeof(Cell) * static_cast<std::size_t>(std::min(window_cols_, ScreenColumns));
+    // Most rows of a frame are as they were.
+    std::array<int, ScreenRows> changed{};
+    int count = 0;
+    for (int row = 1; row <= rows; ++row) {
+        const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
+        if (std::memcmp(shown_.data() + start, grid.Cells().data() + start, row_bytes) != 0) changed[count++] = row;
+    }
+    if (count > 0) DrawRows(grid.Cells(), changed.data(), count, out);
     if (!cursor_visible) return;
-    if (grid.Row() <= rows && grid.Column() <= std::min(window_cols_, ScreenColumns))
+    if (grid.Row() <= rows && grid.Column() <= std::min(window_cols_, ScreenColumns)) {
+        InkUnderCursor(grid, out);
         MoveTo(grid.Cells().data() + (grid.Row() - 1) * ScreenColumns, grid.Column() - 1, grid.Row(), out);
+    }
     if (cursor_shown_ != 1) {
         out += codes_.show_cursor;
         cursor_shown_ = 1;
@@ -105,29 +139,16 @@ void FrameWriter::Draw(const CellScreen& grid, bool cursor_visible, std::string&
 }
 
 void FrameWriter::Clear(std::string& out) {
+    // A write cut short may have left a scroll region set.
+    out += codes_.whole_region;
     // The pen first: the clear blanks in its background.
     if (pen_ == NoPen) ResetPenTo(out);
     out += codes_.clear;
     const bool blanked = !codes_.clear.empty() && codes_.erase_paints_pen;
     shown_.fill(blanked ? Cell{' ', static_cast<std::uint8_t>(pen_)} : UnknownCell);
+    ink_.fill(blanked ? static_cast<std::uint8_t>(pen_) : NoInk);
     col_ = row_ = Unknown;
     known_ = true;
-}
-
-// Cells compare as bytes, a row at a time.
-static_assert(std::has_unique_object_representations_v<Cell>);
-
-void FrameWriter::DrawRow(const Frame& grid, int row, std::string& out) {
-    const int cols = std::min(window_cols_, ScreenColumns);
-    const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns);
-    const Cell* want = grid.data() + start;
-    Cell* have = shown_.data() + start;
-    // Most rows of a frame are as they were.
-    if (std::memcmp(have, want, sizeof(Cell) * static_cast<std::size_t>(cols)) == 0) return;
-    DrawChanges(want, have, row, cols, out);
-    // Every cell now looks as the grid's does; kept as the grid has it, the
-    // row compares equal next time unless it changes.
-    std::copy(want, want + cols, have);
 }
 
 void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, std::string& out) {
@@ -168,6 +189,7 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
         if (col >= blank_from && !codes_.erase_line.empty()) {
             PenFor(want[col], out);
             out += codes_.erase_line;
+            Inked(col, cols - col, row);
             return;
         }
         // A run of like cells, up to the last of them that has changed.
@@ -181,6 +203,7 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
         if (end > last && Blank(want[col]) && !erase.empty() && erase.size() < static_cast<std::size_t>(count)) {
             PenFor(want[col], out);
             out += erase;
+            Inked(col, count, row);
             return;
         }
         WriteRun(want[col], count, end, out);
@@ -188,51 +211,23 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
     }
 }
 
-// `col` counts from 0, `row` from 1; `want` is the row as it should be.
-void FrameWriter::MoveTo(const Cell* want, int col, int row, std::string& out) {
-    const int target = col + 1;
-    if (row_ == row && col_ == target) return;
-    const std::string* best = &codes_.move[static_cast<std::size_t>((row - 1) * ScreenColumns + col)];
-    const auto consider = [&best](const std::string& move) {
-        if (!move.empty() && move.size() < best->size()) best = &move;
-    };
-    if (row_ == row) {
-        if (target == 1) consider(codes_.to_line_start);
-        consider(codes_.column[static_cast<std::size_t>(target)]);
-        if (col_ != Unknown && target > col_) consider(codes_.forward[static_cast<std::size_t>(target - col_)]);
-        if (col_ != Unknown && target < col_) consider(codes_.backward[static_cast<std::size_t>(col_ - target)]);
-    }
-    if (row_ == row && col_ != Unknown && target > col_) {
-        // The cells on the way show what they should already; writing them
-        // again in the pen as it is may be shorter than a move.
-        const Cell* have = shown_.data() + static_cast<std::size_t>((row - 1) * ScreenColumns);
-        std::size_t bytes = 0;
-        int k = col_ - 1;
-        for (; k < col; ++k) {
-            const Cell& cell = want[k];
-            if (!Alike(have[k], cell) || !Rewritable(cell)) break;
-            bytes += codes_.glyphs[cell.code].bytes.size();
-            if (bytes >= best->size()) break;
-        }
-        if (k == col) {
-            for (k = col_ - 1; k < col; ++k) out += codes_.glyphs[want[k].code].bytes;
-            col_ = target;
-            return;
-        }
-    }
-    out += *best;
-    col_ = target;
-    row_ = row;
-}
-
-// Whether the cell can be written with the pen and character set as they
-// are.
-bool FrameWriter::Rewritable(const Cell& cell) const {
-    if (pen_ == NoPen) return false;
-    if (Blank(cell) && codes_.blanks_alike) return true;
-    if (cell.colour != pen_) return false;
-    if (codes_.enter_line_drawing.empty() || Blank(cell)) return true;
-    return line_drawing_ == (codes_.glyphs[cell.code].line_drawing ? 1 : 0);
+// A cursor is drawn by some terminals in the colours of its cell: the
+// blank under it, which looks the same in any colour and so was left as it
+// was, is written again in the colour of the text before it.
+void FrameWriter::InkUnderCursor(const CellScreen& grid, std::string& out) {
+    const int col = grid.Column();
+    const int row = grid.Row();
+    const Cell& cell = grid.At(col, row);
+    if (!Blank(cell) || !codes_.blanks_alike) return;
+    int text = col - 1;
+    while (text >= 1 && Blank(grid.At(text, row))) --text;
+    const int colour = text >= 1 ? grid.At(text, row).colour : cell.colour;
+    if (ink_[static_cast<std::size_t>((row - 1) * ScreenColumns + col - 1)] == colour) return;
+    MoveTo(grid.Cells().data() + (row - 1) * ScreenColumns, col - 1, row, out);
+    SetPen(colour, out);
+    out += codes_.glyphs[cell.code].bytes;
+    Inked(col - 1, 1, row);
+    Wrote(col, row);
 }
 
 // Writes `count` of `cell` from the cursor; `last_col` is the column of
@@ -244,13 +239,22 @@ void FrameWriter::WriteRun(const Cell& cell, int count, int last_col, std::strin
     out += glyph.bytes;
     if (count > 1) {
         const std::string& again = codes_.repeat[static_cast<std::size_t>(count - 1)];
-        if (!again.empty() && again.size() < glyph.bytes.size() * static_cast<std::size_t>(count - 1)) {
+        if (codes_.repeats[cell.code] && !again.empty() &&
+            again.size() < glyph.bytes.size() * static_cast<std::size_t>(count - 1)) {
             out += again;
         } else {
             for (int i = 1; i < count; ++i) out += glyph.bytes;
         }
     }
+    Inked(last_col - count, count, row_);
     Wrote(last_col, row_);
+}
+
+// The cells from `col` (from 0) on, `count` of them, drawn in the pen.
+void FrameWriter::Inked(int col, int count, int row) {
+    if (trying_) return;
+    const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns + col);
+    std::fill_n(ink_.begin() + static_cast<std::ptrdiff_t>(start), count, static_cast<std::uint8_t>(pen_));
 }
 
 void FrameWriter::Wrote(int last_col, int row) {

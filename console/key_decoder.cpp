@@ -224,6 +224,7 @@ void KeyDecoder::EndString() {
     if (!osc_ || string_.size() <= 3 || string_.size() > LongestReplyString || string_[3] == '?') return;
     if (string_.compare(0, 3, "12;") == 0) EmitReply(Reply{Reply::CursorColour, 0, 0, string_.substr(3)});
     if (string_.compare(0, 3, "10;") == 0) EmitReply(Reply{Reply::TextColour, 0, 0, string_.substr(3)});
+    if (string_.compare(0, 3, "11;") == 0) EmitReply(Reply{Reply::BackgroundColour, 0, 0, string_.substr(3)});
 }
 
 void KeyDecoder::StartCsi() {
@@ -276,8 +277,10 @@ void KeyDecoder::EndCsi(unsigned char final) {
         EmitReply(Reply{Reply::CursorPosition, numbers_[0], numbers_[1]});
     } else if (plain && final == 't' && marker_ == 0 && fields_ == 3 && numbers_[0] == 8) {
         EmitReply(Reply{Reply::WindowSize, numbers_[1], numbers_[2]});
-    } else if (plain && final == 'c' && (marker_ == '?' || marker_ == '>')) {
-        EmitReply(Reply{Reply::DeviceAttributes, 0, 0});
+    } else if (!intermediates_ && final == 'c' && (marker_ == '?' || marker_ == '>')) {
+        // Its first field is all that is read, however many follow (xterm
+        // sends a dozen).
+        EmitReply(Reply{Reply::DeviceAttributes, marker_ == '?' ? std::max(numbers_[0], 1) : 0, 0});
     } else if (plain && (final == 'C' || final == 'D') && marker_ == 0) {
         // An arrow, with a modifier or without.
         Emit(Key{final == 'C' ? Key::Right : Key::Left, 0});

@@ -26,13 +26,14 @@ struct Reply {
         // ESC [ ? row ; column R, with the page after them on some terminals:
         // the answer to ESC [ ? 6 n, which no key sends.
         ExtendedCursorPosition,
+        BackgroundColour,  // ESC ] 11 ; colour BEL (or ESC \): the default background
     };
     Reply() = default;
     explicit Reply(Kind k, int r = 0, int c = 0, std::string text = {})
         : kind(k), rows(r), columns(c), colour(std::move(text)) {}
 
     Kind kind = DeviceAttributes;
-    int rows = 0;     // the cursor's row, or the window's rows
+    int rows = 0;     // the cursor's row, the window's rows, or a primary DeviceAttributes' first number
     int columns = 0;  // the cursor's column, or the window's columns
     std::string colour;  // the cursor's or the text's colour as the terminal names it
     bool operator==(const Reply&) const = default;

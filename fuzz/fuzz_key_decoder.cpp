@@ -107,9 +107,11 @@ std::string MakeReply(FuzzedDataProvider& in, Reply& reply) {
         case 2:
             reply = Reply{Reply::WindowSize, a, b};
             return csi + "8;" + std::to_string(a) + ";" + std::to_string(b) + "t";
-        default:
-            reply = Reply{Reply::DeviceAttributes, 0, 0};
-            return csi + (in.ConsumeBool() ? "?" : ">") + std::to_string(a) + ";" + std::to_string(b) + "c";
+        default: {
+            const bool primary = in.ConsumeBool();
+            reply = Reply{Reply::DeviceAttributes, primary ? std::max(a, 1) : 0, 0};
+            return csi + (primary ? "?" : ">") + std::to_string(a) + ";" + std::to_string(b) + "c";
+        }
     }
 }
 

@@ -17,7 +17,8 @@ set -euo pipefail
 # sink, PipeWire's session manager and a session bus for it, and paplay and
 # pacat to play known files into them; the benchmarks build in the same tree
 # as the tests); the sanitizer builds run the same tests but those of the
-# web page; the fuzzers build only the console libraries, with clang and
+# web page; the frame benchmark sets the writer beside S-Lang and termbox
+# (and ncurses, which the program needs anyway); the fuzzers build only the console libraries, with clang and
 # its libFuzzer runtime.  The menu entry, the AppStream metadata and the
 # icons are checked by their validators, by rsvg-convert and by ImageMagick,
 # in the tests, and the validators check the Debian package's copies too.
@@ -29,7 +30,7 @@ target=${1:-run}
 case "$target" in
     run)   want=("${build[@]}") ;;
     test|sanitize|tsan) want=("${tests[@]}") ;;
-    bench) want=("${build[@]}" libgtest-dev libvterm-dev "${sound[@]}") ;;
+    bench) want=("${build[@]}" libgtest-dev libvterm-dev "${sound[@]}" libslang2-dev libtermbox-dev) ;;
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
     deb)   want=("${build[@]}" dpkg-dev debhelper lintian "${desktop[@]}")
            # The package's build runs the unit and terminal tests, unless told nocheck.

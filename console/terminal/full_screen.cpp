@@ -81,7 +81,8 @@ void FullScreen::Take(const StepHook& on_step) {
         // while the answer is awaited gives back the alternate screen too.
         steps_.Record({"probe",
                        [this] {
-                           if (probe_screen_) output_.Write(strings_.plain + strings_.leave_alternate);
+                           if (probe_screen_)
+                               output_.Write(whole_region_ + strings_.plain + strings_.leave_alternate);
                            probe_screen_ = false;
                        },
                        nullptr, nullptr});
@@ -108,7 +109,7 @@ void FullScreen::Take(const StepHook& on_step) {
 
         // The probe's alternate screen is the full screen's; one switch to
         // it, and one back.
-        screen_.Start(out_fd_, output_, utf8);
+        screen_.Start(out_fd_, output_, utf8, seen_);
         if (!probe_screen_) output_.Write(strings_.enter_alternate);
         probe_screen_ = false;
         ArmCrashRestore();
@@ -119,7 +120,7 @@ void FullScreen::Take(const StepHook& on_step) {
                     // some terminals bring back on the normal screen the
                     // cursor's visibility or the colours they had when
                     // they left it.
-                    output_.Write(strings_.plain + strings_.show_cursor + CursorColourBack() +
+                    output_.Write(whole_region_ + strings_.plain + strings_.show_cursor + CursorColourBack() +
                                   strings_.leave_alternate + strings_.plain + strings_.show_cursor);
                     screen_.Forget();
                 },
@@ -219,10 +220,26 @@ std::optional<bool> FullScreen::ProbeUtf8() {
     if (!before) return std::nullopt;
     cursor_reports_ = before->kind;
     const bool extended = before->kind == Reply::ExtendedCursorPosition;
-    if (!output_.Write(Utf8SecondQuestion(extended))) return std::nullopt;
+    // With é, the questions of the codes: their answers come after its
+    // own, the device attributes' last.
+    const bool ask_background = !strings_.cursor_colour_query.empty();
+    // They set a scroll region and end it; a write cut short may not.
+    whole_region_ = "\x1b[r";
+    ArmCrashRestore();
+    if (!output_.Write(Utf8SecondQuestion(extended) + CodeQuestions(extended, ask_background))) return std::nullopt;
     const CursorArea second = Utf8SecondAnswerArea(*before);
     input_.AskedForCursor(before->kind, second);
+    for (const CursorArea& area : CodeAnswerAreas()) input_.AskedForCursor(before->kind, area);
+    if (ask_background) input_.AskedForBackground();
+    input_.AskedForAttributes();
     const std::optional<Reply> after = answer(second, before->kind);
+    if (after) {
+        while (!input_.Conformance() && input_.CursorReports() < CodeReports && !input_.Closed() &&
+               Clock::now() < deadline)
+            if (waiter_.Wait(WaitExits::Input(input_.Fd()).AndUntil(deadline).EndingSignalsOnly()).input)
+                input_.Take();
+        seen_ = TakeCodeAnswers(input_, before->kind);
+    }
     output_.Write(Utf8QuestionBlanked());
     return after ? Utf8Answer(*before, *after) : std::nullopt;
 }
@@ -258,8 +275,8 @@ void FullScreen::ArmCrashRestore() {
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
     armed_back_ = CursorColourBack();
     signals::ArmCrashRestore(output_.Fd(),
-                             strings_.plain + strings_.leave_alternate + strings_.plain + strings_.show_cursor +
-                                 armed_back_ + size,
+                             whole_region_ + strings_.plain + strings_.leave_alternate + strings_.plain +
+                                 strings_.show_cursor + armed_back_ + size,
                              &saved_modes_);
 }
 

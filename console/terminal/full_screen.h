@@ -20,6 +20,7 @@
 #include "console/terminal/terminal_output.h"
 #include "console/terminal/terminal_screen.h"
 #include "console/terminal/terminfo.h"
+#include "console/terminal/utf8_probe.h"
 #include "console/terminal/waiter.h"
 #include "console/terminal/window_size.h"
 
@@ -105,6 +106,7 @@ private:
     struct termios saved_modes_ {};
     struct termios program_modes_ {};
     std::optional<Reply::Kind> cursor_reports_;
+    TerminalSeen seen_;  // what the probe saw the terminal do
     bool cursor_grey_ = false;  // the cursor is light grey while the screen is the program's
     std::string armed_back_;    // how a crash gives the cursor's colour back
     int saved_stderr_ = -1;
@@ -112,6 +114,9 @@ private:
     TerminalStrings strings_;
     // The probe's alternate screen, until the screen step takes it over.
     bool probe_screen_ = false;
+    // Makes the whole screen the scroll region, once the probe has set one
+    // (and the writer may): given back before the screen.
+    std::string whole_region_;
     // The window's size when it was found too small and asked to grow;
     // whether it grew; and its width once asked back.
     std::optional<WindowSize> found_size_;

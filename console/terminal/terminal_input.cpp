@@ -42,6 +42,8 @@ void TerminalInput::CountAnswers() {
     while (std::optional<Reply> reply = keys_.NextReply()) {
         if (reply->kind == Reply::CursorColour) cursor_colour_ = reply->colour;
         if (reply->kind == Reply::TextColour) text_colour_ = reply->colour;
+        if (reply->kind == Reply::BackgroundColour) background_colour_ = reply->colour;
+        if (reply->kind == Reply::DeviceAttributes && reply->rows > 0) conformance_ = reply->rows;
         if (IsCursorReport(reply->kind)) {
             if (reports_.size() >= MaxReports) reports_.pop_front();
             reports_.push_back(*reply);
@@ -109,6 +111,10 @@ TerminalInput::Clock::time_point TerminalInput::OwedUntil() const {
 void TerminalInput::AskedForColour(Clock::time_point now) { Ask(Reply::CursorColour, now); }
 
 void TerminalInput::AskedForTextColour(Clock::time_point now) { Ask(Reply::TextColour, now); }
+
+void TerminalInput::AskedForBackground(Clock::time_point now) { Ask(Reply::BackgroundColour, now); }
+
+void TerminalInput::AskedForAttributes(Clock::time_point now) { Ask(Reply::DeviceAttributes, now); }
 
 void TerminalInput::AskedForCursor(CursorArea where, Clock::time_point now) {
     keys_.ExpectCursorAt(where);

@@ -86,6 +86,10 @@ public:
     // A part of the program waits for the answers owed until `until`: they
     // stay owed that long, however late they come.
     void AwaitAnswers(Clock::time_point until);
+    // The same for the background colour (OSC 11) and the primary device
+    // attributes (ESC [ c).
+    void AskedForBackground(Clock::time_point now = Clock::now());
+    void AskedForAttributes(Clock::time_point now = Clock::now());
     // Whether an answer is still owed.
     bool Owed(Clock::time_point now = Clock::now()) const { return OwedUntil() > now; }
 
@@ -96,6 +100,11 @@ public:
     // The cursor's colour and the text's, if the terminal has said them.
     const std::optional<std::string>& CursorColour() const { return cursor_colour_; }
     const std::optional<std::string>& TextColour() const { return text_colour_; }
+    const std::optional<std::string>& BackgroundColour() const { return background_colour_; }
+    // The first number of the primary device attributes, once answered.
+    const std::optional<int>& Conformance() const { return conformance_; }
+    // How many cursor position reports wait to be taken.
+    std::size_t CursorReports() const { return reports_.size(); }
 
     // Reads and swallows what comes while an answer is owed or the decoder
     // holds a sequence begun, until the deadline: a late answer, or the rest
@@ -111,7 +120,8 @@ private:
         Clock::time_point owed_until;
     };
     static constexpr std::size_t MaxQuestions = 16;
-    static constexpr std::size_t MaxReports = 8;
+    // The probe's questions are answered with 10 reports at once.
+    static constexpr std::size_t MaxReports = 16;
 
     void Ask(Reply::Kind answer, Clock::time_point now);
     void CountAnswers();
@@ -130,6 +140,8 @@ private:
     std::deque<Reply> reports_;
     std::optional<std::string> cursor_colour_;
     std::optional<std::string> text_colour_;
+    std::optional<std::string> background_colour_;
+    std::optional<int> conformance_;
 };
 
 }  // namespace sortdemo::terminal

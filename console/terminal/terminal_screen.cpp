@@ -8,8 +8,8 @@
 
 namespace sortdemo::terminal {
 
-void TerminalScreen::Start(int out_fd, TerminalOutput& output, bool utf8) {
-    std::optional<ScreenCodes> codes = LoadScreenCodes(out_fd, utf8);
+void TerminalScreen::Start(int out_fd, TerminalOutput& output, bool utf8, const TerminalSeen& seen) {
+    std::optional<ScreenCodes> codes = LoadScreenCodes(out_fd, utf8, seen);
     if (!codes) throw std::runtime_error("the terminal's description cannot be read");
     output_ = &output;
     writer_.emplace(std::move(*codes));

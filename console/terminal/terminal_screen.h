@@ -14,6 +14,7 @@
 #include "console/cell_screen.h"
 #include "console/frame_writer.h"
 #include "console/terminal/terminal_output.h"
+#include "console/terminal/utf8_probe.h"
 #include "console/terminal/window_size.h"
 
 namespace sortdemo::terminal {
@@ -21,10 +22,11 @@ namespace sortdemo::terminal {
 class TerminalScreen {
 public:
     // Takes the codes for $TERM on `out_fd`, with the glyphs as UTF-8 or
-    // in the terminal's line-drawing set and ASCII, and the window's size.
-    // Throws std::runtime_error if the terminal is not known.  Writes
-    // nothing: the first Draw clears the screen.
-    void Start(int out_fd, TerminalOutput& output, bool utf8);
+    // in the terminal's line-drawing set and ASCII, those that not every
+    // terminal has only as `seen`, and the window's size.  Throws
+    // std::runtime_error if the terminal is not known.  Writes nothing: the
+    // first Draw clears the screen.
+    void Start(int out_fd, TerminalOutput& output, bool utf8, const TerminalSeen& seen);
     // Forgets what the terminal shows (a suspend, a shell that wrote on
     // it): the next Draw clears it and paints every cell afresh.
     void Forget();

@@ -115,10 +115,12 @@ std::optional<TerminalStrings> TerminalStrings::Load(int out_fd) {
 
 namespace {
 
-// The pen: the PC's 16 colours as the terminal has them, on black.
-// NO_COLOR, set and not empty, asks for none: the pen is then that of a
-// terminal without colours.
-void LoadPen(ScreenCodes& codes) {
+// The pen: the PC's 16 colours as the terminal has them, on black; and
+// whether an erase blanks in that black: where the pen sets no background,
+// or where the terminal's own is black, whether it erases in the pen's
+// background (bce) or its own.  NO_COLOR, set and not empty, asks for no
+// colours: the pen is then that of a terminal without them.
+void LoadPen(ScreenCodes& codes, const TerminalSeen& seen) {
     const char* no_colour = std::getenv("NO_COLOR");
     const int colours = no_colour != nullptr && *no_colour != '\0' ? 0 : tigetnum("colors");
     const bool ansi = Capability("setaf") != nullptr;
@@ -130,6 +132,7 @@ void LoadPen(ScreenCodes& codes) {
     codes.bold = Expand("bold");
     // Where the terminal has 8 colours, or none, colours 8 to 15 are bold.
     codes.bright_as_bold = colours < 16 || !(ansi || pc_order);
+    codes.erase_paints_pen = black.empty() || seen.black_background;
     if (colours < 8 || !(ansi || pc_order)) return;
     for (int c = 0; c < 16; ++c) {
         const int pc = colours >= 16 ? c : c & 7;
@@ -137,9 +140,6 @@ void LoadPen(ScreenCodes& codes) {
             ansi ? ExpandWith("setaf", PcToAnsiColour(pc)) : ExpandWith("setf", pc);
     }
     codes.reset += codes.foreground[7];
-    // Without bce, an erase blanks in the terminal's own background, not in
-    // the black that the pen has.
-    codes.erase_paints_pen = black.empty() || tigetflag("bce") == 1;
 }
 
 // The glyphs in UTF-8; or the box and the shade from the terminal's
@@ -177,34 +177,70 @@ std::string RepeatTail(int more) {
     return with_char.substr(1);
 }
 
+// A string that is one C0 control: every terminal's.
+bool OneControl(const std::string& code) { return code.size() == 1 && static_cast<unsigned char>(code[0]) < 0x20; }
+
+// REP only after the glyphs the terminal was seen to repeat: ASCII where it
+// repeated an ASCII letter, a UTF-8 glyph where it repeated that glyph;
+// never after one from the line-drawing set, which it was not asked.
+void MarkRepeated(ScreenCodes& codes, const TerminalSeen& seen) {
+    for (std::size_t code = 0; code < codes.glyphs.size(); ++code) {
+        const ScreenCodes::Glyph& glyph = codes.glyphs[code];
+        const bool ascii = glyph.bytes.size() == 1 && static_cast<unsigned char>(glyph.bytes[0]) < 0x80;
+        if (glyph.line_drawing)
+            codes.repeats[code] = false;
+        else if (ascii)
+            codes.repeats[code] = seen.repeats_ascii;
+        else
+            codes.repeats[code] = seen.repeats_glyph[code];
+    }
+}
+
 }  // namespace
 
-std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8) {
+std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8, const TerminalSeen& seen) {
     const TermEntry entry(out_fd);
     if (!entry.Loaded() || Capability("cup") == nullptr) return std::nullopt;
     ScreenCodes codes;
     codes.move.reserve(ScreenColumns * ScreenRows);
     for (int row = 0; row < ScreenRows; ++row)
         for (int col = 0; col < ScreenColumns; ++col) codes.move.push_back(ExpandWith("cup", row, col));
-    LoadPen(codes);
+    LoadPen(codes, seen);
+    // The erases of a VT100 (and ECH of a VT220), only where they blank in
+    // the screen's black.
+    const bool erases = codes.erase_paints_pen && seen.conformance >= 1;
+    codes.erase_paints_pen = erases;
     for (int n = 1; n <= ScreenColumns; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        codes.column[i] = ExpandWith("hpa", n - 1);
-        codes.forward[i] = ExpandWith("cuf", n);
-        codes.backward[i] = ExpandWith("cub", n);
-        if (codes.erase_paints_pen) codes.erase_cells[i] = ExpandWith("ech", n);
+        if (seen.to_column) codes.column[i] = ExpandWith("hpa", n - 1);
+        if (seen.along) codes.forward[i] = ExpandWith("cuf", n);
+        if (seen.back) codes.backward[i] = ExpandWith("cub", n);
+        if (erases && seen.conformance >= 62) codes.erase_cells[i] = ExpandWith("ech", n);
         codes.repeat[i] = RepeatTail(n);
     }
-    if (codes.forward[1].empty()) codes.forward[1] = Expand("cuf1");
-    if (codes.backward[1].empty()) codes.backward[1] = Expand("cub1");
+    for (int n = 1; n <= ScreenRows; ++n) {
+        if (seen.up_row) codes.up[static_cast<std::size_t>(n)] = ExpandWith("cuu", n);
+        if (seen.to_row) codes.row[static_cast<std::size_t>(n)] = ExpandWith("vpa", n - 1);
+    }
+    const std::string forward1 = Expand("cuf1");
+    const std::string backward1 = Expand("cub1");
+    const std::string up1 = Expand("cuu1");
+    if (seen.along && !forward1.empty()) codes.forward[1] = forward1;
+    if ((seen.back || OneControl(backward1)) && !backward1.empty()) codes.backward[1] = backward1;
+    if (seen.up_row && !up1.empty()) codes.up[1] = up1;
     codes.to_line_start = Expand("cr");
-    if (codes.erase_paints_pen) codes.erase_line = Expand("el");
+    if (const std::string down = Expand("cud1"); OneControl(down)) codes.line_down = down;
+    if (erases) codes.erase_line = Expand("el");
     LoadGlyphs(codes, utf8);
+    MarkRepeated(codes, seen);
     // The line-drawing set is made ready once, where the screen is cleared.
-    codes.clear = (codes.enter_line_drawing.empty() ? "" : Expand("enacs")) + Expand("clear");
+    codes.clear = (codes.enter_line_drawing.empty() ? "" : Expand("enacs")) + (erases ? Expand("clear") : "");
     codes.hide_cursor = Expand("civis");
     codes.show_cursor = Expand("cnorm");
     codes.scrolls_at_last_cell = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+    // The scroll region in the codes the probe saw work, where the blank
+    // rows it brings in are black as an erase's.
+    if (seen.scrolls_region && erases) AddScrollRegion(codes);
     return codes;
 }
 

@@ -8,6 +8,7 @@
 
 #include "console/frame_writer.h"
 #include "console/terminal/cursor_colour.h"
+#include "console/terminal/utf8_probe.h"
 
 namespace sortdemo::terminal {
 
@@ -36,8 +37,15 @@ struct TerminalStrings {
 
 // The codes to draw the full screen with on $TERM: every cell on black
 // where the terminal has colours and NO_COLOR does not ask for none (colours
-// 8 to 15 as bold where it has only 8, or none), the glyphs as UTF-8 or from its line-drawing set and ASCII.  Nothing
-// if the terminal is not known or cannot address the cursor.
-std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8);
+// 8 to 15 as bold where it has only 8, or none), the glyphs as UTF-8 or from
+// its line-drawing set and ASCII.  Of the
+// codes that not every terminal has, only those `seen` says it has: REP
+// after the glyphs it was seen to repeat, the column and row addressed and
+// the moves along and up that it made, and the erases where it says it is a
+// VT100 or later (ECH a VT220) and they blank in black, and the scroll
+// region where it scrolled one and the erases are used.  The line feed,
+// carriage return and backspace are every terminal's.  Nothing if the
+// terminal is not known or cannot address the cursor.
+std::optional<ScreenCodes> LoadScreenCodes(int out_fd, bool utf8, const TerminalSeen& seen);
 
 }  // namespace sortdemo::terminal

@@ -267,6 +267,7 @@ inline AssertionResult TerminalGivenBack(const Demo& demo) {
     std::string wrong;
     if (demo.term.IsAltScreen()) wrong += "; still on the alternate screen";
     if (!demo.term.IsCursorVisible()) wrong += "; the cursor hidden";
+    if (demo.term.IsRegionSet()) wrong += "; a scroll region left set";
     if (const std::string modes = DiffModes(demo.before, demo.term.SlaveModes()); !modes.empty())
         wrong += "; modes changed: " + modes;
     if (wrong.empty()) return AssertionSuccess();

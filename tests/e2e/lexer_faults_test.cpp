@@ -26,6 +26,19 @@ std::string CursorReport(const PtyTerminal& term, bool extended = false, bool pa
            std::to_string(term.CursorColumn()) + (page ? ";1" : "") + "R";
 }
 
+// The same where the cursor was when the program asked, `asked` bytes into
+// its output: a terminal answers its questions in order, each from where
+// the bytes before it put the cursor.
+std::string CursorReportAt(const PtyTerminal& term, std::size_t asked, const Emulation& emulation,
+                           bool extended = false, bool page = false) {
+    Emulation quiet = emulation;
+    quiet.answers = false;
+    pty::VtermScreen then(term.Columns(), term.Rows(), [](const char*, std::size_t) {}, quiet);
+    then.Feed(term.RawLog().data(), std::min(asked, term.RawLog().size()));
+    return std::string("\x1b[") + (extended ? "?" : "") + std::to_string(then.CursorRow()) + ";" +
+           std::to_string(then.CursorColumn()) + (page ? ";1" : "") + "R";
+}
+
 // Pumps the program's output until one of `queries` is written after
 // `searched` (which moves past it); returns which, or nothing in time.
 std::optional<std::string> NextQuery(PtyTerminal& term, const std::vector<std::string>& queries,
@@ -325,7 +338,8 @@ class ShiftF3DuringTheProbe : public testing::TestWithParam<F3Case> {};
 // changes nothing.
 TEST_P(ShiftF3DuringTheProbe, IsAKeyAndNotAnAnswer) {
     const F3Case& c = GetParam();
-    Demo s(Logged(), Emulation{.utf8 = false, .answers = false});
+    const Emulation latin1{.utf8 = false, .answers = false};
+    Demo s(Logged(), latin1);
     std::size_t searched = 0;
     bool second = false;  // the second question has been asked
     bool typed = false;
@@ -341,9 +355,9 @@ TEST_P(ShiftF3DuringTheProbe, IsAKeyAndNotAnAnswer) {
         type_if(second ? Typed::BetweenTheQuestions : Typed::BeforeTheAnswers);
         const bool extended = *query == "\x1b[?6n";
         if (!extended || c.answers == Answers::PlainForBoth)
-            s.term.Send(CursorReport(s.term));
+            s.term.Send(CursorReportAt(s.term, searched, latin1));
         else if (c.answers != Answers::PlainOnly)
-            s.term.Send(CursorReport(s.term, true, c.answers == Answers::ExtendedWithPage));
+            s.term.Send(CursorReportAt(s.term, searched, latin1, true, c.answers == Answers::ExtendedWithPage));
         if (second) type_if(Typed::AfterTheAnswers);
     }
     ASSERT_TRUE(second) << "the program asked only once";

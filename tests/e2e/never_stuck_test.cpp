@@ -351,13 +351,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // On a link that takes 2000 bytes a second, Esc stops a sort at delay 0
 // and the menu is back within moments, not behind seconds of the sort's
-// output queued for the terminal.
+// output queued for the terminal.  Esc comes well before the program, a
+// kilobyte or so ahead of the terminal, can finish the sort: the whole of it
+// is some 7.5 KB.
 TEST(SlowLink, EscStopsASortPromptly) {
     Demo s;
     ASSERT_TRUE(RowReads(s.term, 16, MenuPrompt));
     s.term.SetReadRate(2000);
     s.term.Send("1\r");
-    Wait(s.term, 3000ms);
+    Wait(s.term, 1500ms);
     ASSERT_NE(s.term.RowText(DoneRow), Done) << "the sort ended before Esc";
     const Clock::time_point pressed = Clock::now();
     s.term.Send("\x1b");

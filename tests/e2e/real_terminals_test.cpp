@@ -58,7 +58,10 @@ const std::string Probe = "\xc3\xa9";
 // Bytes of 0x80 and above outside the probe, with where the first one is.
 AssertionResult NoHighBytesBeyondTheProbe(const std::string& log) {
     std::string rest = log;
-    if (const std::size_t at = rest.find(Probe); at != std::string::npos) rest.erase(at, Probe.size());
+    // The probe's character, and the glyphs it asks the terminal to repeat,
+    // up to the question of the device attributes that ends it.
+    if (const std::size_t at = rest.find(Probe); at != std::string::npos)
+        rest.erase(at, std::min(rest.find("\x1b[c", at), rest.size()) - at);
     for (std::size_t i = 0; i < rest.size(); ++i)
         if (static_cast<unsigned char>(rest[i]) >= 0x80)
             return AssertionFailure() << "byte 0x" << std::hex << (static_cast<unsigned>(rest[i]) & 0xff)
@@ -90,8 +93,11 @@ TEST(RealTerminals, GlyphsFollowWhatTheTerminalTakes) {
         options.keepRawLog = true;
         Demo demo(options, c.emulation);
         ASSERT_TRUE(RowReads(demo.term, 16, MenuPrompt));
-        // The terminal's answer went nowhere near the prompt.
-        EXPECT_EQ(demo.term.CursorColumn(), MenuInputColumn);
+        // The terminal's answer went nowhere near the prompt (once the rest
+        // of the frame is in: a terminal that answers nothing is sent every
+        // cell).
+        EXPECT_TRUE(demo.term.WaitFor([&] { return demo.term.CursorColumn() == MenuInputColumn; }))
+            << demo.term.CursorColumn();
         if (c.unicode) {
             EXPECT_TRUE(RowsRead(demo.term, 1, {Top, Title, Subtitle, Bottom, Shadow}));
         } else {

@@ -1,5 +1,5 @@
 // What the program sends its terminal and holds while it runs: the start,
-// which switches to the alternate screen once and sets no scroll region;
+// which switches to the alternate screen once and leaves no scroll region;
 // windows of any size, however large; standard error closed; and no pipe
 // but the signals' own.
 #include <gtest/gtest.h>
@@ -26,6 +26,16 @@ std::size_t Count(const std::string& log, const std::string& bytes) {
     return n;
 }
 
+// Whether the scroll region is left smaller than the screen: the last
+// ESC [ t ; b r has no ESC [ r after it.
+bool RegionLeftSet(const std::string& log) {
+    bool set = false;
+    const std::regex region("\x1b\\[([0-9;]*)r");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), region); it != std::sregex_iterator(); ++it)
+        set = !(*it)[1].str().empty();
+    return set;
+}
+
 // Where each of the program's descriptors leads, as /proc shows it.
 std::vector<std::string> OpenDescriptors(pid_t pid) {
     std::vector<std::string> targets;
@@ -48,9 +58,11 @@ int OwnPipes(pid_t pid) {
 // The most memory the program has held, in kB, as /proc says (VmHWM).
 long PeakMemoryKb(pid_t pid) { return std::stol(ProcStatusField(pid, "VmHWM:")); }
 
-// Before the menu the terminal hears one switch to the alternate screen and
-// no scroll region; by the end it has heard one switch back, and xterm's
-// title stack is popped as often as it was pushed, so it is left as found.
+// Before the menu the terminal hears one switch to the alternate screen,
+// and a scroll region (the probe's, an exchange's) is always the whole
+// screen again after it; by the end it has heard one switch back, a sort's
+// scrolls have been ended too, and xterm's title stack is popped as often
+// as it was pushed, so it is left as found.
 TEST(ScreenOutput, TheStartSaysOnlyWhatItMeansAndTheTitleStackIsLeftAsFound) {
     LaunchOptions options = DemoOptions();
     options.keepRawLog = true;
@@ -59,7 +71,7 @@ TEST(ScreenOutput, TheStartSaysOnlyWhatItMeansAndTheTitleStackIsLeftAsFound) {
     const std::string start = demo.term.RawLog();
     EXPECT_EQ(Count(start, "\x1b[?1049h"), 1u);
     EXPECT_EQ(Count(start, "\x1b[?1049l"), 0u);
-    EXPECT_FALSE(std::regex_search(start, std::regex("\x1b\\[[0-9;]*r"))) << "a scroll region was set";
+    EXPECT_FALSE(RegionLeftSet(start)) << "a scroll region was left set";
 
     demo.term.Send("1\r");
     ASSERT_TRUE(SortCompleted(demo.term));
@@ -69,7 +81,8 @@ TEST(ScreenOutput, TheStartSaysOnlyWhatItMeansAndTheTitleStackIsLeftAsFound) {
     const std::string& log = demo.term.RawLog();
     EXPECT_EQ(Count(log, "\x1b[?1049h"), 1u);
     EXPECT_EQ(Count(log, "\x1b[?1049l"), 1u);
-    EXPECT_FALSE(std::regex_search(log, std::regex("\x1b\\[[0-9;]*r")));
+    EXPECT_GT(Count(log, "\x1bM"), 0u) << "the sort scrolled no exchange";
+    EXPECT_FALSE(RegionLeftSet(log));
     EXPECT_EQ(Count(log, "\x1b[22;0;0t"), Count(log, "\x1b[23;0;0t")) << "title stack pushes and pops";
 }
 

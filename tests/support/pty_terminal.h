@@ -110,6 +110,7 @@ public:
     const std::vector<std::string>& Scrollback() const { return screen_.Scrollback(); }
     bool IsAltScreen() const { return screen_.IsAltScreen(); }
     bool IsCursorVisible() const { return screen_.IsCursorVisible(); }
+    bool IsRegionSet() const { return screen_.IsRegionSet(); }
     const std::string& CursorColour() const { return screen_.CursorColour(); }
     std::string OwnCursorColour() const { return screen_.OwnCursorColour(); }
     int CursorColumn() const { return screen_.CursorColumn(); }

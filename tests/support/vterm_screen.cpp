@@ -72,7 +72,11 @@ struct VtermScreen::Callbacks {
         const Answers answers = s->emulation_.colourAnswers;
         const bool asked_text = osc == "10;?" && answers != Answers::None;
         const bool asked_cursor = osc == "12;?" && answers == Answers::TextAndCursor;
-        if (s->emulation_.answers && (asked_text || asked_cursor)) {
+        const bool asked_background = osc == "11;?" && answers != Answers::None;
+        if (s->emulation_.answers && asked_background) {
+            const std::string reply = "\x1b]11;" + s->OwnBackgroundColour() + "\x07";
+            s->answer_(reply.data(), reply.size());
+        } else if (s->emulation_.answers && (asked_text || asked_cursor)) {
             const std::string reply = "\x1b]" + osc.substr(0, 3) + s->OwnCursorColour() + "\x07";
             s->answer_(reply.data(), reply.size());
         } else if (osc.rfind("12;", 0) == 0 && osc != "12;?") {
@@ -85,7 +89,7 @@ struct VtermScreen::Callbacks {
 };
 
 VtermScreen::VtermScreen(int cols, int rows, Answer answer, const Emulation& emulation)
-    : cols_(cols), rows_(rows), answer_(std::move(answer)), emulation_(emulation) {
+    : cols_(cols), rows_(rows), answer_(std::move(answer)), emulation_(emulation), filter_(emulation.lacks) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, emulation.utf8 ? 1 : 0);
     if (emulation.answers) vterm_output_set_callback(vt_, &Callbacks::Output, this);
@@ -116,7 +120,10 @@ VtermScreen::VtermScreen(int cols, int rows, Answer answer, const Emulation& emu
 
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
-void VtermScreen::Feed(const char* bytes, std::size_t len) { vterm_input_write(vt_, bytes, len); }
+void VtermScreen::Feed(const char* bytes, std::size_t len) {
+    const std::string kept = filter_.Feed(std::string_view(bytes, len));
+    vterm_input_write(vt_, kept.data(), kept.size());
+}
 
 void VtermScreen::Resize(int cols, int rows) {
     cols_ = cols;
@@ -158,6 +165,10 @@ std::string VtermScreen::ScreenText() const {
 
 std::string VtermScreen::OwnCursorColour() const {
     return emulation_.lightDefaults ? "rgb:0000/0000/0000" : "rgb:f0f0/f0f0/f0f0";
+}
+
+std::string VtermScreen::OwnBackgroundColour() const {
+    return emulation_.lightDefaults ? "rgb:ffff/ffff/ffff" : "rgb:0000/0000/0000";
 }
 
 int VtermScreen::CursorColumn() const {

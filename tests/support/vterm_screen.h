@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capability_filter.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -43,6 +45,8 @@ struct Emulation {
     // window at once, before the bytes after it are shown, as xterm with
     // window operations allowed does.
     bool followsSizeRequests = false;
+    // A capability the terminal lacks (CapabilityFilter).
+    Lack lacks = Lack::Nothing;
 };
 
 class VtermScreen {
@@ -76,7 +80,11 @@ public:
     // names it.
     const std::string& CursorColour() const { return cursorColour_; }
     std::string OwnCursorColour() const;
+    // Its own background, as it answers OSC 11.
+    std::string OwnBackgroundColour() const;
     bool IsCursorVisible() const { return cursorVisible_; }
+    // Whether a scroll region smaller than the screen is set.
+    bool IsRegionSet() const { return filter_.RegionSet(); }
     // The cursor, 1-based.
     int CursorColumn() const;
     int CursorRow() const;
@@ -93,6 +101,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     Emulation emulation_;
+    CapabilityFilter filter_;
     std::string cursorColour_;
     bool altScreen_ = false;
     bool cursorVisible_ = true;

@@ -130,7 +130,7 @@ TEST(ScreenCodes, EveryFrameShowsTheGridOnTheseTerminals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + (c.utf8 ? ", UTF-8" : ", not UTF-8"));
         setenv("TERM", c.term, 1);
-        std::optional<ScreenCodes> codes = LoadScreenCodes(1, c.utf8);
+        std::optional<ScreenCodes> codes = LoadScreenCodes(1, c.utf8, TerminalSeen::Everything());
         ASSERT_TRUE(codes.has_value());
         const ScreenCodes loaded = *codes;
         FrameWriter writer(std::move(*codes));
@@ -179,7 +179,7 @@ std::string AllCodes(const ScreenCodes& c) {
 TEST(ScreenCodes, PaddingIsNeitherSleptForNorSent) {
     const pty::PtyPair pty = pty::OpenPty(80, 50);
     setenv("TERM", "xterm-256color", 1);
-    const std::optional<ScreenCodes> plain = LoadScreenCodes(pty.slave, true);
+    const std::optional<ScreenCodes> plain = LoadScreenCodes(pty.slave, true, TerminalSeen::Everything());
     const std::optional<TerminalStrings> plain_strings = TerminalStrings::Load(pty.slave);
     ASSERT_TRUE(plain && plain_strings);
     for (const bool pad_char : {false, true}) {
@@ -189,7 +189,7 @@ TEST(ScreenCodes, PaddingIsNeitherSleptForNorSent) {
         setenv("TERMINFO", entry.Folder().c_str(), 1);
         setenv("TERM", entry.Name().c_str(), 1);
         const auto start = std::chrono::steady_clock::now();
-        const std::optional<ScreenCodes> codes = LoadScreenCodes(pty.slave, true);
+        const std::optional<ScreenCodes> codes = LoadScreenCodes(pty.slave, true, TerminalSeen::Everything());
         const std::optional<TerminalStrings> strings = TerminalStrings::Load(pty.slave);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "padding was slept for";
         unsetenv("TERMINFO");

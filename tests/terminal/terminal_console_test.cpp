@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "console/terminal/terminal_console.h"
+#include "console/terminal/utf8_probe.h"
 #include "tests/support/sound_device.h"
 
 namespace sortdemo {
@@ -228,7 +229,8 @@ TEST(TerminalConsoleProbe, LateOrSplitAnswersAreNeverTypedAndTheCharacterIsBlank
         const std::size_t character = out.find("\xc3\xa9");
         EXPECT_EQ(character != std::string::npos, c.character_written);
         if (character != std::string::npos) {
-            EXPECT_NE(out.find("\x1b[2;1H  \x1b[H", character), std::string::npos) << "the character was not blanked";
+            EXPECT_NE(out.find(terminal::Utf8QuestionBlanked(), character), std::string::npos)
+                << "the character was not blanked";
         }
     }
 }

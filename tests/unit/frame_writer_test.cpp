@@ -80,17 +80,17 @@ TEST(FrameWriter, SendsWhatChangedWithMovesAndColoursOnlyWhereNeeded) {
              g.WriteText("    ");
          },
          false, ""},
-        {"a bar of one glyph is written once and repeated", [](CellScreen& g) { WriteBar(g, 5, 10, 1); }, false,
-         "\x1b[5;1H<1>" + Bar + "\x1b[9b"},
+        {"a bar of one glyph is written once and repeated, reached by line feeds", [](CellScreen& g) { WriteBar(g, 5, 10, 1); }, false,
+         "\n\n\n\r<1>" + Bar + "\x1b[9b"},
         {"a bar that shrinks and changes colour erases the rest of its row",
          [](CellScreen& g) { WriteBar(g, 5, 4, 2); }, false, "\r<2>" + Bar + "\x1b[3b\x1b[K"},
-        {"letters, and blanks already right written over",
+        {"letters, and blanks already right written over, on the next row",
          [](CellScreen& g) {
              g.SetForeground(7);
              g.MoveCursor(1, 6);
              g.WriteText("abcdefghijkl   X");
          },
-         false, "\x1b[6;1H<7>abcdefghijkl   X"},
+         false, "\n\r<7>abcdefghijkl   X"},
         {"blanks that end a row's changes short of its end are erased in place", [](CellScreen& g) {
              g.MoveCursor(1, 6);
              g.WriteText("a          l");
@@ -138,7 +138,7 @@ TEST(FrameWriter, LeavesOutWhatIsPastTheWindow) {
     writer.SetWindow(80, 50);
     out.clear();
     writer.Draw(grid, false, out);
-    EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[10;40Habc\x1b[11;1Hrow 11\x1b[12;1Hrow 12");
+    EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[10;40Habc\n\rrow 11\n\rrow 12");
 }
 
 // A writer with its grid, cleared in light grey and drawn once.
@@ -191,7 +191,87 @@ TEST(FrameWriter, ABoldGlyphThatGoesTakesTheBlankAfterIt) {
     WriteBar(s.grid, 2, 3, 1);
     s.Next();
     WriteBar(s.grid, 2, 2, 1);
-    EXPECT_EQ(s.Next(), "\x1b[3G ");
+    EXPECT_EQ(s.Next(), "\b ");
+}
+
+// REP only after the glyphs the terminal repeats: here ASCII and not the bar.
+TEST(FrameWriter, RepeatsOnlyTheGlyphsMarked) {
+    ScreenCodes codes = TestCodes();
+    codes.repeats.fill(false);
+    for (int c = 32; c < 127; ++c) codes.repeats[static_cast<std::size_t>(c)] = true;
+    Drawn s(std::move(codes));
+    WriteBar(s.grid, 1, 4, 1);
+    s.grid.MoveCursor(1, 2);
+    s.grid.WriteText("==========");
+    EXPECT_EQ(s.Next(), "\x1b[1;1H<1>" + Bar + Bar + Bar + Bar + "\n\r=\x1b[9b");
+}
+
+// Two rows changed: where the pen already has the lower row's colour, that
+// row goes first, and the upper is reached by a move up.
+TEST(FrameWriter, DrawsTheRowsInTheOrderThatTakesFewestBytes) {
+    Drawn s(TestCodes());
+    WriteBar(s.grid, 10, 8, 3);
+    WriteBar(s.grid, 11, 4, 5);
+    EXPECT_EQ(s.Next(), "\x1b[10;1H<3>" + Bar + "\x1b[7b\n\r<5>" + Bar + "\x1b[3b");
+    WriteBar(s.grid, 10, 2, 7);
+    WriteBar(s.grid, 11, 8, 5);
+    EXPECT_EQ(s.Next(), Bar + "\x1b[3b\x1b[A\r<7>" + Bar + Bar + "\x1b[K");
+}
+
+// Two neighbouring rows exchanged on a terminal that repeats nothing: the
+// longer bar's row is scrolled down within a region of the two rows, and
+// the shorter bar drawn in the blank row that came in above it; the region
+// is the whole window again by the frame's end, and at the start of a frame
+// that clears (a write cut short may have left one).
+TEST(FrameWriter, ScrollsAnExchangeOfTwoRowsWithinARegionOfTheirOwn) {
+    ScreenCodes codes = TestCodes();
+    AddScrollRegion(codes);
+    codes.repeats.fill(false);
+    FrameWriter writer(std::move(codes));
+    CellScreen grid;
+    grid.SetForeground(7);
+    grid.Clear();
+    WriteBar(grid, 10, 30, 3);
+    WriteBar(grid, 11, 4, 5);
+    std::string out;
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out.substr(0, Hide.size() + 3 + Reset.size()), Hide + "\x1b[r" + Reset);
+    WriteBar(grid, 10, 4, 5);
+    WriteBar(grid, 11, 30, 3);
+    out.clear();
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, "\x1b[10;11r\x1b[10;1H\x1bM" + Bar + Bar + Bar + Bar + "\x1b[r");
+    // Back again: the longer bar's row scrolled up, by a line feed on the
+    // region's bottom row, and the shorter drawn in the blank row below.
+    WriteBar(grid, 10, 30, 3);
+    WriteBar(grid, 11, 4, 5);
+    out.clear();
+    writer.Draw(grid, false, out);
+    EXPECT_EQ(out, "\x1b[10;11r\x1b[11;1H\n" + Bar + Bar + Bar + Bar + "\x1b[r");
+}
+
+// A terminal may draw the cursor in its cell's colour: the blank under it
+// is written again in the colour of the text before it, once.
+TEST(FrameWriter, TheBlankUnderTheCursorHasTheColourOfTheTextBeforeIt) {
+    Drawn s(TestCodes());
+    WriteBar(s.grid, 3, 10, 14);
+    s.Next();
+    WriteBar(s.grid, 3, 0, 14);
+    EXPECT_EQ(s.Next(), "\r\x1b[K") << "erased in 14";
+    s.grid.SetForeground(15);
+    s.grid.MoveCursor(1, 3);
+    s.grid.WriteText("Choice:");
+    std::string out;
+    s.writer.Draw(s.grid, true, out);
+    EXPECT_EQ(out, "<15>Choice: \b" + Show);
+    out.clear();
+    s.grid.MoveCursor(20, 3);
+    s.writer.Draw(s.grid, true, out);
+    EXPECT_EQ(out, "\x1b[20G \b") << "any blank past the text";
+    out.clear();
+    s.grid.MoveCursor(8, 3);
+    s.writer.Draw(s.grid, true, out);
+    EXPECT_EQ(out, "\x1b[8G") << "one written in 15 already";
 }
 
 }  // namespace
