@@ -34,7 +34,7 @@
 
 #include "console/cell_screen.h"
 #include "console/frame_writer.h"
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "console/terminal/terminal_console.h"
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
@@ -199,8 +199,8 @@ private:
 class MeteredTerminalConsole final : public sortdemo::TerminalConsole {
 public:
     MeteredTerminalConsole(int fd, RunMeter& meter) : TerminalConsole(fd, fd), meter_(meter) {}
-    void Refresh() override {
-        TerminalConsole::Refresh();
+    void Refresh(const sortdemo::KeySet& watched) override {
+        TerminalConsole::Refresh(watched);
         meter_.ChartSent();
     }
 
@@ -238,7 +238,7 @@ public:
         term_row_ = col == CellScreen::Columns ? 0 : row;
         term_col_ = col + 1;
     }
-    void Refresh() override {
+    void Refresh(const sortdemo::KeySet&) override {
         WriteAll(fd_, out_);
         out_.clear();
         meter_.ChartSent();
@@ -269,7 +269,7 @@ class MinimalConsole final : public sortdemo::MemoryConsole {
 public:
     MinimalConsole(int fd, RunMeter& meter) : fd_(fd), meter_(meter), writer_(MinimalCodes()) {}
 
-    void Refresh() override {
+    void Refresh(const sortdemo::KeySet&) override {
         out_.clear();
         writer_.Draw(Screen(), false, out_);
         if (!out_.empty()) WriteAll(fd_, out_);
@@ -287,7 +287,7 @@ private:
 // the grid cost by themselves.
 class ChartCounter final : public sortdemo::MemoryConsole {
 public:
-    void Refresh() override { ++charts_; }
+    void Refresh(const sortdemo::KeySet&) override { ++charts_; }
     int Charts() const { return charts_; }
 
 private:
@@ -312,7 +312,7 @@ Figures RunMemoryWriter(const sortdemo::BarSet& bars, int charts) {
     ThreadedTerminal pty;
     RunMeter meter(pty, charts);
     MemoryWriter con(pty.Slave(), meter);
-    con.SetScreenMode(sortdemo::ColourText80x50);
+    con.TakeScreen();
     con.Type("\r");  // for the completion prompt
     sortdemo::Demo demo{sortdemo::DemoState{}, con};
     demo.State.Bars = bars;
@@ -326,13 +326,13 @@ Figures RunTerminalConsole(const sortdemo::BarSet& bars, int charts) {
     RunMeter meter(pty, charts);
     {
         MeteredTerminalConsole con(pty.Slave(), meter);
-        con.SetScreenMode(sortdemo::ColourText80x50);
+        con.TakeScreen();
         meter.TypeAfterLastChart("\r");  // for the completion prompt
         sortdemo::Demo demo{sortdemo::DemoState{}, con};
         demo.State.Bars = bars;
         meter.Begin();
         sortdemo::BubbleSort(demo);
-        con.SetScreenMode(sortdemo::NormalTextMode);
+        con.GiveScreenBack();
     }
     return meter.Result();
 }
