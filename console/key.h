@@ -17,7 +17,7 @@ struct Key {
         Closed,     // the input is closed; every later read is Closed too
         Ignored,    // any other key (function keys, non-ASCII, controls)
         Left,       // the arrow keys Left and Right
-        Right,
+        Right,      // the last kind
     };
     Kind kind = Ignored;
     char ch = 0;

@@ -4,12 +4,14 @@ namespace sortdemo {
 
 namespace {
 
-// Every key SortControlOf names, and Esc cancelling.
+// Every key SortControlOf names, found by asking it of every kind of key
+// and every character, and Esc cancelling.
 KeySet MakeSortKeys() {
     KeySet keys;
-    for (const Key::Kind kind : {Key::Enter, Key::Backspace, Key::Escape, Key::EndOfLine, Key::Closed, Key::Ignored,
-                                 Key::Left, Key::Right})
-        if (IsControlKey(Key{kind, 0})) keys = keys.With(Key{kind, 0});
+    for (int kind = 0; kind <= Key::Right; ++kind) {
+        const Key key{static_cast<Key::Kind>(kind), 0};
+        if (key.kind != Key::Char && IsControlKey(key)) keys = keys.With(key);
+    }
     for (char ch = 0x20; ch < 0x7f; ++ch)
         if (IsControlKey(Key{Key::Char, ch})) keys = keys.With(Key{Key::Char, ch});
     return keys.WithCancelling(Key{Key::Escape, 0});
