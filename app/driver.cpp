@@ -38,8 +38,7 @@ int RunDemo(Demo& demo, int first_set) {
     s.BruteTime = 0.0;
     s.BubbleTime = 0.0;
     s.SoundOn = false;
-    s.SavedMode = con.CurrentScreenMode();
-    con.SetScreenMode(ColourText80x50);
+    con.TakeScreen();
     // The sets before the one asked for are drawn as 9 would draw them.
     for (int set = 1; set < first_set; ++set) FillBars(demo);
     FillBars(demo);
@@ -58,8 +57,8 @@ int RunDemo(Demo& demo, int first_set) {
     return 0;
 }
 
-int RunDemo(Console& console, int first_set) {
-    Demo demo{DemoState{}, console};
+int RunDemo(Console& console, int first_set, Listener* ears) {
+    Demo demo{DemoState{}, console, ears};
     return RunDemo(demo, first_set);
 }
 

@@ -47,7 +47,7 @@ void DrawTitleBox(Demo& demo) {
 
 void ShowExitScreen(Demo& demo) {
     Console& con = demo.Con;
-    con.SetScreenMode(demo.State.SavedMode);
+    con.GiveScreenBack();
     con.ClearScreen();
     for (const std::string& row : {TitleTopBorder(), TitleRow(), SubtitleRow(), BlankBoxRow(), TitleBottomBorder(),
                                    TitleShadowRow(), std::string(), std::string("       Program Ended. Have a nice day!")}) {

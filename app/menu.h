@@ -13,7 +13,7 @@ namespace sortdemo {
 void DrawTitleBox(Demo& demo);
 // Draws the menu from the state and returns the number typed at its prompt.
 std::int16_t ShowMenu(Demo& demo);
-// Gives the screen back (the mode found at start), clears it and writes the
+// Gives the screen back (as found at start), clears it and writes the
 // title box with a blank row inside and the farewell line.
 void ShowExitScreen(Demo& demo);
 

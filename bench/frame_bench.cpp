@@ -39,7 +39,7 @@
 #include "bench/library_screens.h"
 #include "console/cp437.h"
 #include "console/frame_writer.h"
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "console/terminal/terminfo.h"
 #include "demo/bars.h"
 #include "demo/sorts.h"
@@ -99,13 +99,13 @@ void WriteAll(int fd, const std::string& bytes) {
 class Recorder final : public sortdemo::MemoryConsole {
 public:
     Recorder() : MemoryConsole(7) {}
-    void Refresh() override { frames.push_back(Screen()); }
+    void Refresh(const sortdemo::KeySet&) override { frames.push_back(Screen()); }
     std::vector<CellScreen> frames;
 };
 
 std::vector<CellScreen> SortFrames() {
     Recorder rec;
-    rec.SetScreenMode(sortdemo::ColourText80x50);
+    rec.TakeScreen();
     rec.Type("\r");
     sortdemo::Demo demo{sortdemo::DemoState{}, rec};
     sortdemo::FillBars(demo);

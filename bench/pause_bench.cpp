@@ -78,14 +78,14 @@ int main() {
     std::vector<Figures> charts;
     {
         sortdemo::TerminalConsole con(pty.Slave(), pty.Slave());
-        con.SetScreenMode(sortdemo::ColourText80x50);
+        con.TakeScreen();
         // The first showing of the screen is not part of any pause.
-        con.Refresh();
+        con.Refresh(sortdemo::KeySet());
         sortdemo::Demo demo{sortdemo::DemoState{}, con};
         for (int delay : Delays) {
             pauses.push_back(measure(delay, [&] {
                 const Clock::time_point start = Clock::now();
-                for (int i = 0; i < sortdemo::BarCount; ++i) con.PauseMs(delay);
+                for (int i = 0; i < sortdemo::BarCount; ++i) con.PauseMs(delay, sortdemo::KeySet());
                 return elapsed_ms(start);
             }));
         }
@@ -99,7 +99,7 @@ int main() {
                 return elapsed_ms(start);
             }));
         }
-        con.SetScreenMode(sortdemo::NormalTextMode);
+        con.GiveScreenBack();
     }
 
     const auto verdict = [](double ratio) { return std::fabs(ratio - 1) <= Tolerance ? "pass" : "MISS"; };

@@ -1,38 +1,29 @@
 // The console: everything the demonstration needs of its host, as one
 // abstract interface.  The program logic sees only this class; the terminal
-// implementation maps it onto a real terminal and sound device, and the
-// in-memory implementation lets tests script the keyboard and read the screen.
+// implementation maps it onto a real terminal and sound device, the web one
+// onto a page, and the in-memory one, built with the tests, lets them script
+// the keyboard and read the screen.  The console knows keys, cells and time;
+// what a key means to the program is the program's.
 //
 // Words used the same way here and in the cell grid: Write puts something at
-// the cursor and moves it on; Set changes a setting (the colour, the mode);
-// Read waits for the keyboard.
+// the cursor and moves it on; Set changes a setting (the colour); Read waits
+// for the keyboard, Take looks without waiting.
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "console/cell_screen.h"
-#include "console/key_queue.h"
+#include "console/key.h"
 
 namespace sortdemo {
 
-// A text-mode code.  The full-screen 80x50 colour mode is ColourText80x50;
-// any other code stands for the host's normal screen.
-using ScreenMode = std::uint16_t;
-inline constexpr ScreenMode ColourText80x50 = 259;
-inline constexpr ScreenMode NormalTextMode = 3;
-
-// A time of day.
-struct TimeStamp {
-    std::uint16_t Hour = 0;
-    std::uint16_t Minute = 0;
-    std::uint16_t Second = 0;
-    std::uint16_t Hundredths = 0;
-    bool operator==(const TimeStamp&) const = default;
-};
+// A time on the run clock (ReadClock): how long the console has run, its
+// holds left out.
+using RunTime = std::chrono::nanoseconds;
 
 // Thrown by the line readers when the keyboard can give no more input
 // (Ctrl-D on an empty line, or the input was closed).  The driver treats it
@@ -50,13 +41,12 @@ public:
 
     virtual ~Console() = default;
 
-    // The mode in force now: ColourText80x50 while the program has the full
-    // screen, NormalTextMode for the screen as the host had it.  Read before
-    // the program sets a mode, it is the mode the program found.
-    virtual ScreenMode CurrentScreenMode() = 0;
-    // ColourText80x50 takes the whole screen for the program, in 16 colours;
-    // any other mode gives the screen back as it was found.
-    virtual void SetScreenMode(ScreenMode mode) = 0;
+    // Takes the whole screen for the program, 80x50 cells in 16 colours,
+    // cleared.
+    virtual void TakeScreen() = 0;
+    // Gives the screen back as the program found it; nothing when it has
+    // not got it.
+    virtual void GiveScreenBack() = 0;
 
     // Blanks the screen in the current colour; cursor to column 1, row 1.
     virtual void ClearScreen() = 0;
@@ -77,43 +67,35 @@ public:
     virtual int Foreground() const = 0;
     // Makes everything written so far visible.  Pauses and key reads do this
     // themselves; a caller that has finished a picture calls it to show it.
-    virtual void Refresh() {}
+    // A cancelling key of `watched` typed meanwhile makes the picture moot
+    // (see KeySet).
+    virtual void Refresh(const KeySet& /*watched*/) {}
 
     // Waits for the next key.  Keys typed earlier come first.
     virtual Key ReadKey() = 0;
-    // The first key that controls a running sort (IsControlKey) among the
-    // keys not yet read, taken off the queue; looks without waiting.  An Esc
-    // (pressed on its own, not as the start of a key sequence) takes every
-    // key before it with it, since the user wants the sort stopped; any
-    // other control key leaves the keys before and after it for ReadKey.  A
-    // terminal that has gone gives Closed, which stops a sort as Esc does.
-    virtual std::optional<Key> TakeControlKey() = 0;
-    // Waits until a control key is typed, and takes it as TakeControlKey
+    // The first key of `keys` among the keys not yet read, taken off the
+    // queue; looks without waiting.  A cancelling key takes every key
+    // before it along; any other leaves the keys before and after it for
+    // ReadKey.  A keyboard that has gone gives Closed.
+    virtual std::optional<Key> TakeKeyOf(const KeySet& keys) = 0;
+    // Waits until a key of `keys` is typed, and takes it as TakeKeyOf
     // does; Closed once the input has ended.  Other keys typed meanwhile
     // stay for ReadKey.  Nothing runs down meanwhile but the clock (see
     // SetClockHeld).
-    virtual Key ReadControlKey() = 0;
+    virtual Key ReadKeyOf(const KeySet& keys) = 0;
 
-    // Waits ms milliseconds; 0 or less returns at once.  A control key
+    // Waits ms milliseconds; 0 or less returns at once.  A key of `wake_on`
     // typed (or already waiting) ends the wait early and is left for
-    // TakeControlKey.  Returns the milliseconds of the wait left over, 0
-    // when it ran whole.
-    virtual int PauseMs(int ms) = 0;
+    // TakeKeyOf, as does the keyboard going away.  Returns the milliseconds
+    // of the wait left over, 0 when it ran whole.
+    virtual int PauseMs(int ms, const KeySet& wake_on) = 0;
+    // What was written and has not reached the screen yet (a slow
+    // terminal's backlog) is dropped: the next picture is drawn afresh.
+    virtual void DropQueuedOutput() {}
     // Held, the clock (ReadClock) stands still, as it does while the host
-    // holds the program (Ctrl-Z): a sort paused by its user is not timed.
+    // holds the program (Ctrl-Z): what the user has paused is not timed.
     // Pauses and tones still run while it is held.
     virtual void SetClockHeld(bool held) = 0;
-    // Words for a screen reader about what the screen shows now, on a
-    // console that has one; the others ignore them.
-    virtual void Announce(std::string_view /*words*/) {}
-    // Words about how a running sort stands, given at every exchange: a
-    // console with a screen reader says the latest now and then, not each
-    // one; the others ignore them.
-    virtual void AnnounceProgress(std::string_view /*words*/) {}
-    // The bars were drawn afresh: the `set`th set since SeedRandom.  A
-    // console that can give the address of a set (the web page's link to
-    // the bars on the screen) notes it; the others ignore it.
-    virtual void BarsDrawn(int /*set*/) {}
     // Opens the sound device for the tones, if it is not open yet, and
     // keeps it open; says whether there is one.  Without one every tone is
     // silent, and ToneOn and ToneOff still do nothing else.
@@ -121,10 +103,11 @@ public:
     // A steady tone of hz hertz until ToneOff.
     virtual void ToneOn(int hz) = 0;
     virtual void ToneOff() = 0;
-    // The time of day, as the clock a run is timed by: a console whose
-    // program can be held (suspended, a window too small) holds this clock
-    // still meanwhile, so that only differences of stamps mean anything.
-    virtual TimeStamp ReadClock() = 0;
+    // The clock a run is timed by: steady, from the console's start.  A
+    // console whose program can be held (suspended, a window too small)
+    // holds it still meanwhile, so that only differences of readings mean
+    // anything.
+    virtual RunTime ReadClock() = 0;
     // Seeds the random source: with the seed the console was made with, if
     // any, so that the same seed draws the same sets of bars in the same
     // order; otherwise so that every run draws differently.

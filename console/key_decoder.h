@@ -126,13 +126,13 @@ public:
 
     // The next whole key, oldest first.
     std::optional<Key> Next();
-    // Whether an Escape is among the whole keys.
-    bool HasEscape() const { return keys_.HasEscape(); }
-    // Whether a control key (IsControlKey) is among the whole keys.
-    bool HasControlKey() const { return keys_.HasControlKey(); }
-    // The first control key among the whole keys, taken out of them: an
-    // Escape with every key before it, any other alone.
-    std::optional<Key> TakeControlKey() { return keys_.TakeControlKey(); }
+    // Whether a key of `keys` is among the whole keys; whether one that
+    // cancels is.
+    bool Holds(const KeySet& keys) const { return keys_.Holds(keys); }
+    bool HoldsCancelling(const KeySet& keys) const { return keys_.HoldsCancelling(keys); }
+    // The first key of `keys` among the whole keys, taken out of them: one
+    // that cancels with every key before it, any other alone.
+    std::optional<Key> Take(const KeySet& keys) { return keys_.Take(keys); }
     // How many whole keys are waiting.
     std::size_t KeyCount() const { return keys_.Size(); }
 

@@ -2,26 +2,6 @@
 
 namespace sortdemo {
 
-std::optional<SortControl> SortControlOf(Key key) {
-    switch (key.kind) {
-        case Key::Escape: return SortControl::Stop;
-        case Key::Right: return SortControl::StepOn;
-        case Key::Left: return SortControl::StepBack;
-        case Key::Char:
-            switch (key.ch) {
-                case ' ':
-                case 'p': return SortControl::Pause;
-                case 'n': return SortControl::StepOn;
-                case 'b': return SortControl::StepBack;
-                case '+': return SortControl::Faster;
-                case '-': return SortControl::Slower;
-                case 'c': return SortControl::Counts;
-                default: return std::nullopt;
-            }
-        default: return std::nullopt;
-    }
-}
-
 void KeyQueue::Push(Key key) {
     if (size_ == Capacity && !MakeRoomFor(key)) return;
     if (key.kind == Key::Escape) ++escapes_;
@@ -58,25 +38,24 @@ std::optional<Key> KeyQueue::Pop() {
     return key;
 }
 
-bool KeyQueue::HasControlKey() const {
-    for (std::size_t i = 0; i < size_; ++i)
-        if (IsControlKey(At(i))) return true;
-    return false;
+bool KeyQueue::Holds(const KeySet& keys) const {
+    return Find([&keys](const Key& key) { return keys.Has(key); }) < size_;
 }
 
-std::optional<Key> KeyQueue::TakeControlKey() {
-    std::size_t at = 0;
-    while (at < size_ && !IsControlKey(At(at))) ++at;
+bool KeyQueue::HoldsCancelling(const KeySet& keys) const {
+    return Find([&keys](const Key& key) { return keys.Has(key) && keys.Cancels(key); }) < size_;
+}
+
+std::optional<Key> KeyQueue::Take(const KeySet& keys) {
+    const std::size_t at = Find([&keys](const Key& key) { return keys.Has(key); });
     if (at == size_) return std::nullopt;
     const Key key = At(at);
-    if (key.kind != Key::Escape) {
+    if (!keys.Cancels(key)) {
         DropAt(at);
         return key;
     }
-    // The user wants the sort stopped: what was typed before goes too.
-    head_ = (head_ + at + 1) % Capacity;
-    size_ -= at + 1;
-    --escapes_;
+    // What was typed before it goes too.
+    for (std::size_t i = 0; i <= at; ++i) Pop();
     return key;
 }
 

@@ -8,52 +8,28 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/key.h"
+
 namespace sortdemo {
-
-// One key as the line editor sees it.
-struct Key {
-    enum Kind : std::uint8_t {
-        Char,       // a printable ASCII character, in ch
-        Enter,
-        Backspace,
-        Escape,
-        EndOfLine,  // Ctrl-D: ends the input when the line is empty
-        Closed,     // the input is closed; every later read is Closed too
-        Ignored,    // any other key (function keys, non-ASCII, controls)
-        Left,       // the arrow keys Left and Right
-        Right,
-    };
-    Kind kind = Ignored;
-    char ch = 0;
-    bool operator==(const Key&) const = default;
-};
-
-// What the keys that control a sort while it runs do: Esc stops it; Space
-// and p pause it and go on; Right and n step on, Left and b back; + and -
-// make it faster and slower; c shows or hides its counts.
-enum class SortControl : std::uint8_t { Stop, Pause, StepOn, StepBack, Faster, Slower, Counts };
-// What `key` does to a running sort, if it controls one.
-std::optional<SortControl> SortControlOf(Key key);
-inline bool IsControlKey(Key key) { return SortControlOf(key).has_value(); }
 
 class KeyQueue {
 public:
     static constexpr std::size_t Capacity = 4096;
 
     // Full, the queue makes room by dropping the oldest key that is neither
-    // an Esc nor typed after the last Esc: a sort can always be stopped, and
-    // what is typed after stopping it is kept.  With no such key the new
-    // one is dropped; an Esc never finds none unless every key is an Esc.
+    // an Esc nor typed after the last Esc: what Esc cancels can always be
+    // cancelled, and what is typed after it is kept.  With no such key the
+    // new one is dropped; an Esc never finds none unless every key is an Esc.
     void Push(Key key);
     std::optional<Key> Pop();
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
-    bool HasEscape() const { return escapes_ > 0; }
-    // Whether a control key (IsControlKey) is waiting.
-    bool HasControlKey() const;
-    // The oldest control key, taken out: an Escape with every key before
-    // it, any other alone.
-    std::optional<Key> TakeControlKey();
+    // Whether a key of `keys` is waiting; whether one that cancels is.
+    bool Holds(const KeySet& keys) const;
+    bool HoldsCancelling(const KeySet& keys) const;
+    // The oldest key of `keys`, taken out: one that cancels with every key
+    // before it, any other alone.
+    std::optional<Key> Take(const KeySet& keys);
 
 private:
     Key& At(std::size_t i) { return ring_[(head_ + i) % Capacity]; }
@@ -62,6 +38,13 @@ private:
     // place into its room.
     void DropAt(std::size_t i);
     bool MakeRoomFor(const Key& key);
+    // The place of the oldest key that `is` says yes to, or size_ if none.
+    template <typename Is>
+    std::size_t Find(Is is) const {
+        std::size_t at = 0;
+        while (at < size_ && !is(At(at))) ++at;
+        return at;
+    }
 
     std::array<Key, Capacity> ring_{};
     std::size_t head_ = 0;     // the oldest key's place in the ring

@@ -15,7 +15,8 @@ void sortdemo_web_write(const char* data, int size);
 // Copies up to `capacity` typed bytes into `buffer`; returns how many.
 int sortdemo_web_take_input(char* buffer, int capacity);
 // Returns once a typed byte is waiting (at once if one is); `paused` says
-// that a sort waits paused for its keys, not a prompt for a line.
+// that the program waits for keys of a set (a sort paused by its user), not
+// for a line.
 void sortdemo_web_wait_input(int paused);
 // Hands the page's screen reader region words to say: at once, or with
 // `progress` 1, how a running sort stands, which the page says now and then.
@@ -38,8 +39,6 @@ double sortdemo_web_hidden_since();
 void sortdemo_web_wait_visible();
 // The page's clock in milliseconds: performance.now().
 double sortdemo_web_now_ms();
-// When the page's clock started, in milliseconds since the epoch.
-double sortdemo_web_time_origin_ms();
 // Fills `words` with values from the browser's cryptographic source.
 void sortdemo_web_random_words(std::uint32_t* words, int count);
 // Whether the page has an AudioContext for the tones (1) or not (0).
@@ -74,24 +73,21 @@ ScreenCodes WebCodes() {
 
 }  // namespace
 
-// The run clock starts at the page's time of day.
 WebConsole::WebConsole(std::optional<std::uint32_t> seed)
-    : writer_(WebCodes()),
-      clock_(FromMs(sortdemo_web_now_ms()),
-             FromMs(std::fmod(sortdemo_web_time_origin_ms() + sortdemo_web_now_ms(), 24.0 * 60 * 60 * 1000))),
-      seed_(seed) {
+    : writer_(WebCodes()), clock_(FromMs(sortdemo_web_now_ms())), seed_(seed) {
     last_turn_ms_ = sortdemo_web_now_ms();
 }
 
 WebConsole::~WebConsole() { sortdemo_web_tone_off(); }
 
-void WebConsole::SetScreenMode(ScreenMode mode) {
-    mode_ = mode;
-    // Both modes show the same 80x50 terminal; the normal one stands for the
-    // screen as the page first showed it, light grey on black.
+void WebConsole::TakeScreen() {
     ScreenGrid().SetForeground(7);
-    if (mode == ColourText80x50) ScreenGrid().Clear();
-    else sortdemo_web_tone_off();
+    ScreenGrid().Clear();
+}
+
+void WebConsole::GiveScreenBack() {
+    ScreenGrid().SetForeground(7);
+    sortdemo_web_tone_off();
 }
 
 void WebConsole::Present(bool cursor_visible) {
@@ -106,7 +102,7 @@ ConsoleTime WebConsole::Now() { return FromMs(sortdemo_web_now_ms()); }
 
 bool WebConsole::TurnDue(ConsoleTime now) { return ToMs(now) - last_turn_ms_ >= FrameMs; }
 
-void WebConsole::WaitUntil(ConsoleTime deadline) {
+void WebConsole::WaitUntil(ConsoleTime deadline, const KeySet& /*wake_on*/) {
     const double asleep = sortdemo_web_now_ms();
     sortdemo_web_sleep_until(ToMs(deadline), pausing_ ? 1 : 0);
     HoldWhileHidden(asleep);
@@ -137,11 +133,11 @@ void WebConsole::TakeTyped() {
     keys_.Flush();
 }
 
-void WebConsole::Refresh() {
+void WebConsole::Refresh(const KeySet& watched) {
     if (!TurnDue(Now())) return;
     Present(false);
     pausing_ = false;
-    pauses_.Pause(*this, 0);
+    pauses_.Pause(*this, 0, watched);
 }
 
 Key WebConsole::ReadKey() {
@@ -154,15 +150,15 @@ Key WebConsole::ReadKey() {
     }
 }
 
-std::optional<Key> WebConsole::TakeControlKey() {
+std::optional<Key> WebConsole::TakeKeyOf(const KeySet& keys) {
     TakeTyped();
-    return keys_.TakeControlKey();
+    return keys_.Take(keys);
 }
 
-Key WebConsole::ReadControlKey() {
+Key WebConsole::ReadKeyOf(const KeySet& keys) {
     for (;;) {
         TakeTyped();
-        if (auto key = keys_.TakeControlKey()) return *key;
+        if (auto key = keys_.Take(keys)) return *key;
         Present(false);
         sortdemo_web_wait_input(1);
         last_turn_ms_ = sortdemo_web_now_ms();
@@ -172,15 +168,15 @@ Key WebConsole::ReadControlKey() {
 // The browser's timers wake late, at least 4 ms after a chain of short
 // ones; pauses chained to their deadlines keep the lateness from adding up
 // over a chart.
-int WebConsole::PauseMs(int ms) {
+int WebConsole::PauseMs(int ms, const KeySet& wake_on) {
     Present(false);
     pausing_ = ms > 0;
-    return static_cast<int>(std::chrono::round<std::chrono::milliseconds>(pauses_.Pause(*this, ms)).count());
+    return static_cast<int>(std::chrono::round<std::chrono::milliseconds>(pauses_.Pause(*this, ms, wake_on)).count());
 }
 
 void WebConsole::SetClockHeld(bool held) {
     // Only a sort its user paused holds this clock alone.
-    if (clock_.SetClockHeld(held, Now())) sortdemo_web_paused(held ? 1 : 0);
+    if (clock_.SetPaused(held, Now())) sortdemo_web_paused(held ? 1 : 0);
 }
 
 void WebConsole::Announce(std::string_view words) {
@@ -197,7 +193,7 @@ void WebConsole::ToneOn(int hz) { sortdemo_web_tone_on(hz); }
 
 void WebConsole::ToneOff() { sortdemo_web_tone_off(); }
 
-TimeStamp WebConsole::ReadClock() { return clock_.Read(Now()); }
+RunTime WebConsole::ReadClock() { return clock_.Read(Now()); }
 
 void WebConsole::SeedRandom() {
     // A seed of 32 bits, so that a link to the bars can give it as --seed

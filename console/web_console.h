@@ -17,13 +17,16 @@
 #include "console/console.h"
 #include "console/frame_writer.h"
 #include "console/key_decoder.h"
+#include "console/listener.h"
 #include "console/pause_loop.h"
 #include "console/random_source.h"
 #include "console/run_clock.h"
 
 namespace sortdemo {
 
-class WebConsole : public GridConsole, private PauseHost {
+// Also the listener of the program's words, which the page's screen reader
+// region says, and of the sets of bars drawn, for the page's link to them.
+class WebConsole : public GridConsole, public Listener, private PauseHost {
 public:
     // SeedRandom seeds with `seed` when there is one, otherwise with one
     // the page's random source draws; either way the page is told the seed
@@ -33,28 +36,31 @@ public:
     WebConsole(const WebConsole&) = delete;
     WebConsole& operator=(const WebConsole&) = delete;
 
-    ScreenMode CurrentScreenMode() override { return mode_; }
-    void SetScreenMode(ScreenMode mode) override;
+    // Both show the same 80x50 terminal; the screen given back stands for
+    // the page as it first showed it, light grey on black.
+    void TakeScreen() override;
+    void GiveScreenBack() override;
     // Shows what was written once a frame's time has passed since the
     // browser last had a turn, and gives it one; otherwise it waits for the
     // next pause, key wait or frame.
-    void Refresh() override;
+    void Refresh(const KeySet& watched) override;
     Key ReadKey() override;
-    std::optional<Key> TakeControlKey() override;
-    Key ReadControlKey() override;
-    // A control key typed ends the pause early.
-    int PauseMs(int ms) override;
+    std::optional<Key> TakeKeyOf(const KeySet& keys) override;
+    Key ReadKeyOf(const KeySet& keys) override;
+    int PauseMs(int ms, const KeySet& wake_on) override;
     void SetClockHeld(bool held) override;
-    // The page's screen reader region says them: these at once, the
-    // progress at most every few seconds.
-    void Announce(std::string_view words) override;
-    void AnnounceProgress(std::string_view words) override;
     bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;
-    TimeStamp ReadClock() override;
+    RunTime ReadClock() override;
     void SeedRandom() override;
     int RandomBelow(int n) override;
+
+    // --- Listener: the page's screen reader region says the words, these
+    // at once, the progress at most every few seconds.
+    void Announce(std::string_view words) override;
+    void AnnounceProgress(std::string_view words) override;
+    void BarsDrawn(int set) override;
 
     // Tells the page whether the program has ended, so that the line under
     // the terminal says how to start it again.
@@ -63,7 +69,6 @@ public:
     // it gives one, and the set of it to start with, 1 unless it says.
     static std::optional<std::uint32_t> PageSeed();
     static int PageFirstSet();
-    void BarsDrawn(int set) override;
 
 private:
     // Sends the terminal the cells that changed since the last time, the
@@ -77,11 +82,11 @@ private:
     // a turn for a frame gets one even when the deadline has passed.
     ConsoleTime Now() override;
     void TakeKeys() override { TakeTyped(); }
-    bool Interrupted() override { return keys_.HasControlKey(); }
+    bool Interrupted(const KeySet& wake_on) override { return keys_.Holds(wake_on); }
     bool TurnDue(ConsoleTime now) override;
     // Also returns when the page is hidden, after holding the program until
     // it shows again (see HoldWhileHidden).
-    void WaitUntil(ConsoleTime deadline) override;
+    void WaitUntil(ConsoleTime deadline, const KeySet& wake_on) override;
     ConsoleTime HeldFor(ConsoleTime now) override { return clock_.ProgramHeldFor(now); }
 
     // A hidden page holds the program, as Ctrl-Z does on the terminal: the
@@ -91,7 +96,6 @@ private:
     // later.
     void HoldWhileHidden(double asleep_ms);
 
-    ScreenMode mode_ = NormalTextMode;
     FrameWriter writer_;      // knows what the terminal shows
     std::string out_;         // escape sequences on their way to the terminal
 

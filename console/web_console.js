@@ -200,13 +200,6 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
-  // Where the page's clock starts, in milliseconds since the epoch: the
-  // run clock's time of day, in universal time (only differences of stamps
-  // are used, and local time jumps when the clocks change).
-  sortdemo_web_time_origin_ms: function() {
-    return performance.timeOrigin;
-  },
-
   sortdemo_web_random_words: function(words, count) {
     var values = new Uint32Array(count);
     crypto.getRandomValues(values);

@@ -1,9 +1,8 @@
 #include "demo/bars.h"
 
+#include "demo/chart.h"
 #include "demo/sort_controls.h"
-
-#include <string>
-#include <utility>
+#include "demo/sort_keys.h"
 
 namespace sortdemo {
 
@@ -14,7 +13,8 @@ void FillBars(Demo& demo) {
         s.Bars[i].Color = static_cast<std::int16_t>(demo.Con.RandomBelow(BarColorCount) + 1);
         s.SavedBars[i] = s.Bars[i];
     }
-    demo.Con.BarsDrawn(++s.SetsDrawn);
+    ++s.SetsDrawn;
+    if (demo.Ears) demo.Ears->BarsDrawn(s.SetsDrawn);
 }
 
 void RestoreBars(Demo& demo) {
@@ -22,36 +22,24 @@ void RestoreBars(Demo& demo) {
 }
 
 bool SwapBars(Demo& demo, int a, int b) {
-    DemoState& s = demo.State;
-    std::swap(s.Bars[a], s.Bars[b]);
-    s.Run.ChartShown = false;
-    if (s.SoundOn) {
-        const int hz = 8000 - 110 * s.Bars[a].Len;
-        demo.Con.ToneOn(hz);
-        const bool on = WaitOutPause(demo, ToneMs, hz);
-        demo.Con.ToneOff();
-        return on;
-    }
+    const int hz = ExchangeBars(demo, a, b);
     // Without a tone the drawing that follows takes the keys.
-    return true;
+    if (!demo.State.SoundOn) return true;
+    demo.Con.ToneOn(hz);
+    const bool on = WaitOutPause(demo, ToneMs, hz);
+    demo.Con.ToneOff();
+    return on;
 }
 
 bool DrawBars(Demo& demo) {
-    static const std::string blanks(ChartEraseWidth, ' ');
     DemoState& s = demo.State;
-    Console& con = demo.Con;
     s.Run.ChartShown = false;
-    for (int i = 1; i <= BarCount; ++i) {
-        con.SetForeground(s.Bars[i].Color);
-        con.MoveCursor(1, i);
-        con.WriteText(blanks);
-        con.WriteNewLine();
-        con.MoveCursor(1, i);
-        for (int cell = 0; cell < s.Bars[i].Len; ++cell) con.WriteCell(BarCell);
+    for (int row = 1; row <= BarCount; ++row) {
+        DrawBarRow(demo, row);
         if (s.DelayMs > 0 && !WaitOutPause(demo, s.DelayMs)) return false;
     }
     s.Run.ChartShown = true;
-    con.Refresh();
+    demo.Con.Refresh(SortKeys());
     return WaitOutPause(demo, 0);
 }
 

@@ -1,17 +1,13 @@
-// The bar set and its chart.
+// The bar set and its chart as a running sort shows them.
 #pragma once
 
 #include "demo/demo_state.h"
 
 namespace sortdemo {
 
-inline constexpr int ChartEraseWidth = 72;  // wider than the longest bar
-inline constexpr unsigned char BarCell = 2;  // the ☻ glyph
-inline constexpr int ToneMs = 60;
-
 // Draws a new random set into Bars, length then colour for each bar, and
-// keeps a copy in SavedBars; tells the console which set since the seeding
-// it is (SetsDrawn).
+// keeps a copy in SavedBars; tells the listener which set since the
+// seeding it is (SetsDrawn).
 void FillBars(Demo& demo);
 // Puts the copy back into Bars.
 void RestoreBars(Demo& demo);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/listener.h"
 #include "demo/sort_run.h"
 
 namespace sortdemo {
@@ -37,10 +38,9 @@ struct DemoState {
     std::string Answer;        // the last line typed at the sound prompt
     double BubbleTime = 0.0;   // seconds of the last Bubble Sort run
     double BruteTime = 0.0;    // seconds of the last Brute Force Bubble run
-    TimeStamp EndTime;
-    TimeStamp StartTime;
+    RunTime EndTime{};        // the clock (ReadClock) at the end of the last sort
+    RunTime StartTime{};      // and at its start
     bool SoundOn = false;      // a tone on every exchange
-    ScreenMode SavedMode = 0;  // restored before the exit screen
     // Sound was just turned on and no audio device opened, or a sort found
     // the device gone: the menu that follows says so, until the next choice
     // is typed.
@@ -59,6 +59,16 @@ struct DemoState {
 struct Demo {
     DemoState State;
     Console& Con;
+    // Hears the program's words for a screen reader and the sets of bars it
+    // draws, on a console that has a use for them (the web page's); none on
+    // a terminal.
+    Listener* Ears = nullptr;
 };
+
+// Words for a screen reader about what the screen shows now, if anyone
+// listens.
+inline void Announce(Demo& demo, std::string_view words) {
+    if (demo.Ears) demo.Ears->Announce(words);
+}
 
 }  // namespace sortdemo

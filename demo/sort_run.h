@@ -39,9 +39,9 @@ struct SortRun {
     SortPoint At;
     // Where the run stood right after each exchange, the first one first.
     std::vector<SortPoint> After;
-    // Set by the keys that control the run while it is under way.
-    bool Paused = false;   // its user paused it; stepping on and back is allowed
-    bool Stopped = false;  // Esc, or the input gone: the sort ends without its prompt
+    // Set by the keys that control the run while it is under way: Esc, or
+    // the input gone, and the sort ends without its prompt.
+    bool Stopped = false;
     // The chart on the screen is whole and shows the bars as they stand:
     // not while it is being drawn, nor between an exchange and its chart.
     bool ChartShown = false;

@@ -1,8 +1,12 @@
 #include "demo/sorts.h"
 
+#include <chrono>
+
 #include "console/line_editor.h"
 #include "demo/bars.h"
+#include "demo/chart.h"
 #include "demo/sort_controls.h"
+#include "demo/sort_keys.h"
 
 namespace sortdemo {
 
@@ -46,20 +50,13 @@ void FinishSort(Demo& demo) {
     ReadTextLine(demo.Con);
 }
 
-namespace {
-
-double SecondsOfDay(const TimeStamp& t) {
-    const long whole = (t.Hour * 60L + t.Minute) * 60L + t.Second;
-    return static_cast<double>(whole) + t.Hundredths / 100.0;
-}
-
-}  // namespace
-
+// The clock's readings are taken to the hundredth they fall in, as a clock
+// that counts hundredths gives them.
 double ElapsedSeconds(const Demo& demo) {
-    double elapsed = SecondsOfDay(demo.State.EndTime) - SecondsOfDay(demo.State.StartTime);
-    // A run that went past midnight ended on the next day.
-    if (elapsed < 0) elapsed += 24.0 * 60 * 60;
-    return elapsed;
+    using Hundredths = std::chrono::duration<long long, std::centi>;
+    const auto ticks = std::chrono::floor<Hundredths>(demo.State.EndTime) -
+                       std::chrono::floor<Hundredths>(demo.State.StartTime);
+    return static_cast<double>(ticks.count()) / 100.0;
 }
 
 }  // namespace sortdemo

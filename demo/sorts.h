@@ -7,7 +7,7 @@ namespace sortdemo {
 
 // Passes over all 44 neighbouring pairs until a pass exchanges nothing,
 // redrawing the chart after every exchange; then the completion prompt.
-// The keys of sort_controls.h act while it runs, and the run's counts are
+// The keys of sort_keys.h act while it runs, and the run's counts are
 // in State.Run.  Returns false, without EndTime or the prompt, when Esc
 // stopped it.
 bool BubbleSort(Demo& demo);
@@ -16,7 +16,7 @@ bool BubbleSort(Demo& demo);
 bool BruteForceBubble(Demo& demo);
 // "Sort Completed. Press Enter to Continue." on row 47, then one line read.
 void FinishSort(Demo& demo);
-// Seconds from StartTime to EndTime, across hours and midnight.
+// Seconds from StartTime to EndTime, in hundredths, however long the sort.
 double ElapsedSeconds(const Demo& demo);
 
 }  // namespace sortdemo

@@ -1,7 +1,7 @@
 // What the fuzzers check the console against: plain models of the editing
-// and number rules, written from the rules in console.h and memory_console.h
-// rather than from the code under test, and a console that watches the
-// editor's screen writes.
+// and number rules, written from the rules in console.h and
+// tests/support/memory_console.h rather than from the code under test, and
+// a console that watches the editor's screen writes.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 
 namespace sortdemo::fuzz {
 

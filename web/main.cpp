@@ -11,7 +11,7 @@ int main() {
         // and K - 1 presses of 9 give them; each start again the same.
         sortdemo::WebConsole console(sortdemo::WebConsole::PageSeed());
         sortdemo::WebConsole::ShowEnded(false);
-        sortdemo::RunDemo(console, sortdemo::WebConsole::PageFirstSet());
+        sortdemo::RunDemo(console, sortdemo::WebConsole::PageFirstSet(), &console);
         console.WriteNewLine();
         console.WriteText("       Press Enter to start again.");
         sortdemo::WebConsole::ShowEnded(true);

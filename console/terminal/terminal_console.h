@@ -30,38 +30,39 @@ public:
     // says what is needed.  Writes nothing.
     static bool CanRun(std::string& problem, int in_fd = 0, int out_fd = 1);
 
-    // Nothing is changed until SetScreenMode takes the screen.  Taking it
-    // throws std::runtime_error, with every change made so far undone, if
-    // the terminal cannot be set up.  SeedRandom seeds with `seed` when
-    // there is one, from the host otherwise.
+    // Nothing is changed until TakeScreen.  Taking the screen throws
+    // std::runtime_error, with every change made so far undone, if the
+    // terminal cannot be set up.  SeedRandom seeds with `seed` when there is
+    // one, from the host otherwise.
     explicit TerminalConsole(int in_fd = 0, int out_fd = 1, std::optional<std::uint32_t> seed = std::nullopt);
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-    ScreenMode CurrentScreenMode() override;
-    void SetScreenMode(ScreenMode mode) override;
+    void TakeScreen() override;
+    void GiveScreenBack() override;
     // Outside the full screen these write straight to the terminal, as
     // lines of text in its own colours.
     void ClearScreen() override;
     void WriteText(std::string_view cp437) override;
     void WriteCell(unsigned char code) override;
     void WriteNewLine() override;
-    void Refresh() override;
+    void Refresh(const KeySet& watched) override;
     Key ReadKey() override;
-    std::optional<Key> TakeControlKey() override;
-    Key ReadControlKey() override;
-    int PauseMs(int ms) override;
+    std::optional<Key> TakeKeyOf(const KeySet& keys) override;
+    Key ReadKeyOf(const KeySet& keys) override;
+    int PauseMs(int ms, const KeySet& wake_on) override;
+    void DropQueuedOutput() override;
     void SetClockHeld(bool held) override;
     bool OpenToneDevice() override;
     void ToneOn(int hz) override;
     void ToneOff() override;
-    TimeStamp ReadClock() override;
+    RunTime ReadClock() override;
     void SeedRandom() override;
     int RandomBelow(int n) override;
 
 protected:
-    // Called with the name of each change that taking the screen makes
+    // Called with the name of each change that TakeScreen makes
     // ("signals", "modes", "stderr", "probe", "locale", "size", "screen")
     // once it is made; what it throws makes the start fail there.
     virtual void StepTaken(std::string_view /*step*/) {}

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "console/tone.h"
 
 namespace sortdemo::audio {
@@ -31,8 +31,8 @@ public:
         tone_.Stop();
         MemoryConsole::ToneOff();
     }
-    int PauseMs(int ms) override {
-        const int left = MemoryConsole::PauseMs(ms);
+    int PauseMs(int ms, const KeySet& wake_on) override {
+        const int left = MemoryConsole::PauseMs(ms, wake_on);
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms - left));
         return left;
     }

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "demo/demo_state.h"
 #include "demo/sorts.h"
 #include "tests/audio/sounding_console.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "demo/bars.h"
 #include "tests/support/menu_rows.h"
 #include "tests/support/pty_terminal.h"

@@ -29,6 +29,13 @@
 namespace sortdemo {
 namespace {
 
+// Keys as a sort watches them: Esc cancelling, c and the arrows.
+constexpr KeySet Watched = KeySet()
+                               .WithCancelling(Key{Key::Escape, 0})
+                               .With(Key{Key::Char, 'c'})
+                               .With(Key{Key::Left, 0})
+                               .With(Key{Key::Right, 0});
+
 using audio::Threads;
 using audio::ThreadsBeforeOpening;
 using audio::ThreadsOnceJoinedAreGone;
@@ -212,17 +219,17 @@ TEST(TerminalConsoleProbe, LateOrSplitAnswersAreNeverTypedAndTheCharacterIsBlank
         ASSERT_GE(term.master, 0);
         {
             TerminalConsole con(term.slave, term.slave);
-            con.SetScreenMode(ColourText80x50);
+            con.TakeScreen();
             // The late answers come in during a pause; keys typed after them
             // are read at the prompt, and nothing else.  (A terminal sends
             // its answer before any key typed after it, however the bytes
             // are split on the way.)
-            con.PauseMs(400);
+            con.PauseMs(400, Watched);
             term.Type("7\r");
             EXPECT_EQ(con.ReadKey(), (Key{Key::Char, '7'})) << "an answer's bytes were typed";
             EXPECT_EQ(con.ReadKey(), (Key{Key::Enter, 0}));
-            EXPECT_EQ(con.TakeControlKey(), std::nullopt);
-            con.SetScreenMode(NormalTextMode);
+            EXPECT_EQ(con.TakeKeyOf(Watched), std::nullopt);
+            con.GiveScreenBack();
         }
         EXPECT_EQ(term.LeftForTheShell(), "");
         const std::string out = term.Output();
@@ -243,8 +250,8 @@ TEST(TerminalConsoleProbe, AnAnswerThatComesAfterLeavingStaysOutOfTheShell) {
     ASSERT_GE(term.master, 0);
     {
         TerminalConsole con(term.slave, term.slave);
-        con.SetScreenMode(ColourText80x50);
-        con.SetScreenMode(NormalTextMode);
+        con.TakeScreen();
+        con.GiveScreenBack();
     }
     EXPECT_EQ(term.LeftForTheShell(), "");
 }
@@ -252,8 +259,8 @@ TEST(TerminalConsoleProbe, AnAnswerThatComesAfterLeavingStaysOutOfTheShell) {
 // A terminal console that has taken its full screen on a drained pty, and
 // gives it back at the end.
 struct FullScreenOnPty {
-    FullScreenOnPty() { con.SetScreenMode(ColourText80x50); }
-    ~FullScreenOnPty() { con.SetScreenMode(NormalTextMode); }
+    FullScreenOnPty() { con.TakeScreen(); }
+    ~FullScreenOnPty() { con.GiveScreenBack(); }
     // Before the console: a terminal type with colours, SDL's dummy audio.
     bool environment = setenv("TERM", "xterm-256color", 1) == 0 && setenv("SDL_AUDIODRIVER", "dummy", 1) == 0;
     DrainedPty pty;
@@ -279,12 +286,12 @@ TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDro
         pty.Resize(80, 50);
     });
     const auto start = std::chrono::steady_clock::now();
-    con.PauseMs(300);
+    con.PauseMs(300, Watched);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     user.join();
     EXPECT_GE(ms, 300.0 + static_cast<double>(Message.count()) - 20.0);
     EXPECT_LE(ms, 300.0 + static_cast<double>(Message.count()) + 150.0);
-    EXPECT_EQ(con.TakeControlKey(), std::nullopt) << "the Esc typed at the message was kept";
+    EXPECT_EQ(con.TakeKeyOf(Watched), std::nullopt) << "the Esc typed at the message was kept";
     pty.Type("b");
     const Key first = con.ReadKey(), second = con.ReadKey();
     EXPECT_EQ(first.kind, Key::Char);
@@ -350,12 +357,12 @@ TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
         {
             FailingConsole con(slave, failing);
             try {
-                con.SetScreenMode(ColourText80x50);
+                con.TakeScreen();
                 ADD_FAILURE() << "the screen was taken";
             } catch (const std::runtime_error& error) {
                 message = error.what();
             }
-            EXPECT_EQ(con.CurrentScreenMode(), NormalTextMode);
+            EXPECT_EQ(con.ReadKey(), (Key{Key::Closed, 0})) << "the screen was left taken";
         }
         constexpr char Line[] = "sortdemo: still heard\n";
         [[maybe_unused]] ssize_t n = write(STDERR_FILENO, Line, sizeof Line - 1);
@@ -400,14 +407,14 @@ TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsD
         ASSERT_GE(pty.master, 0);
         const int threads = ThreadsBeforeOpening();
         auto con = std::make_unique<TerminalConsole>(pty.slave, pty.slave);
-        con->SetScreenMode(ColourText80x50);
+        con->TakeScreen();
         const std::string chosen = std::setlocale(LC_CTYPE, nullptr);
         ASSERT_NE(chosen, "C");
         ASSERT_TRUE(con->OpenToneDevice());
         con->ToneOn(1000);
-        con->PauseMs(30);
+        con->PauseMs(30, Watched);
         con->ToneOff();
-        con->SetScreenMode(NormalTextMode);
+        con->GiveScreenBack();
         EXPECT_GT(Threads(), threads);
         EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), chosen) << "given back while the device is open";
         const auto closing = std::chrono::steady_clock::now();
@@ -431,8 +438,6 @@ TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsD
     }
 }
 
-double Seconds(const TimeStamp& t) { return (t.Hour * 60 + t.Minute) * 60 + t.Second + t.Hundredths / 100.0; }
-
 // The keys that control a sort on a real terminal: one typed cuts a pause
 // short, which says how much of it was left; a paused sort's wait ends at
 // one and leaves the other keys for the prompt; the clock held stands still.
@@ -453,56 +458,41 @@ TEST(TerminalConsoleControls, PausesAndWaitsEndAtAControlKeyAndLeaveTheOthers) {
         pty.Type("y\x1b[D");
     });
     auto start = Clock::now();
-    const int left = con.PauseMs(600);
+    const int left = con.PauseMs(600, Watched);
     const double cut = ms_since(start);
     EXPECT_GE(cut, 90.0);
     EXPECT_LE(cut, 300.0);
     EXPECT_NEAR(left, 600.0 - cut, 10.0);
-    EXPECT_EQ(con.TakeControlKey(), (Key{Key::Char, 'c'}));
-    EXPECT_EQ(con.TakeControlKey(), std::nullopt);
+    EXPECT_EQ(con.TakeKeyOf(Watched), (Key{Key::Char, 'c'}));
+    EXPECT_EQ(con.TakeKeyOf(Watched), std::nullopt);
 
     start = Clock::now();
     con.SetClockHeld(true);
-    const TimeStamp held = con.ReadClock();
-    EXPECT_EQ(con.ReadControlKey(), (Key{Key::Left, 0}));
+    const RunTime held = con.ReadClock();
+    EXPECT_EQ(con.ReadKeyOf(Watched), (Key{Key::Left, 0}));
     EXPECT_GE(ms_since(start), 250.0);
-    const TimeStamp still = con.ReadClock();
+    const RunTime still = con.ReadClock();
     con.SetClockHeld(false);
     user.join();
-    EXPECT_LE(Seconds(still) - Seconds(held), 0.02) << "the held clock ran on";
+    EXPECT_LE(still - held, std::chrono::milliseconds(20)) << "the held clock ran on";
     EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'x'}));
     EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'y'}));
 }
 
-// Run times are differences of stamps; stamps in local time would jump by an
-// hour when the clocks change.  In a zone five and a half hours from UTC
-// the stamps still read universal time.
-TEST(TerminalConsoleClock, StampsUniversalTimeWhateverTheZone) {
+// The run clock reads the time since the console began, on the steady
+// clock: whatever the time of day or the zone, a run is timed from zero.
+TEST(TerminalConsoleClock, RunsFromTheConsolesStart) {
     setenv("TZ", "XYZ-05:30", 1);
     tzset();
     TerminalConsole con;
-    // The system's time is read as precisely as the console's (time() may
-    // lag behind by a tick), before and after it.
-    const auto system_seconds = [] {
-        struct timespec now {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        return now.tv_sec;
-    };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::time_t now = system_seconds();
-        const TimeStamp stamp = con.ReadClock();
-        if (system_seconds() != now) continue;  // a second turned between the readings
-        struct tm utc {};
-        gmtime_r(&now, &utc);
-        if (stamp.Second != utc.tm_sec) continue;
-        EXPECT_EQ(stamp.Hour, utc.tm_hour);
-        EXPECT_EQ(stamp.Minute, utc.tm_min);
-        EXPECT_LT(stamp.Hundredths, 100);
-        unsetenv("TZ");
-        tzset();
-        return;
-    }
-    FAIL() << "the clock never agreed with the system's UTC within a second";
+    const RunTime start = con.ReadClock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const RunTime later = con.ReadClock();
+    unsetenv("TZ");
+    tzset();
+    EXPECT_GE(start, RunTime{});
+    EXPECT_LT(start, std::chrono::seconds(5)) << "not from the console's start";
+    EXPECT_GE(later - start, std::chrono::milliseconds(50));
 }
 
 }  // namespace

@@ -33,8 +33,7 @@ TEST(Driver, StartsUpInOrderAndQuitsOnZero) {
     EXPECT_EQ(run.con.Seeds(), 1);
     EXPECT_EQ(s.DelayMs, 0);
     EXPECT_FALSE(s.SoundOn);
-    EXPECT_EQ(s.SavedMode, NormalTextMode);
-    EXPECT_EQ(run.con.ModesSet(), (std::vector<ScreenMode>{ColourText80x50, NormalTextMode}));
+    EXPECT_EQ(run.con.ScreenChanges(), (std::vector<bool>{true, false})) << "taken, then given back";
     // The bars were filled: 90 draws, length then colour.
     ASSERT_EQ(run.con.RandomRequests().size(), 90u);
     for (std::size_t i = 0; i < 90; ++i) EXPECT_EQ(run.con.RandomRequests()[i], i % 2 == 0 ? 70 : 14);
@@ -48,7 +47,7 @@ TEST(Driver, EveryWayOutEndsWithTheExitScreen) {
                              "1\n", "3\n\n  \n", "1\n\x1b" "0\n", "2\n\x1b"}) {
         ScriptedRun run(keys);
         EXPECT_EQ(run.Go(), 0) << keys;
-        EXPECT_EQ(run.con.ModesSet().back(), NormalTextMode) << keys;
+        EXPECT_EQ(run.con.ScreenChanges().back(), false) << "given back: " << keys;
         EXPECT_EQ(run.con.Row(8), "       Program Ended. Have a nice day!") << keys;
         EXPECT_EQ(run.con.KeysLeft(), 0u) << keys;
         EXPECT_EQ(run.demo.State.Bars, run.demo.State.SavedBars) << keys;
@@ -245,15 +244,15 @@ TEST(Driver, MenuAfterASortShowsItsTime) {
 }
 
 // Asked for the third set of a seed, the program starts with the bars that
-// the start and two presses of 9 give; the console hears of every set.
+// the start and two presses of 9 give; the listener hears of every set.
 TEST(Driver, StartsWithTheSetAskedFor) {
     MemoryConsole pressed(11);
     pressed.Type("9\n9\n0\n");
-    Demo by_nine{DemoState{}, pressed};
+    Demo by_nine{DemoState{}, pressed, &pressed};
     RunDemo(by_nine);
     MemoryConsole asked(11);
     asked.Type("0\n");
-    Demo third{DemoState{}, asked};
+    Demo third{DemoState{}, asked, &asked};
     RunDemo(third, 3);
     EXPECT_EQ(third.State.SavedBars, by_nine.State.SavedBars);
     EXPECT_EQ(asked.SetsDrawn(), (std::vector<int>{1, 2, 3}));

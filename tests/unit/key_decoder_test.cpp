@@ -228,33 +228,39 @@ TEST(KeyDecoder, HoldsALoneEscapeUntilFlushedAndASequenceUntilItsEnd) {
     EXPECT_EQ(decoder.Next(), Escape);
 }
 
-// How a sort takes its keys out of the type-ahead: an Esc with what came
-// before it, any other control key alone; an arrow up is no control key,
-// nor is a lone ESC still held back.
-TEST(KeyDecoder, TakesTheFirstControlKey) {
+// A set of keys as a sort's: Esc cancelling, a few others not.
+constexpr KeySet Controls =
+    KeySet().WithCancelling(Escape).With(Ch('+')).With(Ch('c')).With(Left).With(Right);
+
+// Keys of a set taken out of the type-ahead: a cancelling one with what
+// came before it, any other alone; an arrow up is not in the set, nor is a
+// lone ESC still held back.
+TEST(KeyDecoder, TakesTheFirstKeyOfASet) {
     KeyDecoder decoder;
     decoder.Feed("ax\x1b[A");
-    EXPECT_FALSE(decoder.HasControlKey());
-    EXPECT_EQ(decoder.TakeControlKey(), std::nullopt);
+    EXPECT_FALSE(decoder.Holds(Controls));
+    EXPECT_EQ(decoder.Take(Controls), std::nullopt);
     decoder.Feed("\x1b");
-    EXPECT_FALSE(decoder.HasControlKey()) << "a lone ESC is held back until the escape delay";
+    EXPECT_FALSE(decoder.Holds(Controls)) << "a lone ESC is held back until the escape delay";
     decoder.Flush();
+    EXPECT_TRUE(decoder.HoldsCancelling(Controls));
     decoder.Feed("1\x1bq+y\x1b[Dz");
-    EXPECT_TRUE(decoder.HasControlKey());
-    EXPECT_EQ(decoder.TakeControlKey(), Escape);
-    EXPECT_EQ(decoder.TakeControlKey(), Escape);
-    EXPECT_EQ(decoder.TakeControlKey(), Ch('+'));
-    EXPECT_EQ(decoder.TakeControlKey(), Left);
-    EXPECT_EQ(decoder.TakeControlKey(), std::nullopt);
+    EXPECT_TRUE(decoder.Holds(Controls));
+    EXPECT_EQ(decoder.Take(Controls), Escape);
+    EXPECT_EQ(decoder.Take(Controls), Escape);
+    EXPECT_FALSE(decoder.HoldsCancelling(Controls));
+    EXPECT_EQ(decoder.Take(Controls), Ch('+'));
+    EXPECT_EQ(decoder.Take(Controls), Left);
+    EXPECT_EQ(decoder.Take(Controls), std::nullopt);
     EXPECT_EQ(decoder.Next(), Ch('q'));
     EXPECT_EQ(decoder.Next(), Ch('y'));
     EXPECT_EQ(decoder.Next(), Ch('z'));
     EXPECT_EQ(decoder.Next(), std::nullopt);
 }
 
-// Taken from the middle of the ring, wrapped round its end, a control key
+// Taken from the middle of the ring, wrapped round its end, a key of a set
 // leaves the others in their order.
-TEST(KeyQueue, TakesAControlKeyFromAnywhereInTheRing) {
+TEST(KeyQueue, TakesAKeyOfASetFromAnywhereInTheRing) {
     KeyQueue queue;
     for (std::size_t i = 0; i < KeyQueue::Capacity; ++i) queue.Push(Ch('a'));
     for (int i = 0; i < 10; ++i) queue.Pop();
@@ -263,22 +269,15 @@ TEST(KeyQueue, TakesAControlKeyFromAnywhereInTheRing) {
     queue.Push(Right);
     for (char c : std::string("tuvw")) queue.Push(Ch(c));
     ASSERT_EQ(queue.Size(), KeyQueue::Capacity);
-    EXPECT_TRUE(queue.HasControlKey());
-    EXPECT_EQ(queue.TakeControlKey(), Ch('c'));
-    EXPECT_EQ(queue.TakeControlKey(), Ch('+'));
-    EXPECT_EQ(queue.TakeControlKey(), Right);
-    EXPECT_FALSE(queue.HasControlKey());
+    EXPECT_TRUE(queue.Holds(Controls));
+    EXPECT_EQ(queue.Take(Controls), Ch('c'));
+    EXPECT_EQ(queue.Take(Controls), Ch('+'));
+    EXPECT_EQ(queue.Take(Controls), Right);
+    EXPECT_FALSE(queue.Holds(Controls));
     EXPECT_EQ(queue.Size(), KeyQueue::Capacity - 3);
     std::string rest;
     while (auto key = queue.Pop()) rest += key->ch;
     EXPECT_EQ(rest, std::string(KeyQueue::Capacity - 10, 'a') + "qrstuvw");
-}
-
-TEST(KeyDecoder, TheControlKeys) {
-    for (char c = 0x20; c < 0x7f; ++c)
-        EXPECT_EQ(IsControlKey(Ch(c)), std::string_view(" pnb+-c").find(c) != std::string_view::npos) << c;
-    for (Key key : {Escape, Left, Right}) EXPECT_TRUE(IsControlKey(key));
-    for (Key key : {Enter, Backspace, Ignored, EndOfLine, Key{Key::Closed, 0}}) EXPECT_FALSE(IsControlKey(key));
 }
 
 // A flood of typing fills the queue and no more: the oldest keys go, never
@@ -317,7 +316,7 @@ TEST(KeyDecoder, AFullQueueDropsTheOldestKeysButNoEscNorWhatFollowsIt) {
     KeyDecoder decoder;
     decoder.Feed(flood + "\x1b" + flood + "\x1b" + flood);
     std::size_t escapes = 0;
-    while (decoder.TakeControlKey() == Escape) ++escapes;
+    while (decoder.Take(Controls) == Escape) ++escapes;
     EXPECT_EQ(escapes, 2u);
     decoder.Feed("1");
     EXPECT_EQ(decoder.KeyCount(), full - 1);

@@ -115,13 +115,12 @@ TEST(Menu, SaysOnRow18ThatTheTonesAreSilentUntilTheChoiceIsTyped) {
 TEST(ExitScreen, GivesTheScreenBackThenSaysGoodbye) {
     MemoryConsole con;
     Demo demo{DemoState{}, con};
-    demo.State.SavedMode = NormalTextMode;
-    con.SetScreenMode(ColourText80x50);
+    con.TakeScreen();
     con.WriteText("left over from the menu");
 
     ShowExitScreen(demo);
 
-    EXPECT_EQ(con.ModesSet().back(), NormalTextMode);
+    EXPECT_EQ(con.ScreenChanges(), (std::vector<bool>{true, false}));
     const std::vector<std::string> expected = {
         Box[0], Box[1], Box[2], "       ║" + std::string(61, ' ') + "║░", Box[3], Box[4], "",
         "       Program Ended. Have a nice day!",

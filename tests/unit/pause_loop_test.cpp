@@ -13,7 +13,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // A host on a fake clock: each wait records its deadline and lets
-// `during_wait` move the clock, press Esc or hold the program.
+// `during_wait` move the clock, press Esc or hold the program.  Esc ends a
+// pause that wakes on it.
+constexpr KeySet WakeOnEsc = KeySet().With(Key{Key::Escape, 0});
+
 class FakeHost final : public PauseHost {
 public:
     ConsoleTime now = 1000ms;
@@ -28,9 +31,9 @@ public:
 
     ConsoleTime Now() override { return now; }
     void TakeKeys() override { ++keys_taken; }
-    bool Interrupted() override { return escape; }
+    bool Interrupted(const KeySet& wake_on) override { return escape && wake_on.Has(Key{Key::Escape, 0}); }
     bool TurnDue(ConsoleTime) override { return turn_due; }
-    void WaitUntil(ConsoleTime deadline) override {
+    void WaitUntil(ConsoleTime deadline, const KeySet&) override {
         waits.push_back(deadline);
         turn_due = false;
         during_wait(*this, deadline);
@@ -41,9 +44,9 @@ public:
 TEST(PauseLoop, RunsToItsDeadlineChainedToTheLastOne) {
     FakeHost host;
     PauseLoop loop;
-    EXPECT_EQ(loop.Pause(host, 10), 0ms);
+    EXPECT_EQ(loop.Pause(host, 10, WakeOnEsc), 0ms);
     host.now += 3ms;  // drawing between the pauses
-    EXPECT_EQ(loop.Pause(host, 10), 0ms);
+    EXPECT_EQ(loop.Pause(host, 10, WakeOnEsc), 0ms);
     EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{1010ms, 1020ms}));
     EXPECT_EQ(host.now, 1020ms);
 }
@@ -64,7 +67,7 @@ TEST(PauseLoop, AWakeGoesOnToTheDeadlineAndAHoldMovesIt) {
         }
     };
     PauseLoop loop;
-    EXPECT_EQ(loop.Pause(host, 10), 0ms);
+    EXPECT_EQ(loop.Pause(host, 10, WakeOnEsc), 0ms);
     EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{1010ms, 1010ms, 1505ms}));
     EXPECT_EQ(host.now, 1505ms);
 
@@ -75,28 +78,31 @@ TEST(PauseLoop, AWakeGoesOnToTheDeadlineAndAHoldMovesIt) {
         h.held += 297ms;
         h.escape = true;
     };
-    EXPECT_EQ(loop.Pause(host, 10), 7ms);
+    EXPECT_EQ(loop.Pause(host, 10, WakeOnEsc), 7ms);
 }
 
-// A control key ends the pause at once, before it sleeps or when it
+// A key it wakes on ends the pause at once, before it sleeps or when it
 // wakes, and the pause says what was left of it; the next pause runs from
-// then.
-TEST(PauseLoop, AControlKeyEndsItAndTheNextRunsFromThen) {
+// then.  Any other key leaves it be.
+TEST(PauseLoop, AKeyOfItsSetEndsItAndTheNextRunsFromThen) {
     FakeHost host;
     host.during_wait = [](FakeHost& h, ConsoleTime) {
         h.now += 4ms;
         h.escape = true;
     };
     PauseLoop loop;
-    EXPECT_EQ(loop.Pause(host, 10), 6ms);
+    EXPECT_EQ(loop.Pause(host, 10, WakeOnEsc), 6ms);
     EXPECT_EQ(host.waits.size(), 1u);
-    EXPECT_EQ(loop.Pause(host, 10), 10ms) << "a key not yet taken still ends the next";
+    EXPECT_EQ(loop.Pause(host, 10, WakeOnEsc), 10ms) << "a key not yet taken still ends the next";
     EXPECT_EQ(host.waits.size(), 1u);
     host.escape = false;
     host.during_wait = [](FakeHost& h, ConsoleTime d) { h.now = std::max(h.now, d); };
     host.now += 100ms;
-    EXPECT_EQ(loop.Pause(host, 10), 0ms);
+    EXPECT_EQ(loop.Pause(host, 10, WakeOnEsc), 0ms);
     EXPECT_EQ(host.waits.back(), 1114ms);
+    host.escape = true;
+    EXPECT_EQ(loop.Pause(host, 10, KeySet().With(Key{Key::Char, ' '})), 0ms);
+    EXPECT_EQ(host.waits.back(), 1124ms);
 }
 
 // A host whose turn is due gets one even from a pause with nothing left to
@@ -104,19 +110,19 @@ TEST(PauseLoop, AControlKeyEndsItAndTheNextRunsFromThen) {
 TEST(PauseLoop, AHostWhoseTurnIsDueGetsOneEvenPastTheDeadline) {
     FakeHost host;
     PauseLoop loop;
-    EXPECT_EQ(loop.Pause(host, 0), 0ms);
+    EXPECT_EQ(loop.Pause(host, 0, WakeOnEsc), 0ms);
     EXPECT_TRUE(host.waits.empty());
     host.turn_due = true;
-    EXPECT_EQ(loop.Pause(host, 0), 0ms);
+    EXPECT_EQ(loop.Pause(host, 0, WakeOnEsc), 0ms);
     EXPECT_EQ(host.waits, (std::vector<ConsoleTime>{1000ms}));
 
-    EXPECT_EQ(loop.Pause(host, 5), 0ms);
+    EXPECT_EQ(loop.Pause(host, 5, WakeOnEsc), 0ms);
     host.now += 12ms;  // late: the next deadline, chained, has passed
-    EXPECT_EQ(loop.Pause(host, 5), 0ms);
+    EXPECT_EQ(loop.Pause(host, 5, WakeOnEsc), 0ms);
     EXPECT_EQ(host.waits.size(), 2u) << "no turn when none is due";
     host.now += 7ms;
     host.turn_due = true;
-    EXPECT_EQ(loop.Pause(host, 5), 0ms);
+    EXPECT_EQ(loop.Pause(host, 5, WakeOnEsc), 0ms);
     EXPECT_EQ(host.waits.size(), 3u);
     EXPECT_EQ(host.waits.back(), 1015ms) << "chained: 1005, 1010, 1015";
 }

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/memory_console.h"
 #include "console/random_source.h"
 #include "demo/bars.h"
+#include "tests/support/memory_console.h"
 
 namespace sortdemo {
 namespace {

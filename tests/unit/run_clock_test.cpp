@@ -9,58 +9,82 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// 13:59:58.50 at the steady clock's 1000 ms.
-RunClock ClockAtOneFiftyNine() { return RunClock(1000ms, 13h + 59min + 58s + 500ms); }
+// Started at the steady clock's 1000 ms.
+RunClock ClockFromOneSecond() { return RunClock(1000ms); }
 
-TEST(RunClock, ReadsTheTimeOfDayInHundredthsAndOnIntoTheNextDay) {
-    const RunClock clock = ClockAtOneFiftyNine();
-    EXPECT_EQ(clock.Read(1000ms), (TimeStamp{13, 59, 58, 50}));
-    EXPECT_EQ(clock.Read(1009ms), (TimeStamp{13, 59, 58, 50})) << "hundredths are not rounded up";
-    EXPECT_EQ(clock.Read(2510ms), (TimeStamp{14, 0, 0, 1}));
-    const RunClock late(0ms, 23h + 59min + 59s + 990ms);
-    EXPECT_EQ(late.Read(20ms), (TimeStamp{0, 0, 0, 1}));
+// The time run since the start, on past a day: nothing wraps.
+TEST(RunClock, ReadsTheTimeSinceItsStartPastADay) {
+    const RunClock clock = ClockFromOneSecond();
+    EXPECT_EQ(clock.Read(1000ms), 0ms);
+    EXPECT_EQ(clock.Read(1009ms), 9ms);
+    EXPECT_EQ(clock.Read(1000ms + 25h), RunTime(25h));
 }
 
-// Holds of either kind nest; the clock stands still from the first hold to
-// the last release, and the program is held only by holds of the program.
-TEST(RunClock, StandsStillWhileHeldAndHoldsNest) {
-    RunClock clock = ClockAtOneFiftyNine();
+// Holds of the program nest; the clock stands still from the first hold to
+// the last release, and a pause runs on by the time held.
+TEST(RunClock, TheProgramsHoldsNestAndStopTheClock) {
+    RunClock clock = ClockFromOneSecond();
     EXPECT_TRUE(clock.HoldProgram(1100ms));   // Ctrl-Z
     EXPECT_FALSE(clock.HoldProgram(1200ms));  // and a window too small
     EXPECT_TRUE(clock.ProgramHeld());
     EXPECT_FALSE(clock.ReleaseProgram(1300ms));
     EXPECT_EQ(clock.ProgramHeldFor(1400ms), 300ms) << "the hold under way counts";
+    EXPECT_EQ(clock.Read(1400ms), 100ms);
     EXPECT_TRUE(clock.ReleaseProgram(1500ms));
-    EXPECT_FALSE(clock.ReleaseProgram(1600ms)) << "nothing left to release";
-    EXPECT_EQ(clock.RunTime(1600ms), 200ms);
-
-    // The clock alone, as a sort paused by the user: pauses still run down.
-    clock.HoldClock(1600ms);
     EXPECT_FALSE(clock.ProgramHeld());
-    EXPECT_TRUE(clock.HoldProgram(1700ms));  // held as well meanwhile
-    EXPECT_TRUE(clock.ReleaseProgram(1800ms));
-    EXPECT_TRUE(clock.ClockHeld()) << "the program's release is not the clock's";
-    EXPECT_EQ(clock.RunTime(1900ms), 200ms);
-    clock.ReleaseClock(2000ms);
-    EXPECT_EQ(clock.RunTime(2100ms), 300ms);
-    EXPECT_EQ(clock.ProgramHeldFor(2100ms), 500ms);
-    EXPECT_EQ(clock.Read(2100ms), (TimeStamp{13, 59, 58, 80}));
+    EXPECT_FALSE(clock.ReleaseProgram(1600ms)) << "nothing left to release";
+    EXPECT_EQ(clock.Read(1600ms), 200ms);
+    EXPECT_EQ(clock.ProgramHeldFor(1600ms), 400ms);
 }
 
-// A sort paused by its user holds the clock by a hold of its own, however
-// the program is held meanwhile: paused while held, the clock stays still
-// once the program goes on, until the sort goes on too.
-TEST(RunClock, APauseIsAHoldOfItsOwnWhileTheProgramIsHeld) {
-    RunClock clock = ClockAtOneFiftyNine();
-    EXPECT_TRUE(clock.HoldProgram(1100ms));
-    EXPECT_TRUE(clock.SetClockHeld(true, 1200ms));
-    EXPECT_FALSE(clock.SetClockHeld(true, 1250ms)) << "paused already";
-    EXPECT_TRUE(clock.ReleaseProgram(1300ms));
-    EXPECT_TRUE(clock.ClockHeld());
-    EXPECT_EQ(clock.RunTime(1400ms), 100ms);
-    EXPECT_TRUE(clock.SetClockHeld(false, 1500ms));
-    EXPECT_FALSE(clock.ClockHeld());
-    EXPECT_EQ(clock.RunTime(1600ms), 200ms);
+// The user's pause holds the clock alone: the program is not held by it,
+// so pauses still run down, and paused twice it is paused once.
+TEST(RunClock, TheUsersPauseStopsTheClockAlone) {
+    RunClock clock = ClockFromOneSecond();
+    EXPECT_TRUE(clock.SetPaused(true, 1200ms));
+    EXPECT_FALSE(clock.SetPaused(true, 1250ms)) << "paused already";
+    EXPECT_FALSE(clock.ProgramHeld());
+    EXPECT_EQ(clock.ProgramHeldFor(1400ms), 0ms);
+    EXPECT_EQ(clock.Read(1400ms), 200ms);
+    EXPECT_TRUE(clock.SetPaused(false, 1500ms));
+    EXPECT_FALSE(clock.SetPaused(false, 1550ms)) << "going on already";
+    EXPECT_EQ(clock.Read(1600ms), 300ms);
+}
+
+// Each hold keeps the clock still until it ends, whichever began first and
+// whichever ends first: a pause begun while the program is held outlasts
+// the program's release, and a hold of the program while paused does not
+// end the pause.
+TEST(RunClock, TheTwoHoldsOverlapAsTheyCome) {
+    struct Case {
+        const char* name;
+        bool program_first;  // HoldProgram at 1100 and SetPaused(true) at 1200, or the other way round
+        bool program_ends_first;  // its release at 1300 and the pause's end at 1400, or the other way round
+    };
+    for (const Case& c : {Case{"pause within a hold, hold ends first", true, true},
+                          Case{"pause within a hold, pause ends first", true, false},
+                          Case{"hold within a pause, hold ends first", false, true},
+                          Case{"hold within a pause, pause ends first", false, false}}) {
+        SCOPED_TRACE(c.name);
+        RunClock clock = ClockFromOneSecond();
+        if (c.program_first) {
+            clock.HoldProgram(1100ms);
+            clock.SetPaused(true, 1200ms);
+        } else {
+            clock.SetPaused(true, 1100ms);
+            clock.HoldProgram(1200ms);
+        }
+        if (c.program_ends_first) clock.ReleaseProgram(1300ms);
+        else clock.SetPaused(false, 1300ms);
+        EXPECT_EQ(clock.Read(1350ms), 100ms) << "the other hold still holds the clock";
+        if (c.program_ends_first) clock.SetPaused(false, 1400ms);
+        else clock.ReleaseProgram(1400ms);
+        EXPECT_FALSE(clock.ProgramHeld());
+        EXPECT_EQ(clock.Read(1500ms), 200ms) << "both over, the clock runs";
+        const ConsoleTime program_held = c.program_first ? (c.program_ends_first ? 200ms : 300ms)
+                                                         : (c.program_ends_first ? 100ms : 200ms);
+        EXPECT_EQ(clock.ProgramHeldFor(1500ms), program_held) << "only the program's hold counts for pauses";
+    }
 }
 
 }  // namespace

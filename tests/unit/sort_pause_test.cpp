@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,7 @@ TEST(SortControls, EveryKeyWhilePaused) {
                     EXPECT_FALSE(run.finished);
                     EXPECT_EQ(run.views.size(), 1u);
                     EXPECT_FALSE(run.clock_held);
-                    EXPECT_EQ(run.state.EndTime, TimeStamp{});
+                    EXPECT_EQ(run.state.EndTime, RunTime{});
                     for (const auto& tone : run.tones) EXPECT_GE(tone.end_ms, 0) << "a tone left on";
                     continue;
                 }
@@ -229,8 +230,8 @@ TEST(SortControls, StepBackToTheStartThenOnMakesTheSameExchanges) {
     }
 }
 
-// The time of day as hundredths, to take two stamps apart.
-long Hundredths(const TimeStamp& t) { return ((t.Hour * 60L + t.Minute) * 60 + t.Second) * 100 + t.Hundredths; }
+// A reading of the clock in the hundredth it falls in, to take two apart.
+long long Hundredths(RunTime t) { return std::chrono::floor<std::chrono::duration<long long, std::centi>>(t).count(); }
 
 // Steps while paused that end where they started, on and back or back and
 // on, neither add to the time nor take from it, wherever the sort was

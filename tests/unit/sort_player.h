@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "demo/bars.h"
-#include "demo/sort_controls.h"
+#include "demo/chart.h"
+#include "demo/sort_pause.h"
+#include "demo/sort_settings.h"
 #include "demo/sorts.h"
 #include "test_support.h"
 
@@ -34,12 +36,12 @@ struct PausedView {
 
 class PauseWatcher : public ChartRecorder {
 public:
-    Key ReadControlKey() override {
+    Key ReadKeyOf(const KeySet& keys) override {
         PausedView view{ChartOnScreen(*this), Row(CountsRow), Row(PausedRow), Row(DelayRow), Marks(),
                         state->Run.At, state->DelayMs, ClockHeld(), NowMs(), charts.size(),
                         Announcements().empty() ? "" : Announcements().back()};
         views.push_back(view);
-        return ChartRecorder::ReadControlKey();
+        return ChartRecorder::ReadKeyOf(keys);
     }
     std::vector<std::pair<int, int>> Marks() const {
         std::vector<std::pair<int, int>> marks;
@@ -74,12 +76,13 @@ struct Played {
     std::vector<std::pair<int, int>> marks_left;
     bool clock_held = false;
     std::size_t keys_left = 0;
+    int drops = 0;  // DropQueuedOutput calls
 };
 
 inline Played Play(SortProc sort, const BarSet& bars, Setting setting, const std::vector<Typed>& keys,
             bool show_counts = false) {
     PauseWatcher con;
-    Demo demo{DemoState{}, con};
+    Demo demo{DemoState{}, con, &con};
     con.state = &demo.State;
     demo.State.Bars = bars;
     demo.State.SoundOn = setting.sound;
@@ -100,6 +103,7 @@ inline Played Play(SortProc sort, const BarSet& bars, Setting setting, const std
     out.marks_left = con.Marks();
     out.clock_held = con.ClockHeld();
     out.keys_left = con.KeysLeft();
+    out.drops = con.Drops();
     return out;
 }
 

@@ -10,14 +10,14 @@ namespace {
 
 using namespace testing;
 
-// A sort left alone tells the console how it stands at every exchange, for
+// A sort left alone tells the listener how it stands at every exchange, for
 // a screen reader to say now and then, and nothing to say at once.
 TEST(SortWords, ProgressAtEveryExchange) {
     const BarSet bars = MakeBars(Descending());
     for (const Method& m : Methods) {
         SCOPED_TRACE(m.name);
         PauseWatcher con;
-        Demo demo{DemoState{}, con};
+        Demo demo{DemoState{}, con, &con};
         con.state = &demo.State;
         demo.State.Bars = bars;
         con.Type("\n");
@@ -38,7 +38,7 @@ TEST(SortWords, ProgressAtEveryExchange) {
 // that changes only the delay or the counts does not say the pause again.
 TEST(SortWords, EachControlKeySaysWhatItChangedAtOnce) {
     PauseWatcher con;
-    Demo demo{DemoState{}, con};
+    Demo demo{DemoState{}, con, &con};
     con.state = &demo.State;
     demo.State.Bars = MakeBars(Descending());
     demo.State.DelayMs = 10;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "demo/bars.h"
 #include "demo/sorts.h"
@@ -148,7 +149,7 @@ public:
 TEST(Sorts, TimeCoversDrawingsPausesAndTonesButNotThePrompt) {
     SlowReader con;
     Demo demo{DemoState{}, con};
-    con.SetClock(10, 59, 59, 50);
+    con.Advance(39599500);  // the clock a while on from its start
     std::vector<int> lengths = Descending();
     std::swap(lengths[0], lengths[44]);  // a few exchanges
     std::sort(lengths.begin() + 1, lengths.end() - 1);
@@ -160,7 +161,7 @@ TEST(Sorts, TimeCoversDrawingsPausesAndTonesButNotThePrompt) {
     const auto exchanges = static_cast<double>(Inversions(MakeBars(lengths)));
     const double expected = (exchanges + 1) * 45 * 0.002 + exchanges * 0.060;
     EXPECT_NEAR(ElapsedSeconds(demo), expected, 0.0101);
-    EXPECT_EQ(demo.State.StartTime, (TimeStamp{10, 59, 59, 50}));
+    EXPECT_EQ(demo.State.StartTime, std::chrono::milliseconds(39599500));
 }
 
 // Esc pressed during a sort, on its own: the sort stops there and then, in
@@ -208,7 +209,7 @@ TEST(Sorts, EscStopsTheSortAtOnce) {
                 ASSERT_FALSE(con.Tones().empty());
                 EXPECT_EQ(con.Tones().back().end_ms, c.esc_at);
             }
-            EXPECT_EQ(demo.State.EndTime, TimeStamp{});
+            EXPECT_EQ(demo.State.EndTime, RunTime{});
             EXPECT_EQ(con.Row(47), "");
             EXPECT_EQ(con.KeysLeft(), 2u) << "the 0 and Enter typed after the Esc";
         }
@@ -234,19 +235,23 @@ TEST(Sorts, AnArrowKeyDoesNotStopTheSort) {
     }
 }
 
-TEST(ElapsedSeconds, CountsHoursAndMidnight) {
+// Each reading counts in the hundredth it falls in, however long the sort.
+TEST(ElapsedSeconds, CountsHundredthsPastADay) {
+    using std::chrono::milliseconds;
+    using namespace std::chrono_literals;
     struct Case {
-        TimeStamp start, end;
+        RunTime start, end;
         double seconds;
     };
     const Case cases[] = {
-        {{12, 0, 0, 0}, {12, 0, 3, 29}, 3.29},
-        {{12, 0, 59, 99}, {12, 1, 0, 0}, 0.01},
-        {{9, 59, 58, 50}, {10, 0, 1, 0}, 2.5},         // across the hour
-        {{9, 30, 0, 0}, {11, 30, 0, 0}, 7200.0},        // more than an hour
-        {{23, 59, 59, 0}, {0, 0, 0, 50}, 1.5},          // across midnight
-        {{23, 0, 0, 0}, {0, 30, 0, 0}, 5400.0},
-        {{7, 7, 7, 7}, {7, 7, 7, 7}, 0.0},
+        {0ms, 3290ms, 3.29},
+        {milliseconds(60999), 61s, 0.01},         // the next hundredth
+        {milliseconds(3301), milliseconds(3309), 0.0},  // the same hundredth
+        {milliseconds(3309), milliseconds(3311), 0.01},
+        {9h + 59min + 58500ms, 10h + 1s, 2.5},
+        {2h, 27h, 90000.0},                         // longer than a day
+        {23h + 59min + 59s, 25h + 500ms, 3600.0 + 1.5},
+        {7ms, 7ms, 0.0},
     };
     for (const Case& c : cases) {
         MemoryConsole con;
@@ -255,6 +260,21 @@ TEST(ElapsedSeconds, CountsHoursAndMidnight) {
         demo.State.EndTime = c.end;
         EXPECT_NEAR(ElapsedSeconds(demo), c.seconds, 1e-9);
     }
+}
+
+// A sort that runs longer than a day, from a clock already past one, is
+// timed in full: 991 charts of 45 rows at 2 s a row, 24.8 hours.
+TEST(Sorts, ASortLongerThanADayIsTimedInFull) {
+    using namespace std::chrono_literals;
+    MemoryConsole con;
+    Demo demo{DemoState{}, con};
+    con.Advance(std::chrono::duration_cast<std::chrono::milliseconds>(25h).count());
+    demo.State.Bars = MakeBars(Descending());
+    demo.State.DelayMs = 2000;
+    con.Type("\n");
+    ASSERT_TRUE(BubbleSort(demo));
+    EXPECT_EQ(demo.State.StartTime, RunTime(25h));
+    EXPECT_DOUBLE_EQ(ElapsedSeconds(demo), 991 * 45 * 2.0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/line_editor.h"
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "demo/demo_state.h"
 
 namespace sortdemo::testing {
@@ -66,8 +66,8 @@ inline std::vector<Bar> ChartOnScreen(const MemoryConsole& con) {
 class ChartRecorder : public MemoryConsole {
 public:
     using MemoryConsole::MemoryConsole;
-    void Refresh() override {
-        MemoryConsole::Refresh();
+    void Refresh(const KeySet& watched) override {
+        MemoryConsole::Refresh(watched);
         charts.push_back(ChartOnScreen(*this));
     }
     std::vector<std::vector<Bar>> charts;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "demo/bars.h"
 
 int main(int argc, char* argv[]) {
