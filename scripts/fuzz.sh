@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-180}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=(fuzz_read_integer fuzz_line_editor fuzz_key_decoder)
+targets=(fuzz_read_integer fuzz_line_editor fuzz_key_decoder fuzz_frame_writer)
 build=build-fuzz
 
 # Any sanitizer report ends the run as a failure, with a stack trace.
