@@ -264,20 +264,28 @@ void Run::Step(Script& in) {
     }
 }
 
-// libvterm (0.1.4) takes a REP that leaves the cursor on the window's last
-// column, that column not yet written, as if it had written it: the next
-// glyph wraps to the next row, where xterm writes it in that column.  After
-// such a REP the cursor is addressed where it is, which on a terminal
-// without the fault changes nothing.
+// Two faults of libvterm (0.1.4), where xterm does as the writer expects,
+// mended as the bytes go in by codes that change nothing on a terminal
+// without them.  A REP that leaves the cursor on the window's last column,
+// that column not yet written, counts as if it had written it: the next
+// glyph would wrap to the next row; the cursor is addressed again where it
+// is.  A scroll region set while the cursor waits to wrap at the top left
+// (in a window one column wide) keeps it waiting; the cursor is addressed
+// again at the top left, where the region put it, unless the terminal
+// lacks the region and ignored it.
 void Run::Send(std::string_view bytes) {
     std::size_t from = 0;
     for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 2)) {
-        const std::size_t end = bytes.find_first_not_of("0123456789", at + 2);
-        if (end == std::string_view::npos || end == at + 2 || bytes[end] != 'b') continue;
+        const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string_view::npos || (bytes[end] != 'b' && bytes[end] != 'r')) continue;
         Feed(bytes.substr(from, at - from));
         const int before = screen_.CursorColumn();
         Feed(bytes.substr(at, end + 1 - at));
         from = end + 1;
+        if (bytes[end] == 'r') {
+            if (terminal_.emulation.lacks != pty::Lack::ScrollRegion) Feed("\x1b[H");
+            continue;
+        }
         const int count = std::atoi(std::string(bytes.substr(at + 2, end - at - 2)).c_str());
         if (before + count == screen_.Columns() && screen_.CursorColumn() == screen_.Columns())
             Feed("\x1b[" + std::to_string(screen_.CursorRow()) + ";" + std::to_string(screen_.Columns()) + "H");
