@@ -20,10 +20,14 @@ set -euo pipefail
 # its libFuzzer runtime.  The menu entry, the AppStream metadata and the
 # icons are checked by their validators, by rsvg-convert and by ImageMagick,
 # in the tests, and the validators check the Debian package's copies too.
+# The screen tests load the terminfo entries of terminals that ncurses-base
+# leaves to ncurses-term (st-256color), and build a locale that writes
+# numbers with a comma (locales).
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
 desktop=(desktop-file-utils appstream)
 sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
-tests=("${build[@]}" libgtest-dev libvterm-dev locales "${sound[@]}" "${desktop[@]}" librsvg2-bin imagemagick)
+tests=("${build[@]}" libgtest-dev libvterm-dev locales ncurses-term "${sound[@]}" "${desktop[@]}" librsvg2-bin
+       imagemagick)
 target=${1:-run}
 case "$target" in
     run)   want=("${build[@]}") ;;
@@ -50,14 +54,15 @@ web_tests_on() {
 
 # The web page: emscripten builds it, Chromium and Firefox run its tests
 # (Chromium its benchmark), Node.js and npm bring xterm.js and
-# puppeteer-core.  A node that did not come from Debian's package (or an npm
-# beside it) is used as it is.
+# puppeteer-core, and Python runs the server the tests and make serve-web
+# use.  A node that did not come from Debian's package (or an npm beside it)
+# is used as it is.
 web_npm=false
 case "$target" in
     test|bench|web)
         if [[ "$target" != test ]] || web_tests_on "$@"; then
             web_npm=true
-            want+=(emscripten)
+            want+=(emscripten python3)
             [[ "$target" == web ]] || want+=(chromium)
             [[ "$target" == test ]] && want+=(firefox-esr)
             command -v node >/dev/null 2>&1 || want+=(nodejs)

@@ -209,8 +209,9 @@ void PtyTerminal::Start(const std::string& program, const LaunchOptions& options
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
     for (const auto& [name, value] : options.env) {
-        std::erase_if(envStrings, [&](const std::string& s) { return s.starts_with(name + "="); });
-        if (value) envStrings.push_back(name + "=" + *value);
+        const std::string prefix = name + "=";
+        std::erase_if(envStrings, [&prefix](const std::string& s) { return s.starts_with(prefix); });
+        if (value) envStrings.push_back(prefix + *value);
     }
     auto pointers = [](std::vector<std::string>& strings) {
         std::vector<char*> p;
