@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when they are missing.
-# Usage: scripts/ensure-deps.sh run|test|sanitize|tsan|bench|fuzz|deb|web [build folder]
+# Usage: scripts/ensure-deps.sh run|test|sanitize|tsan|bench|fuzz|deb|web|clang|libcxx [build folder]
 # As root it runs apt-get; otherwise it uses sudo when that works without a
 # password prompt it cannot answer, and otherwise prints the line to run.
 # What apt-get and dpkg print is kept in a log, shown only when they fail:
@@ -28,6 +28,9 @@ desktop=(desktop-file-utils appstream)
 sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
 tests=("${build[@]}" libgtest-dev libvterm-dev locales ncurses-term "${sound[@]}" "${desktop[@]}" librsvg2-bin
        imagemagick)
+# The unit and terminal tests with clang, against libstdc++ with Debian's
+# GoogleTest, or against libc++ with GoogleTest's source built alongside.
+check=(libvterm-dev locales ncurses-term clang)
 target=${1:-run}
 case "$target" in
     run)   want=("${build[@]}") ;;
@@ -36,7 +39,9 @@ case "$target" in
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
     deb)   want=("${build[@]}" dpkg-dev debhelper lintian "${desktop[@]}") ;;
     web)   want=(cmake make) ;;
-    *) echo "usage: $0 run|test|sanitize|tsan|bench|fuzz|deb|web [build folder]" >&2; exit 2 ;;
+    clang) want=("${build[@]}" "${check[@]}" libgtest-dev) ;;
+    libcxx) want=("${build[@]}" "${check[@]}" googletest libc++-dev libc++abi-dev) ;;
+    *) echo "usage: $0 run|test|sanitize|tsan|bench|fuzz|deb|web|clang|libcxx [build folder]" >&2; exit 2 ;;
 esac
 
 # Whether the tests of the web page are on: unless switched off, as they
