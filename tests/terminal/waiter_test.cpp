@@ -197,6 +197,43 @@ TEST_F(WaiterTest, AClosedInputEndsTheWaitAtOnce) {
     EXPECT_LT(Clock::now() - start, 100ms);
 }
 
+// Descriptor 0 is an input like any other: with nothing to read the wait
+// lasts until its deadline, and a byte ends it.
+TEST_F(WaiterTest, AWaitOnDescriptorZeroLastsUntilItsInputOrDeadline) {
+    RecordingActions actions;
+    Waiter waiter(actions);
+    Pipe input;
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(input.ends[0], STDIN_FILENO), STDIN_FILENO);
+    const Clock::time_point start = Clock::now();
+    const Woken quiet = waiter.Wait(WaitExits::Input(STDIN_FILENO).AndUntil(start + 50ms));
+    const Clock::duration waited = Clock::now() - start;
+    [[maybe_unused]] const ssize_t n = write(input.ends[1], "k", 1);
+    const Woken typed = waiter.Wait(WaitExits::Input(STDIN_FILENO).AndUntil(Clock::now() + 5s));
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    EXPECT_FALSE(quiet.input);
+    EXPECT_TRUE(quiet.deadline);
+    EXPECT_GE(waited, 50ms);
+    EXPECT_TRUE(typed.input);
+    EXPECT_FALSE(typed.deadline);
+}
+
+// A deadline between two whole milliseconds is not cut short: the wait
+// that ends by it ends after it.
+TEST_F(WaiterTest, AWaitEndsByItsDeadlineNeverBeforeIt) {
+    RecordingActions actions;
+    Waiter waiter(actions);
+    for (const auto left : {200us, 1700us, 10500us}) {
+        SCOPED_TRACE(std::to_string(left.count()) + " us");
+        const Clock::time_point deadline = Clock::now() + left;
+        const Woken woken = waiter.Wait(WaitExits::Until(deadline));
+        EXPECT_GE(Clock::now(), deadline);
+        EXPECT_TRUE(woken.deadline);
+    }
+}
+
 // An ending signal ends the process by that signal from any wait, however
 // it acts on the others.
 TEST_F(WaiterTest, AnEndingSignalEndsTheProgramFromEveryWait) {
