@@ -308,5 +308,19 @@ TEST(KeyDecoder, DroppingKeysKeepsTheReplies) {
     EXPECT_EQ(decoder.NextReply(), (Reply{Reply::CursorColour, 0, 0, "#fff"}));
 }
 
+// In a string a blank is text like any other (a window's title, a colour's
+// name): the string goes on to its end and nothing in it is typed, while
+// DEL, as every control, cuts it.  In a CSI, DEL is no byte of the
+// sequence either: it cuts it short and is the Backspace key.
+TEST(KeyDecoder, ABlankStaysInAStringAndDelCutsASequenceOrAString) {
+    ExpectDecoded({
+        {"a blank inside a string", {"\x1b]2;two words\x07" "1"}, {Ch('1')}},
+        {"a blank inside an answer", {"\x1b]12;dark blue\x07"}, {}, {Reply{Reply::CursorColour, 0, 0, "dark blue"}}},
+        {"DEL inside a string", {"\x1b]2;a\x7f" "3"}, {Backspace, Ch('3')}},
+        {"DEL inside a sequence", {"\x1b[1\x7f" "2"}, {Ignored, Backspace, Ch('2')}},
+        {"DEL inside an 8-bit sequence", {"\x9b" "5\x7f"}, {Ignored, Backspace}},
+    });
+}
+
 }  // namespace
 }  // namespace sortdemo
