@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when they are missing.
-# Usage: scripts/ensure-deps.sh run|test|sanitize|tsan|bench|fuzz|deb|web|clang|libcxx [build folder]
+# Usage: scripts/ensure-deps.sh run|test|sanitize|tsan|bench|fuzz|deb|web|clang|libcxx|mutate [build folder]
 # As root it runs apt-get; otherwise it uses sudo when that works without a
 # password prompt it cannot answer, and otherwise prints the line to run.
 # What apt-get and dpkg print is kept in a log, shown only when they fail:
@@ -29,8 +29,10 @@ sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
 tests=("${build[@]}" libgtest-dev libvterm-dev locales ncurses-term "${sound[@]}" "${desktop[@]}" librsvg2-bin
        imagemagick)
 # The unit and terminal tests with clang, against libstdc++ with Debian's
-# GoogleTest, or against libc++ with GoogleTest's source built alongside.
-check=(libvterm-dev locales ncurses-term clang)
+# GoogleTest, or against libc++ with GoogleTest's source built alongside;
+# with g++ for the mutation tests, whose tool is Python's and whose copies
+# of the tree share their compiles through ccache.
+check=(libvterm-dev locales ncurses-term)
 target=${1:-run}
 case "$target" in
     run)   want=("${build[@]}") ;;
@@ -39,9 +41,10 @@ case "$target" in
     fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
     deb)   want=("${build[@]}" dpkg-dev debhelper lintian "${desktop[@]}") ;;
     web)   want=(cmake make) ;;
-    clang) want=("${build[@]}" "${check[@]}" libgtest-dev) ;;
-    libcxx) want=("${build[@]}" "${check[@]}" googletest libc++-dev libc++abi-dev) ;;
-    *) echo "usage: $0 run|test|sanitize|tsan|bench|fuzz|deb|web|clang|libcxx [build folder]" >&2; exit 2 ;;
+    clang) want=("${build[@]}" "${check[@]}" clang libgtest-dev) ;;
+    libcxx) want=("${build[@]}" "${check[@]}" clang googletest libc++-dev libc++abi-dev) ;;
+    mutate) want=("${build[@]}" "${check[@]}" libgtest-dev python3 ccache) ;;
+    *) echo "usage: $0 run|test|sanitize|tsan|bench|fuzz|deb|web|clang|libcxx|mutate [build folder]" >&2; exit 2 ;;
 esac
 
 # Whether the tests of the web page are on: unless switched off, as they

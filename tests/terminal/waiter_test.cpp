@@ -282,16 +282,37 @@ TEST_F(WaiterTest, InputNotAskedForDoesNotEndTheWait) {
     EXPECT_TRUE(writable.deadline);
 }
 
-// An errno left at EINTR by something before is no signal.
+// An errno left at EINTR by something before is no signal, whether the
+// wait ends by its input or by its deadline.
 TEST_F(WaiterTest, AStaleErrnoIsNoSignal) {
     RecordingActions actions;
     Waiter waiter(actions);
     Pipe input;
     [[maybe_unused]] const ssize_t n = write(input.ends[1], "k", 1);
     errno = EINTR;
-    const Woken woken = waiter.Wait(WaitExits::Input(input.ends[0]).AndUntil(Clock::now() + 1s));
-    EXPECT_TRUE(woken.input);
-    EXPECT_FALSE(woken.signal);
+    const Woken typed = waiter.Wait(WaitExits::Input(input.ends[0]).AndUntil(Clock::now() + 1s));
+    EXPECT_TRUE(typed.input);
+    EXPECT_FALSE(typed.signal);
+    errno = EINTR;
+    const Woken timed = waiter.Wait(WaitExits::Until(Clock::now() + 20ms));
+    EXPECT_TRUE(timed.deadline);
+    EXPECT_FALSE(timed.signal);
+}
+
+// A stop or a change of window that came before a write's wait (which acts
+// on the ending signals only) ends it at once, so that the writer sees it,
+// and stays pending for the next wait that acts on it.
+TEST_F(WaiterTest, ASignalBeforeAWritesWaitEndsItAtOnceAndStaysPending) {
+    RecordingActions actions;
+    Waiter waiter(actions);
+    FullPipe output;
+    kill(getpid(), SIGWINCH);
+    const Clock::time_point start = Clock::now();
+    const Woken woken = waiter.Wait(WaitExits::Writable(output.ends[1]).AndUntil(start + 2s).EndingSignalsOnly());
+    EXPECT_TRUE(woken.signal);
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_TRUE(actions.log.empty());
+    EXPECT_TRUE(waiter.Pending());
 }
 
 // A signal that another thread takes (its handler runs there) still wakes
