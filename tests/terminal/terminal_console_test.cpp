@@ -22,15 +22,14 @@
 #include <string>
 #include <thread>
 
+#include "console/terminal/locale_choice.h"
 #include "console/terminal/terminal_console.h"
 #include "tests/support/sound_device.h"
 
 namespace sortdemo {
 namespace {
 
-using audio::Threads;
-using audio::ThreadsBeforeOpening;
-using audio::ThreadsOnceJoinedAreGone;
+using terminal::CtypeIsUtf8;
 
 // Everything on the master side within the timeout, until `want` shows up.
 std::string ReadUntil(int master, const std::string& want, int timeout_ms = 2000) {
@@ -338,7 +337,6 @@ TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
         struct termios before {};
         ASSERT_EQ(tcgetattr(slave, &before), 0);
-        const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
         const auto int_handler = Handler(SIGINT), stop_handler = Handler(SIGTSTP), winch_handler = Handler(SIGWINCH);
 
         // Standard error on the same terminal, so the console mutes it.
@@ -370,63 +368,42 @@ TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
         EXPECT_EQ(Handler(SIGINT), int_handler);
         EXPECT_EQ(Handler(SIGTSTP), stop_handler);
         EXPECT_EQ(Handler(SIGWINCH), winch_handler);
-        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), ctype);
+        EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE) << "the character type was kept";
         close(master);
         close(slave);
     }
 }
 
-// The character type the console chose stays while a thread of the sound
-// device may still read it: the terminal is given back first, the device
-// closed, and only then the character type, also when the device's worker
-// overruns the close's bound and is left behind.  SDL's disk driver sleeps
-// its delay between buffers, and closing waits for that.
-TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsDoneOrLeft) {
-    struct Case {
-        const char* delay_ms;
-        bool left_behind;
+// The character type the console chooses is its own thread's: the
+// process's locale, which the sound device's threads read however long they
+// run on after the device is closed, never changes, and the thread is back
+// on it once the console is gone.
+TEST(TerminalConsoleLocale, TheCharacterTypeIsTheConsolesThreadsAlone) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The terminal does not answer the probe: the console goes by LC_CTYPE,
+    // and takes a UTF-8 character type for the process's C.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_CTYPE, "C");
+    const auto another_thread_utf8 = [] {
+        bool utf8 = true;
+        std::thread([&utf8] { utf8 = CtypeIsUtf8(); }).join();
+        return utf8;
     };
-    for (const Case c : {Case{"20", false}, Case{"3200", true}}) {
-        SCOPED_TRACE(std::string("a delay of ") + c.delay_ms + " ms");
-        setenv("TERM", "xterm-256color", 1);
-        const audio::DiskRecording recording("speaker", c.delay_ms);
-        // The terminal does not answer the probe: the console goes by
-        // LC_CTYPE, and takes a UTF-8 character type for the test's C.
-        setenv("LC_ALL", "C.UTF-8", 1);
-        std::setlocale(LC_CTYPE, "C");
+    {
         DrainedPty pty;
         ASSERT_GE(pty.master, 0);
-        const int threads = ThreadsBeforeOpening();
-        auto con = std::make_unique<TerminalConsole>(pty.slave, pty.slave);
-        con->SetScreenMode(ColourText80x50);
-        const std::string chosen = std::setlocale(LC_CTYPE, nullptr);
-        ASSERT_NE(chosen, "C");
-        ASSERT_TRUE(con->OpenToneDevice());
-        con->ToneOn(1000);
-        con->PauseMs(30);
-        con->ToneOff();
-        con->SetScreenMode(NormalTextMode);
-        EXPECT_GT(Threads(), threads);
-        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), chosen) << "given back while the device is open";
-        const auto closing = std::chrono::steady_clock::now();
-        con.reset();
-        const double closing_ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closing).count();
+        TerminalConsole con(pty.slave, pty.slave);
+        con.SetScreenMode(ColourText80x50);
+        EXPECT_TRUE(CtypeIsUtf8()) << "the console's thread did not get its choice";
+        EXPECT_FALSE(another_thread_utf8()) << "the process's locale was changed";
         EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), std::string("C"));
-        if (c.left_behind) {
-            EXPECT_GT(Threads(), threads) << "the worker is left behind";
-            EXPECT_GE(closing_ms, 2000.0);
-            EXPECT_LT(closing_ms, 2300.0);
-            // It ends on its own a moment later.
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (Threads() != threads && std::chrono::steady_clock::now() < give_up)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_EQ(Threads(), threads);
-        } else {
-            EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
-        }
-        unsetenv("LC_ALL");
+        con.SetScreenMode(NormalTextMode);
     }
+    EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE) << "the thread kept a locale of its own";
+    EXPECT_FALSE(CtypeIsUtf8());
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), std::string("C"));
+    unsetenv("LC_ALL");
 }
 
 double Seconds(const TimeStamp& t) { return (t.Hour * 60 + t.Minute) * 60 + t.Second + t.Hundredths / 100.0; }

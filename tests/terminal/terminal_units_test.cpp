@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -91,16 +92,34 @@ TEST(LocaleChoice, TheTerminalsAnswerCountsOverTheLocale) {
             << (c.locale_utf8 ? "UTF-8" : "not");
 }
 
-TEST(LocaleChoice, AUtf8TerminalGetsAUtf8CharacterTypeUnderLangC) {
+// The choice is the calling thread's alone: another thread, as the sound
+// device's, reads the process's locale, which stays as it was.
+TEST(LocaleChoice, AUtf8TerminalGetsAUtf8CharacterTypeUnderLangCOnItsThreadAlone) {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const auto another_thread_utf8 = [] {
+        bool utf8 = true;
+        std::thread([&utf8] { utf8 = CtypeIsUtf8(); }).join();
+        return utf8;
+    };
     setenv("LC_ALL", "C", 1);
-    EXPECT_TRUE(ChooseCtype(true));
-    EXPECT_TRUE(CtypeIsUtf8());
-    EXPECT_FALSE(ChooseCtype(false));
-    EXPECT_FALSE(CtypeIsUtf8());
-    EXPECT_FALSE(ChooseCtype(std::nullopt)) << "a silent terminal goes by LANG=C";
+    {
+        ThreadCtype ctype;
+        EXPECT_TRUE(ctype.Choose(true));
+        EXPECT_TRUE(CtypeIsUtf8());
+        EXPECT_FALSE(another_thread_utf8());
+        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+        EXPECT_FALSE(ctype.Choose(false));
+        EXPECT_FALSE(CtypeIsUtf8());
+        EXPECT_FALSE(ctype.Choose(std::nullopt)) << "a silent terminal goes by LANG=C";
+        setenv("LC_ALL", "C.UTF-8", 1);
+        EXPECT_TRUE(ctype.Choose(std::nullopt)) << "a silent terminal goes by LC_ALL=C.UTF-8";
+        ctype.GiveBack();
+        EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE);
+        EXPECT_TRUE(ctype.Choose(true));
+    }
+    EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE) << "kept once the choice was gone";
     unsetenv("LC_ALL");
-    std::setlocale(LC_CTYPE, before.c_str());
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
 }
 
 TEST(WindowSize, RequestsAndTheMessageOfAWindowTooSmall) {
