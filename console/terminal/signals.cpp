@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace sortdemo::terminal_signals {
 
@@ -64,11 +65,28 @@ alignas(16) char crash_stack[128 * 1024];
 stack_t saved_stack{};
 bool stack_installed = false;
 
-char crash_bytes[256];
-std::size_t crash_length = 0;
-struct termios crash_modes {};
-bool crash_has_modes = false;
-volatile sig_atomic_t crash_fd = -1;
+// What a crash gives back, prepared whole before the handler may take it.
+struct CrashRestore {
+    int fd = -1;
+    std::size_t length = 0;
+    char bytes[256];
+    bool has_modes = false;
+    struct termios modes {};
+};
+// Two of them: the one armed, which the handler may take at any moment, and
+// the one the next arming writes.
+std::array<CrashRestore, 2> crash_restores{};
+// Which one the crash handler takes: its index, or one of these.  The
+// handler takes it by making it CrashTaken, after which nothing writes
+// either of them again.
+constexpr int NothingArmed = -1;
+constexpr int CrashTaken = -2;
+std::atomic<int> armed_restore{NothingArmed};
+static_assert(std::atomic<int>::is_always_lock_free, "taken in a signal handler");
+
+// How many times the crash handler finds the terminal taking nothing, a
+// millisecond apart, once its queue has been thrown away, before it gives up.
+constexpr int CrashWriteTries = 20;
 
 void Wake() {
     if (wake_pipe[1] >= 0) {
@@ -108,20 +126,52 @@ extern "C" void OnWindow(int) {
     pending_resize = 1;
     Wake();
 }
-// Nothing can be worked out here; the bytes and modes were, when the screen
-// was taken.  The descriptor does not block: a terminal that takes
+// Writes every byte without waiting for the terminal.  One that takes
 // nothing has its output started again (after Ctrl-S) and what it still
-// holds thrown away, and a sequence cut short by that ended by CAN.
-extern "C" void OnCrash(int sig) {
-    const int fd = crash_fd;
-    if (fd >= 0) {
-        if (write(fd, crash_bytes, crash_length) < 0 && errno == EAGAIN) {
+// holds thrown away, a sequence cut short by that ended by CAN, and the
+// bytes written again from the first; one that still takes nothing has a
+// few milliseconds in all.
+void WriteAfterCrash(int fd, const char* bytes, std::size_t length) {
+    std::size_t done = 0;
+    bool emptied = false;
+    for (int tries = 0; done < length && tries < CrashWriteTries;) {
+        const ssize_t n = write(fd, bytes + done, length - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return;  // gone
+        if (!emptied) {
+            emptied = true;
             RestartOutput(fd);
             DropQueuedOutput(fd);
-            [[maybe_unused]] const ssize_t n = write(fd, crash_bytes, crash_length);
+            done = 0;
+            continue;
         }
-        if (crash_has_modes) tcsetattr(fd, TCSANOW, &crash_modes);
+        ++tries;
+        const struct timespec moment {0, 1'000'000};
+        nanosleep(&moment, nullptr);
     }
+}
+
+// Nothing can be worked out here; the bytes and modes were, when they were
+// armed.  The program's own descriptor of the terminal does not block; the
+// shell's, where the program has none of its own, is made not to for the
+// writes, and given back as it was.
+void GiveBackAfterCrash(const CrashRestore& restore) {
+    const int fd = restore.fd;
+    if (fd < 0) return;
+    const int flags = fcntl(fd, F_GETFL);
+    const bool blocks = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (blocks) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    WriteAfterCrash(fd, restore.bytes, restore.length);
+    if (blocks) fcntl(fd, F_SETFL, flags);
+    if (restore.has_modes) tcsetattr(fd, TCSANOW, &restore.modes);
+}
+
+extern "C" void OnCrash(int sig) {
+    const int taken = armed_restore.exchange(CrashTaken);
+    if (taken >= 0) GiveBackAfterCrash(crash_restores[static_cast<std::size_t>(taken)]);
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -286,13 +336,25 @@ void DropQueuedOutput(int fd) {
 }
 
 void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes) {
-    crash_length = std::min(bytes.size(), sizeof crash_bytes);
-    std::memcpy(crash_bytes, bytes.data(), crash_length);
-    crash_has_modes = modes != nullptr;
-    if (modes) crash_modes = *modes;
-    crash_fd = fd;
+    int armed = armed_restore.load();
+    if (armed == CrashTaken) return;
+    // The handler can be reading only one it took, and none is written
+    // once one is taken: the one not armed is free.
+    const int next = armed == 0 ? 1 : 0;
+    CrashRestore& restore = crash_restores[static_cast<std::size_t>(next)];
+    restore.fd = fd;
+    restore.length = std::min(bytes.size(), sizeof restore.bytes);
+    std::memcpy(restore.bytes, bytes.data(), restore.length);
+    restore.has_modes = modes != nullptr;
+    if (modes) restore.modes = *modes;
+    // Fails only where a crash took the one armed meanwhile.
+    armed_restore.compare_exchange_strong(armed, next);
 }
 
-void DisarmCrashRestore() { crash_fd = -1; }
+void DisarmCrashRestore() {
+    int armed = armed_restore.load();
+    while (armed >= 0 && !armed_restore.compare_exchange_weak(armed, NothingArmed)) {
+    }
+}
 
 }  // namespace sortdemo::terminal_signals

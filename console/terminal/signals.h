@@ -71,7 +71,13 @@ void RestartOutput(int fd);
 void DropQueuedOutput(int fd);
 
 // What the crash handler writes to `fd` and the modes it sets there before
-// the process dies; bytes are cut to the buffer's 256.  Disarm() turns it off.
+// the process dies; bytes are cut to the buffer's 256.  Each arming is
+// prepared whole before it replaces the last in one step, so a crash finds
+// the one or the other, never a mix; one thread arms and disarms.  The
+// handler never waits for the terminal (if `fd` blocks, it makes it not to
+// for its writes): one that takes nothing is let go and emptied as
+// DropQueuedOutput does, and written to again, for a few ms at most.
+// DisarmCrashRestore turns it off.
 void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes);
 void DisarmCrashRestore();
 
