@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 #include <chrono>
@@ -52,7 +53,7 @@ void (*Handler(int sig))(int) {
 }
 
 // A pty of 80x50 with its master side drained on a thread, so that the
-// console's writes never block.
+// console's writes never block; what they wrote is kept.
 class DrainedPty {
 public:
     DrainedPty() {
@@ -66,7 +67,11 @@ public:
                 struct pollfd fd {master, POLLIN, 0};
                 if (poll(&fd, 1, 20) <= 0) continue;
                 char bytes[4096];
-                if (read(master, bytes, sizeof bytes) <= 0) return;
+                const ssize_t n = read(master, bytes, sizeof bytes);
+                if (n <= 0) return;
+                const std::lock_guard<std::mutex> hold(lock);
+                written.append(bytes, static_cast<std::size_t>(n));
+                arrived.notify_all();
             }
         });
     }
@@ -90,11 +95,38 @@ public:
         kill(getpid(), SIGWINCH);
     }
     void Type(const std::string& keys) const { [[maybe_unused]] ssize_t n = write(master, keys.data(), keys.size()); }
+    // Types `keys` while the console is not reading, and waits until its
+    // side of the pty can read them: the kernel hands them over a moment
+    // after they are typed.
+    void TypeAhead(const std::string& keys) const {
+        int before = 0;
+        ioctl(slave, FIONREAD, &before);
+        Type(keys);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (int now = before; now < before + static_cast<int>(keys.size()) &&
+                               std::chrono::steady_clock::now() < give_up;
+             ioctl(slave, FIONREAD, &now))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Whether the console has written `text` (from its `from`th byte on)
+    // within a few seconds.
+    bool WaitFor(const std::string& text, std::size_t from = 0) {
+        std::unique_lock<std::mutex> hold(lock);
+        return arrived.wait_for(hold, std::chrono::seconds(5),
+                                [&] { return written.find(text, std::min(from, written.size())) != std::string::npos; });
+    }
+    std::size_t BytesWritten() {
+        const std::lock_guard<std::mutex> hold(lock);
+        return written.size();
+    }
 
     int master = -1, slave = -1;
     std::atomic<bool> done{false};
     pid_t reader_id = 0;  // written by the reader before the join reads it
     std::thread reader;
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::string written;  // under lock
 };
 
 // A terminal played by the test on the master side of an 80x50 pty: it
@@ -257,30 +289,50 @@ struct FullScreenOnPty {
     TerminalConsole con{pty.slave, pty.slave};
 };
 
+// The seconds of a time stamp, from midnight.
+double Seconds(const TimeStamp& t) { return (t.Hour * 60 + t.Minute) * 60 + t.Second + t.Hundredths / 100.0; }
+
 // While the window is too small the program is held: a pause does not run
-// down, so it lasts its length plus the time the message was up, and keys
-// typed at the message are dropped; keys typed before it are kept.
+// down and the program's clock stands still, so the pause takes its length
+// of the program's time however long the message is up, and ends only once
+// the window is large again.  Keys typed at the message are dropped; keys
+// typed before it are kept.  Measured with the program's own clock, and the
+// message's time by what the test saw, so that a busy machine's late
+// wake-ups count for nothing.
 TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDropped) {
+    using Clock = std::chrono::steady_clock;
     FullScreenOnPty on;
     ASSERT_GE(on.pty.master, 0);
     DrainedPty& pty = on.pty;
     TerminalConsole& con = on.con;
-    pty.Type("a");
-    constexpr auto Message = std::chrono::milliseconds(600);
-    std::thread user([&pty, Message] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pty.Resize(60, 30);
+    pty.TypeAhead("a");
+    Clock::time_point shown{}, restored{};
+    std::atomic<bool> seen{false};
+    std::thread user([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::size_t from = pty.BytesWritten();
+        pty.Resize(60, 30);
+        seen = pty.WaitFor("This window is 60 columns by 30 rows.", from);
+        shown = Clock::now();
         pty.Type("x\x1b");  // at the message
-        std::this_thread::sleep_for(Message - std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        restored = Clock::now();
         pty.Resize(80, 50);
     });
-    const auto start = std::chrono::steady_clock::now();
+    const double before = Seconds(con.ReadClock());
+    const Clock::time_point start = Clock::now();
     con.PauseMs(300);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const Clock::time_point end = Clock::now();
+    const double ran = Seconds(con.ReadClock()) - before;
     user.join();
-    EXPECT_GE(ms, 300.0 + static_cast<double>(Message.count()) - 20.0);
-    EXPECT_LE(ms, 300.0 + static_cast<double>(Message.count()) + 150.0);
+    ASSERT_TRUE(seen) << "the message was not shown";
+    EXPECT_GE(end, restored) << "the pause ended while the message was up";
+    const double held = std::chrono::duration<double>(restored - shown).count();
+    EXPECT_GE(std::chrono::duration<double>(end - start).count() - ran, held - 0.02)
+        << "the clock ran while the message was up";
+    // 0.5 s, had the pause begun again once the window was large.
+    EXPECT_GE(ran, 0.29);
+    EXPECT_LE(ran, 0.40);
     EXPECT_EQ(con.TakeControlKey(), std::nullopt) << "the Esc typed at the message was kept";
     pty.Type("b");
     const Key first = con.ReadKey(), second = con.ReadKey();
@@ -296,8 +348,7 @@ TEST(TerminalConsoleHold, KeysWaitingWhenTheWindowIsFoundTooSmallAreKept) {
     ASSERT_GE(on.pty.master, 0);
     DrainedPty& pty = on.pty;
     TerminalConsole& con = on.con;
-    pty.Type("q");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.TypeAhead("q");
     pty.Resize(60, 30);
     std::thread user([&pty] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -406,45 +457,40 @@ TEST(TerminalConsoleLocale, TheCharacterTypeIsTheConsolesThreadsAlone) {
     unsetenv("LC_ALL");
 }
 
-double Seconds(const TimeStamp& t) { return (t.Hour * 60 + t.Minute) * 60 + t.Second + t.Hundredths / 100.0; }
-
 // The keys that control a sort on a real terminal: one typed cuts a pause
-// short, which says how much of it was left; a paused sort's wait ends at
-// one and leaves the other keys for the prompt; the clock held stands still.
+// short, which says how much of it was left, as the program's clock has it;
+// a paused sort's wait ends at one and leaves the other keys for the prompt;
+// the clock held stands still.
 TEST(TerminalConsoleControls, PausesAndWaitsEndAtAControlKeyAndLeaveTheOthers) {
     FullScreenOnPty on;
     ASSERT_GE(on.pty.master, 0);
     DrainedPty& pty = on.pty;
     TerminalConsole& con = on.con;
-    using Clock = std::chrono::steady_clock;
-    const auto ms_since = [](Clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    };
-    pty.Type("x");
+    pty.TypeAhead("x");
     std::thread user([&pty] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         pty.Type("c");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         pty.Type("y\x1b[D");
     });
-    auto start = Clock::now();
+    const double before = Seconds(con.ReadClock());
     const int left = con.PauseMs(600);
-    const double cut = ms_since(start);
-    EXPECT_GE(cut, 90.0);
-    EXPECT_LE(cut, 300.0);
-    EXPECT_NEAR(left, 600.0 - cut, 10.0);
+    const double ran_ms = (Seconds(con.ReadClock()) - before) * 1000.0;
+    EXPECT_GT(left, 0) << "the key did not cut the pause short";
+    // What was left and what ran make the pause, give or take the drawing
+    // before it and the clock's hundredths: 900 ms, had it said it was all left.
+    EXPECT_GE(left + ran_ms, 590.0);
+    EXPECT_LE(left + ran_ms, 700.0);
     EXPECT_EQ(con.TakeControlKey(), (Key{Key::Char, 'c'}));
     EXPECT_EQ(con.TakeControlKey(), std::nullopt);
 
-    start = Clock::now();
     con.SetClockHeld(true);
     const TimeStamp held = con.ReadClock();
     EXPECT_EQ(con.ReadControlKey(), (Key{Key::Left, 0}));
-    EXPECT_GE(ms_since(start), 250.0);
     const TimeStamp still = con.ReadClock();
     con.SetClockHeld(false);
     user.join();
-    EXPECT_LE(Seconds(still) - Seconds(held), 0.02) << "the held clock ran on";
+    EXPECT_EQ(Seconds(still), Seconds(held)) << "the held clock ran on";
     EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'x'}));
     EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'y'}));
 }
