@@ -132,8 +132,6 @@ public:
     // The first control key among the whole keys, taken out of them: an
     // Escape with every key before it, any other alone.
     std::optional<Key> TakeControlKey() { return keys_.TakeControlKey(); }
-    // How many whole keys are waiting.
-    std::size_t KeyCount() const { return keys_.Size(); }
 
     // The next reply, oldest first.
     std::optional<Reply> NextReply();

@@ -47,7 +47,6 @@ public:
     void Push(Key key);
     std::optional<Key> Pop();
     std::size_t Size() const { return size_; }
-    bool Empty() const { return size_ == 0; }
     bool HasEscape() const { return escapes_ > 0; }
     // Whether a control key (IsControlKey) is waiting.
     bool HasControlKey() const;

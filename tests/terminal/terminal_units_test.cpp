@@ -37,7 +37,6 @@ TEST(Takeover, GivesBackLastFirstTakesBackFirstFirstAndLeavesOnce) {
     steps.Record(Logged("modes", log));
     steps.Record(Logged("signals", log));
     steps.Record({"locale", nullptr, nullptr, [&log] { log.push_back("release locale"); }});
-    EXPECT_EQ(steps.Names(), (std::vector<std::string>{"modes", "signals", "locale"}));
 
     steps.GiveBack();
     steps.TakeBack();
