@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "console/cell_screen.h"
+#include "console/terminal/crash_restore.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/utf8_probe.h"
 

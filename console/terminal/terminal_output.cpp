@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "console/terminal/crash_restore.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/waiter.h"

@@ -19,32 +19,20 @@ bool Refused(const char* path) {
     return std::getenv("TTY_NAME_SHIM_NO_LINKS") != nullptr && std::strncmp(path, "/proc/self/fd/", 14) == 0;
 }
 
-int Open(const char* real_name, const char* path, int flags, va_list args) {
-    static const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, real_name));
-    if (Refused(path)) {
-        errno = ENOENT;
-        return -1;
-    }
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
-    return real(path, flags, mode);
-}
-
 }  // namespace
 
 extern "C" int ttyname_r(int, char*, std::size_t) { return ENODEV; }
 
+// The program opens the terminal with open().
 extern "C" int open(const char* path, int flags, ...) {
+    static const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
+    if (Refused(path)) {
+        errno = ENOENT;
+        return -1;
+    }
     va_list args;
     va_start(args, flags);
-    const int fd = Open("open", path, flags, args);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
     va_end(args);
-    return fd;
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    const int fd = Open("open64", path, flags, args);
-    va_end(args);
-    return fd;
+    return real(path, flags, mode);
 }

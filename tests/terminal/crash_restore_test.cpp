@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "console/terminal/crash_restore.h"
 #include "console/terminal/signals.h"
 
 namespace sortdemo::terminal {
