@@ -117,10 +117,12 @@ void SoundWithoutDevice(Demo& s) {
     ASSERT_TRUE(TurnSoundOn(s.term));
     ASSERT_TRUE(RowReads(s.term, 18, NoToneDevice));
     EXPECT_EQ(s.term.CursorRow(), 16) << "the cursor left the prompt";
+    // No exchange can come before the sort is asked for: counted from
+    // then, a screen the test reads late shows fewer, never more.
+    const Clock::time_point asked = Clock::now();
     s.term.Send("1\r");
     const Chart set = SeedCharts(KnownSeed, 1)[0];
     ASSERT_TRUE(ChartOfSetShown(s.term, set));
-    const Clock::time_point shown = Clock::now();
     const std::vector<Chart> charts = BubbleCharts(set);
     ASSERT_GT(charts.size(), 30u);
     // A second of the sort: nothing written where the program writes
@@ -137,7 +139,7 @@ void SoundWithoutDevice(Demo& s) {
             return false;
         },
         1000ms);
-    const double ms = MsSince(shown);
+    const double ms = MsSince(asked);
     EXPECT_EQ(stray, "");
     EXPECT_GE(exchanges, 1u) << "the sort did not go on";
     EXPECT_LE(static_cast<double>(exchanges), ms / 60.0 + 1) << exchanges << " exchanges in " << ms << " ms";
