@@ -13,7 +13,7 @@
 
 #include "console/cp437.h"
 #include "console/frame_writer.h"
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/utf8_probe.h"
