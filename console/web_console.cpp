@@ -66,9 +66,12 @@ double ToMs(ConsoleTime t) { return static_cast<double>(t.count()) / 1e6; }
 // xterm.js with the page's palette, which holds the PC colours in PC order
 // and black as its background.
 ScreenCodes WebCodes() {
-    std::array<std::string, 16> foreground;
-    for (int c = 0; c < 16; ++c) foreground[static_cast<std::size_t>(c)] = "\x1b[38;5;" + std::to_string(c) + "m";
-    return Ecma48Codes("\x1b[0;38;5;7m", foreground);
+    std::array<std::string, 16> foreground, background;
+    for (int c = 0; c < 16; ++c) {
+        foreground[static_cast<std::size_t>(c)] = "\x1b[38;5;" + std::to_string(c) + "m";
+        background[static_cast<std::size_t>(c)] = "\x1b[48;5;" + std::to_string(c) + "m";
+    }
+    return Ecma48Codes("\x1b[0;38;5;7m", foreground, background);
 }
 
 }  // namespace

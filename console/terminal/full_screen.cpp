@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "console/cell_screen.h"
+#include "console/console.h"
 #include "console/terminal/locale_choice.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/utf8_probe.h"
@@ -101,16 +102,19 @@ void FullScreen::Take(const StepHook& on_step) {
         const bool utf8 = ChooseCtype(terminal_utf8);
         Record({"locale", nullptr, nullptr, nullptr}, on_step);
 
-        // The PC switched to its 80x50 mode; a terminal window that is
-        // smaller is asked to become that size, and given its own back on
-        // the way out.
+        // The PC switched to its 80x50 mode; a terminal window too small
+        // for the screen is asked to become large enough, and given its own
+        // size back on the way out.  With UTF-8 the chart can be drawn at
+        // half height, and 24 rows are enough.
+        least_rows_ = utf8 ? Console::LeastRows : ScreenRows;
         AskForFullWindow();
         Record({"size", [this] { GiveWindowBack(); }, [this] { AskForFullWindow(); }, nullptr}, on_step);
 
         // The probe's alternate screen is the full screen's; one switch to
         // it, and one back.
         screen_.Start(out_fd_, output_, utf8, seen_);
-        if (!probe_screen_) output_.Write(strings_.enter_alternate);
+        // The window's title names the demo while the screen is its.
+        output_.Write((probe_screen_ ? "" : strings_.enter_alternate) + TitleOn());
         probe_screen_ = false;
         ArmCrashRestore();
         Record({"screen",
@@ -121,11 +125,11 @@ void FullScreen::Take(const StepHook& on_step) {
                     // cursor's visibility or the colours they had when
                     // they left it.
                     output_.Write(whole_region_ + strings_.plain + strings_.show_cursor + CursorColourBack() +
-                                  strings_.leave_alternate + strings_.plain + strings_.show_cursor);
+                                  TitleBack() + strings_.leave_alternate + strings_.plain + strings_.show_cursor);
                     screen_.Forget();
                 },
                 [this] {
-                    output_.Write(strings_.enter_alternate + (cursor_grey_ ? CursorColour().grey : ""));
+                    output_.Write(strings_.enter_alternate + TitleOn() + (cursor_grey_ ? CursorColour().grey : ""));
                     ArmCrashRestore();
                     screen_.Resize(out_fd_);
                 },
@@ -269,30 +273,48 @@ CursorColourPlan FullScreen::CursorColour() const {
 
 std::string FullScreen::CursorColourBack() const { return cursor_grey_ ? CursorColour().back : ""; }
 
+std::string FullScreen::TitleOn() const {
+    if (strings_.title_start.empty()) return "";
+    return strings_.title_push + strings_.title_start + "Sort Demo" + strings_.title_end;
+}
+
+// Cleared first, so that a terminal without the title stack is left with
+// no title of the demo's, and one with it has the title before popped.
+std::string FullScreen::TitleBack() const {
+    if (strings_.title_start.empty()) return "";
+    return strings_.title_clear + strings_.title_pop;
+}
+
 void FullScreen::ArmCrashRestore() {
     // What a crash writes: plain colours, out of the alternate screen, the
     // cursor shown, the window's own size; and the modes as found.
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
     armed_back_ = CursorColourBack();
+    // The title is the screen's: given back before it, once it is set.
+    const std::string title = probe_screen_ ? "" : TitleBack();
     signals::ArmCrashRestore(output_.Fd(),
-                             whole_region_ + strings_.plain + strings_.leave_alternate + strings_.plain +
+                             whole_region_ + strings_.plain + title + strings_.leave_alternate + strings_.plain +
                                  strings_.show_cursor + armed_back_ + size,
                              &saved_modes_);
 }
 
-// Asks a window smaller than the screen for 80 columns by 50 rows, and waits
-// a moment for it to change: a terminal that honours the request resizes
-// the window and the kernel says so with SIGWINCH.  One that does not shows
-// the message of a window too small once the moment has passed.
+// Asks a window too small for the screen for 80 columns and the rows it
+// needs, no more (a window grown past the desktop's edge would hide the
+// rows the program draws at the bottom), and waits a moment for it to
+// change: a terminal that honours the request resizes the window and the
+// kernel says so with SIGWINCH.  One that does not shows the message of a
+// window too small once the moment has passed.
 void FullScreen::AskForFullWindow() {
     found_size_.reset();
     given_back_cols_.reset();
     const std::optional<WindowSize> size = ReadWindowSize(out_fd_);
-    if (!size || LargeEnough(*size)) return;
-    if (!output_.Write(WindowSizeRequest({ScreenColumns, ScreenRows}))) return;
+    const int least = least_rows_;
+    if (!size || LargeEnough(*size, least)) return;
+    const WindowSize wanted{std::max(size->cols, ScreenColumns), std::max(size->rows, least)};
+    if (!output_.Write(WindowSizeRequest(wanted))) return;
     found_size_ = size;
     ArmCrashRestore();
-    size_obeyed_ = WaitForWindow([](WindowSize now) { return LargeEnough(now); });
+    size_obeyed_ = WaitForWindow([least](WindowSize now) { return LargeEnough(now, least); });
 }
 
 // The window's own size asked back.  A terminal that honoured the first
