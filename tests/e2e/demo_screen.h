@@ -266,12 +266,14 @@ struct Demo {
 };
 
 // The terminal as the program must give it back: the normal screen, a
-// visible cursor and the modes it found.
+// visible cursor, the modes it found, and no title of the demo's.
 inline AssertionResult TerminalGivenBack(const Demo& demo) {
     std::string wrong;
     if (demo.term.IsAltScreen()) wrong += "; still on the alternate screen";
     if (!demo.term.IsCursorVisible()) wrong += "; the cursor hidden";
     if (demo.term.IsRegionSet()) wrong += "; a scroll region left set";
+    if (demo.term.Title() == "Sort Demo") wrong += "; the demo's title left on the window";
+    if (demo.term.TitlesPushed() != 0) wrong += "; a title left on the title stack";
     if (const std::string modes = DiffModes(demo.before, demo.term.SlaveModes()); !modes.empty())
         wrong += "; modes changed: " + modes;
     if (wrong.empty()) return AssertionSuccess();
