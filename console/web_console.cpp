@@ -49,6 +49,8 @@ void sortdemo_web_tone_off();
 void sortdemo_web_hold_sound(int held);
 // Tells the page whether the program has ended.
 void sortdemo_web_ended(int ended);
+// The rows of the screen the page shows.
+int sortdemo_web_rows();
 }
 
 namespace sortdemo {
@@ -96,8 +98,13 @@ void WebConsole::GiveScreenBack() {
 void WebConsole::Present(bool cursor_visible) {
     // xterm.js parses a write whole before it draws, so nothing needs hiding
     // while the rows change.
+    // The page may show fewer rows (a phone): the program lays its screen
+    // out for them before it is drawn.
+    const int rows = RowsShown();
+    SetRowsShown(std::max(sortdemo_web_rows(), LeastRows));
+    if (RowsShown() != rows) writer_.SetWindow(Columns, RowsShown());
     out_.clear();
-    writer_.Draw(ScreenGrid(), cursor_visible, out_);
+    writer_.Draw(ShownScreen(), cursor_visible, out_);
     if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
 }
 
