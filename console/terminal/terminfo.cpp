@@ -119,7 +119,7 @@ std::optional<TerminalStrings> TerminalStrings::Load(int out_fd) {
         s.title_start = "\x1b]2;";
         s.title_end = "\x07";
     }
-    if (claims_xterm && !s.title_start.empty() && s.enter_alternate.find("\x1b[22;") == std::string::npos) {
+    if (!s.title_start.empty() && s.enter_alternate.find("\x1b[22;") == std::string::npos) {
         s.title_push = "\x1b[22;0t";
         s.title_pop = "\x1b[23;0t";
     }

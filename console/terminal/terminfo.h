@@ -34,9 +34,9 @@ struct TerminalStrings {
     // entry's tsl and fsl, or xterm's OSC 2 where $TERM claims xterm; none
     // where neither), and given back by title_clear (dsl) and title_pop.
     // xterm's own entries push the title with the alternate screen and pop
-    // it on leaving (smcup, rmcup); elsewhere a terminal that claims xterm
-    // is asked to keep it on its title stack (title_push, title_pop), which
-    // one without the stack ignores.
+    // it on leaving (smcup, rmcup); elsewhere the terminal is asked to keep
+    // it on its title stack (title_push, title_pop: xterm's, which tmux and
+    // kitty keep too), which one without the stack ignores.
     std::string title_start;
     std::string title_end;
     std::string title_clear;

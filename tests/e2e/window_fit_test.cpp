@@ -148,11 +148,11 @@ const std::string Shell = "the shell's title";
 const TitleCase TitleCases[] = {
     // xterm's entries push the title with the alternate screen.
     {"XtermEntry", "xterm-256color", true, "Sort Demo", Shell},
-    // tsl and fsl, and a stack asked for where the entry claims xterm.
+    // tsl and fsl, and the title pushed by the program itself.
     {"KittyEntry", "xterm-kitty", true, "Sort Demo", Shell},
+    {"TmuxEntry", "tmux-256color", true, "Sort Demo", Shell},
     // Without a stack the demo's title is cleared, at least (dsl).
     {"KittyEntryWithoutAStack", "xterm-kitty", false, "Sort Demo", ""},
-    {"TmuxEntry", "tmux-256color", false, "Sort Demo", ""},
     // Neither tsl nor a claim of xterm: the title is left alone.
     {"ScreenEntry", "screen-256color", true, Shell, Shell},
 };
