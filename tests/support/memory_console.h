@@ -83,7 +83,7 @@ public:
     // fake clock reaches `ms` (after the resizes already scripted): the
     // program hears of it at its next pause, refresh or key read, or in a
     // pause or key wait that runs past that time.
-    void ShowRowsOf(int rows) { SetRowsShown(rows); }
+    void SetWindowRows(int rows) { SetRowsShown(rows); }
     void ResizeAt(std::int64_t ms, int rows) { resizes_.push_back(Resize{ms, rows}); }
     // true for every TakeScreen, false for every GiveScreenBack, in order.
     const std::vector<bool>& ScreenChanges() const { return screen_changes_; }

@@ -65,7 +65,7 @@ TerminalSeen Probe(LackingTerminal& term) {
 class CheckedConsole final : public MemoryConsole {
 public:
     CheckedConsole(LackingTerminal& term, FrameWriter& writer) : MemoryConsole(7), term_(term), writer_(writer) {
-        ShowRowsOf(term.screen.Rows());
+        SetWindowRows(term.screen.Rows());
         writer_.SetWindow(ScreenColumns, term.screen.Rows());
     }
     void Refresh(const KeySet& watched) override {

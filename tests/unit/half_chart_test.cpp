@@ -61,7 +61,7 @@ Halves Expected(const BarSet& bars, int row, int col) {
 TEST(HalfChart, EveryRowShowsItsTwoBarsInTheirColours) {
     for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
         MemoryConsole con(seed);
-        con.ShowRowsOf(30);
+        con.SetWindowRows(30);
         Demo demo{DemoState{}, con};
         FillBars(demo);
         DrawChart(demo);
@@ -84,7 +84,7 @@ TEST(HalfChart, RowsAsText) {
     set(5, 4, 9), set(6, 4, 10);   // both bright: the upper half in front
     set(45, 7, 3);                 // alone on the last row
     MemoryConsole con;
-    con.ShowRowsOf(24);
+    con.SetWindowRows(24);
     Demo demo{DemoState{}, con};
     demo.State.Bars = MakeBars(lengths, colours);
     DrawChart(demo);
@@ -129,7 +129,7 @@ TEST(HalfChart, TheLinesUnderTheChartForEachNumberOfRowsLeft) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows" + (c.at_prompt ? ", at the prompt" : "") +
                      (c.paused ? ", paused" : "") + (c.counts ? ", counts" : ""));
         MemoryConsole con;
-        con.ShowRowsOf(c.rows);
+        con.SetWindowRows(c.rows);
         Demo demo{DemoState{}, con};
         FillBars(demo);
         demo.State.ShowCounts = c.counts;
@@ -191,7 +191,7 @@ struct Resize {
 // A Bubble Sort at 1 ms a row on the window as resized, with keys typed.
 SortedRun Sorted(int rows, const std::vector<Resize>& resizes, const std::vector<testing::Typed>& keys) {
     WindowWatcher con(5);
-    con.ShowRowsOf(rows);
+    con.SetWindowRows(rows);
     for (const Resize& r : resizes) con.ResizeAt(r.at, r.rows);
     for (const auto& k : keys) con.TypeAt(k.at, k.keys);
     Demo demo{DemoState{}, con};
@@ -261,7 +261,7 @@ TEST(HalfChart, AResizeWhilePausedRedrawsThePauseInTheOtherLayout) {
 // and what was typed after it are on the window in either layout.
 TEST(HalfChart, AResizeAtTheCompletionPromptKeepsWhatWasTyped) {
     WindowWatcher con(5);
-    con.ShowRowsOf(50);
+    con.SetWindowRows(50);
     Demo demo{DemoState{}, con};
     FillBars(demo);
     con.Type("xy");
