@@ -59,6 +59,12 @@ int MarkColumn(const BarSet& bars) {
 
 }  // namespace
 
+void DrawChartRows(Demo& demo) {
+    // At half height each row once, from its upper bar.
+    const int step = HalfHeight(demo.Con) ? 2 : 1;
+    for (int bar = 1; bar <= BarCount; bar += step) DrawBarRow(demo, bar);
+}
+
 void DrawBarRow(Demo& demo, int row) {
     if (HalfHeight(demo.Con)) return DrawHalfRow(demo, (row + 1) / 2);
     static const std::string blanks(ChartEraseWidth, ' ');
@@ -75,7 +81,7 @@ void DrawBarRow(Demo& demo, int row) {
 void DrawChart(Demo& demo) {
     SortRun& run = demo.State.Run;
     run.ChartShown = false;
-    for (int row = 1; row <= BarCount; ++row) DrawBarRow(demo, row);
+    DrawChartRows(demo);
     run.ChartShown = true;
     demo.Con.Refresh(SortKeys());
 }

@@ -39,6 +39,8 @@ inline int ChartRowOf(const Console& con, int bar) { return HalfHeight(con) ? (b
 // both as they stand, to column 72; the foreground is left at the upper
 // bar's colour and the background black.
 void DrawBarRow(Demo& demo, int row);
+// Every row of the chart as the bars stand, not shown yet.
+void DrawChartRows(Demo& demo);
 // All 45 rows at once, then shown: the chart as the bars stand.
 void DrawChart(Demo& demo);
 // Exchanges bars a and b, and returns the tone that goes with it, that of

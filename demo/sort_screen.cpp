@@ -18,7 +18,7 @@ constexpr std::array<Line, LineCount> Precedence = {Prompt, Paused, Counts, Dela
 void Relayout(Demo& demo) {
     Console& con = demo.Con;
     const int col = con.CursorColumn(), row = con.CursorRow(), fg = con.Foreground(), bg = con.Background();
-    for (int bar = 1; bar <= BarCount; ++bar) DrawBarRow(demo, bar);
+    DrawChartRows(demo);
     if (demo.State.Run.Paused) DrawMarks(demo, CompareMark);
     ShowSortRows(demo);
     con.SetForeground(fg);
