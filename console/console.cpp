@@ -29,7 +29,7 @@ void Console::WriteFixed(double value, int width, int decimals) {
 void Console::WriteFlag(bool flag) { WriteText(flag ? "TRUE" : "FALSE"); }
 
 const CellScreen& GridConsole::ShownScreen() const {
-    if (rows_ == SameRows()) return grid_;
+    if (same_rows_) return grid_;
     shown_.ShowRowsOf(grid_, rows_);
     return shown_;
 }

@@ -169,7 +169,10 @@ public:
     int Foreground() const override { return grid_.Foreground(); }
     int Background() const override { return grid_.Background(); }
     int RowsShown() const override { return rows_shown_; }
-    void ShowRows(const RowMap& rows) override { rows_ = rows; }
+    void ShowRows(const RowMap& rows) override {
+        rows_ = rows;
+        same_rows_ = rows == SameRows();
+    }
     void OnRowsShownChange(std::function<void()> relayout) override { relayout_ = std::move(relayout); }
 
     const CellScreen& Screen() const { return grid_; }
@@ -186,6 +189,7 @@ private:
     CellScreen grid_;
     mutable CellScreen shown_;  // the grid through rows_, where they are not the same rows
     RowMap rows_ = SameRows();
+    bool same_rows_ = true;
     int rows_shown_ = Rows;
     std::function<void()> relayout_;
 };

@@ -1,12 +1,12 @@
 // The writer on terminals that each lack one capability, generated as a
 // cross product: every capability the filter can take away, times both
-// sort methods, times both layouts (the chart one bar a row on 80x50, at
-// half height on 80x30), times every frame of the sort.  The probe's
-// questions go to the same lacking terminal, which answers them as it is;
-// the codes loaded from xterm-256color's entry are then those the answers
-// allow, and after every frame what the emulator shows is what the window
-// shows of the grid: each cell's glyph, the colour of each glyph, and
-// behind every cell its background, black where it has none of its own.
+// sort methods (and the chart at half height on 80x30), times every frame
+// of the sort.  The probe's questions go to the same lacking terminal,
+// which answers them as it is; the codes loaded from xterm-256color's entry
+// are then those the answers allow, and after every frame what the
+// emulator shows is what the window shows of the grid: each cell's glyph,
+// the colour of each glyph, and behind every cell its background, black
+// where it has none of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -96,9 +96,10 @@ private:
     }
 
     std::string Mismatch() const {
+        const CellScreen& shown = ShownScreen();
         for (int row = 1; row <= term_.screen.Rows(); ++row) {
             for (int col = 1; col <= ScreenColumns; ++col) {
-                const Cell& want = ShownScreen().At(col, row);
+                const Cell& want = shown.At(col, row);
                 const pty::CellInfo got = term_.screen.Cell(col, row);
                 const std::string glyph = Cp437GlyphUtf8(want.code);
                 std::string wrong;
@@ -141,41 +142,58 @@ std::vector<Terminal> Terminals() {
     return terminals;
 }
 
+// One sort on a terminal lacking one code, on a window of `rows` rows, the
+// counts shown: every frame checked, and how many scrolled a region.
+struct Checked {
+    int frames = 0;
+    int scrolled = 0;
+    std::string wrong;
+};
+Checked SortOn(const Terminal& t, bool (*sort)(Demo&), int rows) {
+    LackingTerminal term(pty::Emulation{.lightDefaults = t.light, .lacks = t.lacks}, rows);
+    const TerminalSeen seen = Probe(term);
+    std::optional<ScreenCodes> codes = LoadScreenCodes(1, true, seen);
+    if (!codes) return {0, 0, "no codes"};
+    FrameWriter writer(std::move(*codes));
+    CheckedConsole con(term, writer);
+    con.light_ = t.light;
+    con.Type("c\r");
+    Demo demo{DemoState{}, con};
+    FillBars(demo);
+    if (!sort(demo)) return {0, 0, "the sort did not finish"};
+    return {con.Frames(), con.Scrolled(), con.Wrong()};
+}
+
 TEST(Capabilities, EveryFrameOfBothSortsShowsTheGridOnATerminalLackingAnyOneCode) {
     setenv("TERM", "xterm-256color", 1);
     using Sort = bool (*)(Demo&);
     const std::pair<const char*, Sort> sorts[] = {{"Bubble Sort", BubbleSort}, {"Brute Force Bubble", BruteForceBubble}};
     for (const Terminal& t : Terminals()) {
         for (const auto& [sort_name, sort] : sorts) {
-            // The half-height chart's frames are the same in both sorts.
-            const std::vector<int> layouts =
-                sort == BubbleSort ? std::vector<int>{ScreenRows, 30} : std::vector<int>{ScreenRows};
-            for (const int rows : layouts) {
-                SCOPED_TRACE(std::string(pty::LackName(t.lacks)) + (t.light ? ", light" : "") + ", " + sort_name +
-                             ", " + std::to_string(rows) + " rows");
-                LackingTerminal term(pty::Emulation{.lightDefaults = t.light, .lacks = t.lacks}, rows);
-                const TerminalSeen seen = Probe(term);
-                std::optional<ScreenCodes> codes = LoadScreenCodes(1, true, seen);
-                ASSERT_TRUE(codes.has_value());
-                FrameWriter writer(std::move(*codes));
-                CheckedConsole con(term, writer);
-                con.light_ = t.light;
-                con.Type("c\r");
-                Demo demo{DemoState{}, con};
-                FillBars(demo);
-                ASSERT_TRUE(sort(demo));
-                EXPECT_GT(con.Frames(), 100);
-                EXPECT_EQ(con.Wrong(), "");
-                // Exchanges of the chart one bar a row are scrolled wherever
-                // the terminal scrolls a region and its blank rows come in
-                // black.
-                const bool scrolls = rows == ScreenRows && !t.light && t.lacks != Lack::El &&
-                                     t.lacks != Lack::ScrollRegion && t.lacks != Lack::RegionIgnored;
-                if (rows == ScreenRows) {
-                    EXPECT_EQ(con.Scrolled() > 0, scrolls) << con.Scrolled();
-                }
-            }
+            SCOPED_TRACE(std::string(pty::LackName(t.lacks)) + (t.light ? ", light" : "") + ", " + sort_name);
+            const Checked checked = SortOn(t, sort, ScreenRows);
+            EXPECT_GT(checked.frames, 100);
+            EXPECT_EQ(checked.wrong, "");
+            // Exchanges are scrolled wherever the terminal scrolls a region
+            // and its blank rows come in black.
+            const bool scrolls = !t.light && t.lacks != Lack::El && t.lacks != Lack::ScrollRegion &&
+                                 t.lacks != Lack::RegionIgnored;
+            EXPECT_EQ(checked.scrolled > 0, scrolls) << checked.scrolled;
         }
+    }
+    unsetenv("TERM");
+}
+
+// The chart at half height on an 80x30 window, its cells in two colours:
+// what the window shows of every frame.  Its frames are the same in both
+// sorts.
+TEST(Capabilities, EveryFrameAtHalfHeightShowsTheWindowOnATerminalLackingAnyOneCode) {
+    setenv("TERM", "xterm-256color", 1);
+    for (const Terminal& t : Terminals()) {
+        SCOPED_TRACE(std::string(pty::LackName(t.lacks)) + (t.light ? ", light" : ""));
+        const Checked checked = SortOn(t, BubbleSort, 30);
+        EXPECT_GT(checked.frames, 100);
+        EXPECT_EQ(checked.wrong, "");
     }
     unsetenv("TERM");
 }
