@@ -305,9 +305,9 @@ TEST(KeyDecoder, AFullQueueDropsTheOldestKeysButNoEscNorWhatFollowsIt) {
         KeyDecoder decoder;
         decoder.Feed(c.typed);
         decoder.Flush();
-        EXPECT_EQ(decoder.KeyCount(), full);
         std::vector<Key> keys;
         while (auto key = decoder.Next()) keys.push_back(*key);
+        EXPECT_EQ(keys.size(), full);
         ASSERT_GE(keys.size(), c.front.size() + c.back.size());
         EXPECT_EQ(std::vector<Key>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(c.front.size())), c.front);
         EXPECT_EQ(std::vector<Key>(keys.end() - static_cast<std::ptrdiff_t>(c.back.size()), keys.end()), c.back);
@@ -319,7 +319,9 @@ TEST(KeyDecoder, AFullQueueDropsTheOldestKeysButNoEscNorWhatFollowsIt) {
     while (decoder.Take(Controls) == Escape) ++escapes;
     EXPECT_EQ(escapes, 2u);
     decoder.Feed("1");
-    EXPECT_EQ(decoder.KeyCount(), full - 1);
+    std::size_t left = 0;
+    while (decoder.Next()) ++left;
+    EXPECT_EQ(left, full - 1);
 }
 
 // A wait that takes no keys still takes the replies.
@@ -348,6 +350,23 @@ TEST(KeyDecoder, DroppingKeysKeepsTheReplies) {
     EXPECT_EQ(decoder.Next(), Escape) << "an ESC after the dropped one is a key";
     EXPECT_EQ(decoder.Next(), std::nullopt);
     EXPECT_EQ(decoder.NextReply(), Cursor(2, 1));
+}
+
+// In a string a blank is text like any other (a window's title, a colour's
+// name), and in a CSI a byte of the sequence (a cursor style's): it goes on
+// to its end and nothing in it is typed.  DEL, as every control, cuts a
+// string or a CSI short and counts on its own: the Backspace key.
+TEST(KeyDecoder, ABlankStaysInAStringOrSequenceAndAControlCutsIt) {
+    ExpectDecoded({
+        {"a blank inside a string", {"\x1b]2;two words\x07" "1"}, {Ch('1')}},
+        {"a blank inside a sequence", {"\x1b[2 q" "4"}, {Ignored, Ch('4')}},
+        {"the control below the blank inside a string", {"\x1b]2;a\x1f" "3"}, {Ignored, Ch('3')}},
+        {"the control below the blank inside a sequence", {"\x1b[1\x1f" "2"}, {Ignored, Ignored, Ch('2')}},
+        {"a blank inside an answer", {"\x1b]12;dark blue\x07"}, {}, {Reply{Reply::CursorColour, 0, 0, "dark blue"}}},
+        {"DEL inside a string", {"\x1b]2;a\x7f" "3"}, {Backspace, Ch('3')}},
+        {"DEL inside a sequence", {"\x1b[1\x7f" "2"}, {Ignored, Backspace, Ch('2')}},
+        {"DEL inside an 8-bit sequence", {"\x9b" "5\x7f"}, {Ignored, Backspace}},
+    });
 }
 
 }  // namespace
