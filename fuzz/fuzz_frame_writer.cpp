@@ -2,13 +2,12 @@
 // nothing), with the codes the terminal console loads for each after its
 // probe (fuzz/probed_codes.h).  The input picks the terminal and the
 // window's size (smaller than 80x50, larger, or just that), then a script of
-// changes to the cell grid, frames drawn, and what else happens to a
-// terminal between frames:
-//   - runs of one cell (any code page 437 code, any of the 16 colours),
-//     written as the console writes them, scrolling the grid past its last
-//     cell; cells of random codes and colours; two rows exchanged, as a sort
-//     does, or one copied over another; the rest of a row blanked in another
-//     colour; the whole grid cleared;
+// changes to the cell grid (fuzz/grid_script.h), frames drawn, and what else
+// happens to a terminal between frames:
+//   - runs of one cell (any code page 437 code, any of the 16 colours, on
+//     black or on any of them), written as the console writes them; cells
+//     of random codes and colours; rows exchanged or copied, blanked or
+//     cleared; rows of the chart at half height, half blocks in two colours;
 //   - the cursor moved anywhere, shown or hidden;
 //   - the window resized;
 //   - a frame written only in part (a write cut short), or the screen
@@ -16,10 +15,12 @@
 //     each then forgotten; the cursor moved away to ask where it is.
 // The bytes go through the terminal's capability filter into libvterm, and
 // after every frame it checks that
-//   - every cell of the window shows the grid: its glyph, the colour (and
+//   - every cell of the window shows the grid: its glyph (a half block on a
+//     background the terminal has not as the full block), the colour (and
 //     boldness, where bright colours are bold) of a glyph that is not a
-//     blank, and black behind it; past the grid's 80x50, blanks, black
-//     where the writer clears the window;
+//     blank, and its background, black where it has none or the terminal
+//     cannot show it; past the grid's 80x50, blanks, black where the writer
+//     clears the window;
 //   - the cursor is shown where the grid has it, or hidden; a blank under
 //     the cursor shown is in the colour of the text before it;
 //   - no scroll region is left set;
@@ -35,10 +36,13 @@
 
 #include "console/cp437.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/grid_script.h"
 #include "fuzz/probed_codes.h"
 
 using namespace sortdemo;
 using sortdemo::fuzz::Fail;
+using sortdemo::fuzz::GridChange;
+using sortdemo::fuzz::Script;
 
 namespace {
 
@@ -47,20 +51,6 @@ namespace {
 constexpr int MostFrames = 16;
 constexpr int MostWindowColumns = 100;
 constexpr int MostWindowRows = 60;
-
-// The input read from the front, a byte at a time; zeros once it is spent.
-class Script {
-public:
-    Script(const std::uint8_t* data, std::size_t size) : at_(data), end_(data + size) {}
-    bool Done() const { return at_ == end_; }
-    int Byte() { return at_ == end_ ? 0 : *at_++; }
-    // From `low` to `high`, both included.
-    int In(int low, int high) { return low + Byte() % (high - low + 1); }
-
-private:
-    const std::uint8_t* at_;
-    const std::uint8_t* end_;
-};
 
 // The window's columns or rows: mostly the screen's own, else any number up
 // to `most`.
@@ -86,15 +76,6 @@ std::string ShownGlyph(unsigned char code, bool utf8) {
     }
 }
 
-// One cell of the grid set, but the last: the grid takes a write there
-// only by scrolling, as the console's own writes do.
-void Put(CellScreen& grid, int col, int row, const Cell& cell) {
-    if (col == ScreenColumns && row == ScreenRows) return;
-    grid.MoveCursor(col, row);
-    grid.SetForeground(cell.colour);
-    grid.WriteCell(cell.code);
-}
-
 class Run {
 public:
     Run(const fuzz::ProbedTerminal& terminal, int cols, int rows)
@@ -113,7 +94,6 @@ public:
     int Frames() const { return frames_; }
 
 private:
-    int Row(Script& in);
     void Send(std::string_view bytes);
     void Feed(std::string_view bytes) { screen_.Feed(bytes.data(), bytes.size()); }
     void Check();
@@ -131,12 +111,33 @@ private:
         Fail(terminal_.name + ", window " + std::to_string(screen_.Columns()) + "x" + std::to_string(screen_.Rows()) +
              ", frame " + std::to_string(frames_) + ": " + what);
     }
-    // The terminal's colour for a PC colour, and whether it is drawn bold.
-    int AnsiColour(int pc) const { return PcToAnsiColour(terminal_.codes.bright_as_bold ? pc & 7 : pc); }
+    // The terminal's colour for a PC colour (its own where it has none),
+    // and whether it is drawn bold.
+    int AnsiColour(int pc) const {
+        if (terminal_.codes.foreground[static_cast<std::size_t>(pc)].empty()) return pty::DefaultColour;
+        return PcToAnsiColour(terminal_.codes.bright_as_bold ? pc & 7 : pc);
+    }
     bool Bold(int pc) const { return terminal_.codes.bright_as_bold && pc >= 8; }
     std::string Colour(int pc) const {
         return std::to_string(AnsiColour(pc)) + (Bold(pc) ? " bold" : "") + " (PC colour " + std::to_string(pc) + ")";
     }
+    // The terminal's background for a PC colour, or Black where a cell is
+    // to show black: for 0, or where the terminal has no such background.
+    static constexpr int Black = -1;
+    int AnsiBack(int pc) const {
+        if (pc == 0 || terminal_.codes.background[static_cast<std::size_t>(pc)].empty()) return Black;
+        return PcToAnsiColour(terminal_.codes.bright_as_bold ? pc & 7 : pc);
+    }
+    // The glyph a cell shows: a half block on a background the terminal
+    // has not, both its halves lit, as the full block.
+    const std::string& Glyph(const Cell& cell) const {
+        constexpr unsigned char UpperHalf = 223, LowerHalf = 220, FullBlock = 219;
+        if ((cell.code == UpperHalf || cell.code == LowerHalf) && cell.back != 0 && AnsiBack(cell.back) == Black)
+            return glyphs_[FullBlock];
+        return glyphs_[cell.code];
+    }
+    // A cell that shows nothing: a blank on black.
+    bool Blank(const Cell& cell) const { return cell.back == 0 && glyphs_[cell.code] == " "; }
 
     const fuzz::ProbedTerminal& terminal_;
     // Whether the writer clears the window (in black) where it forgets it.
@@ -152,69 +153,16 @@ private:
     std::string sent_;  // the last frame's bytes, as the writer wrote them
 };
 
-// Mostly the row of the change before or one near it, so that a frame
-// often has several changes in a row, or in neighbouring rows.
-int Run::Row(Script& in) {
-    const int pick = in.Byte();
-    if (pick < 64) return row_;
-    row_ = pick < 128 ? std::clamp(row_ + pick % 5 - 2, 1, ScreenRows) : 1 + (pick - 128) % ScreenRows;
-    return row_;
-}
-
 void Run::Step(Script& in) {
-    const int op = in.Byte() % 11;
+    const int op = in.Byte() % 12;
     switch (op) {
-        case 0: {  // a run of one cell, as the console writes it
-            const int col = in.In(1, ScreenColumns);
-            grid_.MoveCursor(col, Row(in));
-            const int count = in.In(1, 256);
-            grid_.SetForeground(in.Byte());
-            // Often a blank, or a glyph of the program's own screens.
-            constexpr unsigned char Common[] = {2, 205, 176, 186, 201, 187, 200, 188, 'A', 'z', '1', ')'};
-            const int pick = in.Byte();
-            const auto code = static_cast<unsigned char>(
-                pick < 16 ? ' ' : pick < 16 + static_cast<int>(sizeof Common) ? Common[pick - 16] : pick);
-            for (int i = 0; i < count; ++i) grid_.WriteCell(code);
-            break;
-        }
-        case 1: {  // cells of any code and colour
-            const int col = in.In(1, ScreenColumns);
-            const int row = Row(in);
-            const int count = in.In(1, 32);
-            for (int i = 0; i < count; ++i) {
-                const int at = (row - 1) * ScreenColumns + col - 1 + i;
-                if (at >= ScreenColumns * ScreenRows) break;
-                const auto code = static_cast<unsigned char>(in.Byte());
-                Put(grid_, at % ScreenColumns + 1, at / ScreenColumns + 1,
-                    Cell{code, static_cast<std::uint8_t>(in.Byte() & 15)});
-            }
-            break;
-        }
-        case 2:    // two rows exchanged: mostly neighbours, as a sort's are
-        case 3: {  // or one row copied over another
-            const bool exchange = op == 2;
-            const int row = Row(in);
-            const int pick = in.Byte();
-            const int other = pick < 192 ? std::min(row + 1, ScreenRows) : 1 + pick % ScreenRows;
-            for (int col = 1; col <= ScreenColumns; ++col) {
-                const Cell upper = grid_.At(col, row);
-                const Cell lower = grid_.At(col, other);
-                Put(grid_, col, other, upper);
-                if (exchange) Put(grid_, col, row, lower);
-            }
-            break;
-        }
-        case 4: {  // the rest of a row blanked, in a colour of its own
-            const int col = in.In(1, ScreenColumns);
-            const int row = Row(in);
-            const auto colour = static_cast<std::uint8_t>(in.Byte() & 15);
-            for (int c = col; c <= ScreenColumns; ++c) Put(grid_, c, row, Cell{' ', colour});
-            break;
-        }
-        case 5:
-            grid_.SetForeground(in.Byte());
-            grid_.Clear();
-            break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5: fuzz::ChangeGrid(static_cast<GridChange>(op), in, grid_, row_); break;
+        case 11: fuzz::ChangeGrid(GridChange::HalfRow, in, grid_, row_); break;
         case 6: {
             const int col = in.In(1, ScreenColumns);
             grid_.MoveCursor(col, in.In(1, ScreenRows));
@@ -325,10 +273,13 @@ void Run::CheckCell(int col, int row) {
         return;
     }
     const Cell& want = grid_.At(col, row);
-    const std::string& glyph = glyphs_[want.code];
+    const std::string& glyph = Glyph(want);
     if (got.text != glyph)
         Wrong(where() + "'" + got.text + "', not '" + glyph + "' (code " + std::to_string(want.code) + ")");
-    if (!black) Wrong(where() + "'" + glyph + "' on " + std::to_string(got.bg));
+    const int back = AnsiBack(want.back);
+    if (back == Black ? !black : got.bg != back)
+        Wrong(where() + "'" + glyph + "' on " + std::to_string(got.bg) + ", not on " +
+              (back == Black ? "black" : std::to_string(back)) + " (PC colour " + std::to_string(want.back) + ")");
     if (glyph == " ") return;
     if (got.fg != AnsiColour(want.colour) || got.bold != Bold(want.colour))
         Wrong(where() + "'" + glyph + "' in " + std::to_string(got.fg) + (got.bold ? " bold" : "") + ", not " +
@@ -345,9 +296,9 @@ void Run::CheckCursor() {
         Wrong("the cursor at column " + std::to_string(screen_.CursorColumn()) + " row " +
               std::to_string(screen_.CursorRow()) + ", not column " + std::to_string(col) + " row " +
               std::to_string(row));
-    if (glyphs_[grid_.At(col, row).code] != " ") return;
+    if (!Blank(grid_.At(col, row))) return;
     int text = col - 1;
-    while (text >= 1 && glyphs_[grid_.At(text, row).code] == " ") --text;
+    while (text >= 1 && Blank(grid_.At(text, row))) --text;
     const int colour = grid_.At(text >= 1 ? text : col, row).colour;
     if (screen_.Cell(col, row).fg != AnsiColour(colour))
         Wrong("the blank under the cursor in " + std::to_string(screen_.Cell(col, row).fg) + ", not " + Colour(colour));

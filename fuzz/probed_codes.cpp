@@ -57,6 +57,7 @@ struct Kind {
     bool utf8;
     Lack lacks;
     bool light;
+    bool no_colour = false;  // NO_COLOR set
 };
 
 }  // namespace
@@ -69,21 +70,27 @@ std::vector<ProbedTerminal> ProbedTerminals() {
     kinds.push_back({"xterm-256color", true, Lack::ScrollInDefault, true});
     kinds.push_back({"xterm", true, Lack::Nothing, false});
     kinds.push_back({"xterm-256color", false, Lack::Nothing, false});
+    kinds.push_back({"xterm-256color", true, Lack::Nothing, false, true});
 
     // The codes depend on nothing else of the environment.
-    unsetenv("NO_COLOR");
     std::vector<ProbedTerminal> terminals;
     for (const Kind& kind : kinds) {
         const pty::Emulation emulation{.lightDefaults = kind.light, .lacks = kind.lacks};
         const TerminalSeen seen = Probe(emulation);
         setenv("TERM", kind.term, 1);
+        if (kind.no_colour) {
+            setenv("NO_COLOR", "1", 1);
+        } else {
+            unsetenv("NO_COLOR");
+        }
         std::optional<ScreenCodes> codes = terminal::LoadScreenCodes(1, kind.utf8, seen);
         if (!codes) Fail(std::string("no terminfo entry for ") + kind.term);
         std::string name = std::string(kind.term) + (kind.utf8 ? "" : " outside UTF-8") + ", " + pty::LackName(kind.lacks) +
-                           (kind.light ? ", white background" : "");
+                           (kind.light ? ", white background" : "") + (kind.no_colour ? ", NO_COLOR" : "");
         terminals.push_back({std::move(name), emulation, kind.utf8, std::move(*codes)});
     }
     unsetenv("TERM");
+    unsetenv("NO_COLOR");
     return terminals;
 }
 

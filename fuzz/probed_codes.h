@@ -25,8 +25,9 @@ struct ProbedTerminal {
 // whose own background is white, one lacking each capability the filter
 // can take away in turn, and with a white background those whose lack
 // concerns the background; the 8-colour xterm entry (bright colours as
-// bold); and xterm-256color outside UTF-8 (the box from the line-drawing
-// set, the rest in ASCII).  Fails if an entry cannot be loaded.
+// bold); xterm-256color outside UTF-8 (the box from the line-drawing
+// set, the rest in ASCII); and xterm-256color with NO_COLOR set (no
+// colours, bright ones bold).  Fails if an entry cannot be loaded.
 std::vector<ProbedTerminal> ProbedTerminals();
 
 }  // namespace sortdemo::fuzz
