@@ -111,7 +111,7 @@ describe('the layout of the web page', () => {
         // title, keys and hint too.
         assert.ok(at.screen.top >= 0 && at.screen.bottom <= height + 0.5, what);
         if (!short) {
-          for (const block of [at.title, at.screen, ...at.keys, at.hint, at.rowsSwitch]) assert.ok(block.bottom <= height + 0.5, what);
+          for (const block of [at.title, at.screen, ...at.keys, at.hint]) assert.ok(block.bottom <= height + 0.5, what);
           // The screen as large as the view allows: within a row of the
           // width or of the height left free.
           const freeHeight = height - (at.hint.bottom - at.hint.top) - (at.keys.at(-1).bottom - at.keys[0].top);

@@ -151,7 +151,12 @@ async function launchBrowser({reducedMotion = false, scrollBars = false} = {}) {
 // switch keeps it; without it the page chooses by the size of the view.
 async function openDemo(browser, url, view = {}, {rows} = {}) {
   const page = await browser.newPage();
-  if (rows) await page.evaluateOnNewDocument((choice) => sessionStorage.setItem('sortdemo.rows', choice), rows);
+  if (rows) {
+    await page.evaluateOnNewDocument((choice) => {
+      // Not in the blank page a tab starts with.
+      if (location.protocol.startsWith('http')) sessionStorage.setItem('sortdemo.rows', choice);
+    }, rows);
+  }
   const problems = [];
   const requests = [];
   page.on('request', (req) => requests.push(req.url()));

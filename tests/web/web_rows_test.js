@@ -156,6 +156,7 @@ describe('the rows the web page shows', () => {
     await settled(demo.page);
     assert.deepEqual(await demo.halfChart(), paused);
     await demo.screenshot(outputPath('web-rows-paused-sideways.png'));
+    assert.deepEqual(await axeViolations(demo.page), []);
 
     // All 50 rows, by the switch: the same bars, marks and counts.
     await demo.page.click('#rows-switch');
