@@ -13,7 +13,7 @@
 
 #include "console/cp437.h"
 #include "console/frame_writer.h"
-#include "console/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/utf8_probe.h"
@@ -64,8 +64,8 @@ TerminalSeen Probe(LackingTerminal& term) {
 class CheckedConsole final : public MemoryConsole {
 public:
     CheckedConsole(LackingTerminal& term, FrameWriter& writer) : MemoryConsole(7), term_(term), writer_(writer) {}
-    void Refresh() override {
-        MemoryConsole::Refresh();
+    void Refresh(const KeySet& watched) override {
+        MemoryConsole::Refresh(watched);
         out_.clear();
         writer_.Draw(Screen(), false, out_);
         term_.Send(out_);
@@ -148,7 +148,7 @@ TEST(Capabilities, EveryFrameOfBothSortsShowsTheGridOnATerminalLackingAnyOneCode
             FrameWriter writer(std::move(*codes));
             CheckedConsole con(term, writer);
             con.light_ = t.light;
-            con.SetScreenMode(ColourText80x50);
+            con.TakeScreen();
             con.Type("\r");
             Demo demo{DemoState{}, con};
             FillBars(demo);
