@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # No "Entering directory" lines, here or in the makes that cmake --build runs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test check test-servers bench fuzz sanitize tsan install deb dist clean deps-run deps-test web \
+.PHONY: all build run test check check-clang check-libcxx mutate test-servers bench fuzz sanitize tsan install deb dist clean deps-run deps-test web \
         serve-web
 
 all: build
@@ -42,6 +42,23 @@ check: deps-test
 	@$(CONFIGURE_TESTS)
 	cmake --build --preset $(TEST_PRESET) --target $(CHECK_TARGETS) -j $(JOBS)
 	ctest --preset $(TEST_PRESET) -L '^(unit|terminal)$$'
+
+# The program and the unit and terminal tests built with clang++ and
+# warnings as errors: against libstdc++ in build-clang/, and against libc++
+# in build-libcxx/, where GoogleTest is built from its source as well.
+check-clang check-libcxx: check-%:
+	@scripts/ensure-deps.sh $*
+	@cmake --preset $* >/dev/null
+	cmake --build --preset $* --target sortdemo $(CHECK_TARGETS) -j $(JOBS)
+	ctest --preset $*
+
+# Mutation testing of the files in tests/mutants/targets.txt, a score for
+# each: MUTATE_FILES for some of them, MUTATE_SAMPLE mutants a file at most
+# (drawn with MUTATE_SEED); the report in build-mutate/.
+mutate:
+	@scripts/ensure-deps.sh mutate
+	scripts/mutate.py $(if $(MUTATE_FILES),--files "$(MUTATE_FILES)") $(if $(MUTATE_SAMPLE),--sample $(MUTATE_SAMPLE)) \
+	    $(if $(MUTATE_SEED),--seed $(MUTATE_SEED))
 
 # The tests on private sound servers that make test leaves out, keeping one
 # smoke test a server (ctest label servers), one at a time.
@@ -90,7 +107,7 @@ deb:
 	scripts/build-deb.sh
 
 clean:
-	rm -rf build build-dev build-ci build-sanitize build-tsan build-fuzz build-deb build-dist build-web
+	rm -rf build build-dev build-ci build-clang build-libcxx build-mutate build-sanitize build-tsan build-fuzz build-deb build-dist build-web
 
 # libFuzzer targets, built with clang in build-fuzz; FUZZ_SECONDS per target.
 fuzz:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <version>
@@ -18,9 +19,13 @@ void Console::WriteFixed(double value, int width, int decimals) {
     const std::string_view text(digits, error == std::errc{} ? static_cast<std::size_t>(end - digits) : 0);
 #else
     // A standard library without to_chars for floating point (emscripten's,
-    // whose C library has only the C locale, so printf writes a point).
+    // and libc++ 14's): printf, whose decimal point is the locale's, put
+    // back to a point.
     const int length = std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
-    const std::string_view text(digits, length > 0 ? std::min(static_cast<std::size_t>(length), sizeof digits - 1) : 0);
+    std::string text(digits, length > 0 ? std::min(static_cast<std::size_t>(length), sizeof digits - 1) : 0);
+    const std::string_view point = std::localeconv()->decimal_point;
+    if (const auto at = text.find(point); point != "." && !point.empty() && at != std::string::npos)
+        text.replace(at, point.size(), ".");
 #endif
     if (static_cast<int>(text.size()) < width) WriteText(std::string(static_cast<std::size_t>(width) - text.size(), ' '));
     WriteText(text);

@@ -248,7 +248,13 @@ void SDLCALL ToneGenerator::Impl::Callback(void* self, Uint8* stream, int len) {
     if (life.schedule.LatestBufferNs() == 0) {
         sched_param param{};
         param.sched_priority = RealTimePriority;
-        pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param);
+#ifdef SCHED_RESET_ON_FORK
+        // Linux's: a child the thread forks starts with the default policy.
+        constexpr int policy = SCHED_RR | SCHED_RESET_ON_FORK;
+#else
+        constexpr int policy = SCHED_RR;
+#endif
+        pthread_setschedparam(pthread_self(), policy, &param);
     }
     // The format is exactly the one asked for (only the rate may differ):
     // one 16-bit channel.

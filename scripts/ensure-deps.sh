@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when they are missing.
-# Usage: scripts/ensure-deps.sh run|test|sanitize|tsan|bench|fuzz|deb|web [build folder]
+# Usage: scripts/ensure-deps.sh run|test|sanitize|tsan|bench|fuzz|deb|web|clang|libcxx|mutate [build folder]
 # As root it runs apt-get; otherwise it uses sudo when that works without a
 # password prompt it cannot answer, and otherwise prints the line to run.
 # What apt-get and dpkg print is kept in a log, shown only when they fail:
@@ -22,10 +22,19 @@ set -euo pipefail
 # its libFuzzer runtime.  The menu entry, the AppStream metadata and the
 # icons are checked by their validators, by rsvg-convert and by ImageMagick,
 # in the tests, and the validators check the Debian package's copies too.
+# The screen tests load the terminfo entries of terminals that ncurses-base
+# leaves to ncurses-term (st-256color), and build a locale that writes
+# numbers with a comma (locales).
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
 desktop=(desktop-file-utils appstream)
 sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
-tests=("${build[@]}" libgtest-dev libvterm-dev locales tmux "${sound[@]}" "${desktop[@]}" librsvg2-bin imagemagick)
+tests=("${build[@]}" libgtest-dev libvterm-dev locales ncurses-term tmux "${sound[@]}" "${desktop[@]}" librsvg2-bin
+       imagemagick)
+# The unit and terminal tests with clang, against libstdc++ with Debian's
+# GoogleTest, or against libc++ with GoogleTest's source built alongside;
+# with g++ for the mutation tests, whose tool is Python's and whose copies
+# of the tree share their compiles through ccache.
+check=(libvterm-dev locales ncurses-term)
 target=${1:-run}
 case "$target" in
     run)   want=("${build[@]}") ;;
@@ -36,7 +45,10 @@ case "$target" in
            # The package's build runs the unit and terminal tests, unless told nocheck.
            [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]] || want+=(libgtest-dev libvterm-dev ncurses-term) ;;
     web)   want=(cmake make) ;;
-    *) echo "usage: $0 run|test|sanitize|tsan|bench|fuzz|deb|web [build folder]" >&2; exit 2 ;;
+    clang) want=("${build[@]}" "${check[@]}" clang libgtest-dev) ;;
+    libcxx) want=("${build[@]}" "${check[@]}" clang googletest libc++-dev libc++abi-dev) ;;
+    mutate) want=("${build[@]}" "${check[@]}" libgtest-dev python3 ccache) ;;
+    *) echo "usage: $0 run|test|sanitize|tsan|bench|fuzz|deb|web|clang|libcxx|mutate [build folder]" >&2; exit 2 ;;
 esac
 
 # Whether the tests of the web page are on: unless switched off, as they
@@ -54,14 +66,15 @@ web_tests_on() {
 
 # The web page: emscripten builds it, Chromium and Firefox run its tests
 # (Chromium its benchmark), Node.js and npm bring xterm.js and
-# puppeteer-core.  A node that did not come from Debian's package (or an npm
-# beside it) is used as it is.
+# puppeteer-core, and Python runs the server the tests and make serve-web
+# use.  A node that did not come from Debian's package (or an npm beside it)
+# is used as it is.
 web_npm=false
 case "$target" in
     test|bench|web)
         if [[ "$target" != test ]] || web_tests_on "$@"; then
             web_npm=true
-            want+=(emscripten)
+            want+=(emscripten python3)
             [[ "$target" == web ]] || want+=(chromium)
             [[ "$target" == test ]] && want+=(firefox-esr)
             command -v node >/dev/null 2>&1 || want+=(nodejs)

@@ -11,9 +11,12 @@ As Python's own http.server does, with these additions:
 - An address whose ?v= is the hash of the file's bytes (the build asks for
   every file but the page that way) may be kept for a year unchanged; any
   other is to be checked again before each use (Cache-Control: no-cache).
-- Every file has an ETag and a Last-Modified time, and a request that names
-  the copy the browser has (If-None-Match, or If-Modified-Since) gets 304
-  Not Modified.
+- Every file has an ETag (a hash of its bytes) and, once the second it was
+  written in is over, a Last-Modified time; a request that names the copy
+  the browser has (If-None-Match, or If-Modified-Since) gets 304 Not
+  Modified.
+- It speaks HTTP/1.1: Chromium takes an ETag only from an HTTP/1.1 answer,
+  and revalidates an HTTP/1.0 one by its date alone.
 """
 import argparse
 import email.utils
@@ -22,6 +25,7 @@ import hashlib
 import http.server
 import os
 import sys
+import time
 import urllib.parse
 
 KEEP_FOR_GOOD = "public, max-age=31536000, immutable"
@@ -29,6 +33,11 @@ CHECK_EACH_TIME = "no-cache"
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    # The headers and the body are written apart: on a connection kept
+    # open, Nagle's algorithm would hold the body back for the headers'
+    # acknowledgement, 40 ms an answer.
+    disable_nagle_algorithm = True
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".wasm": "application/wasm",
@@ -72,9 +81,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 "Content-Type": self.guess_type(path),
                 "Cache-Control": KEEP_FOR_GOOD if versioned else CHECK_EACH_TIME,
                 "ETag": etag,
-                "Last-Modified": self.date_time_string(stat.st_mtime),
                 "Vary": "Accept-Encoding",
             }
+            # A date has whole seconds: a file written in the second it is
+            # sent could be written again in that second, and its date then
+            # would say the browser's copy is current.  Such a file has
+            # only its ETag until the second is over.
+            if int(stat.st_mtime) < int(time.time()):
+                headers["Last-Modified"] = self.date_time_string(stat.st_mtime)
             if gzip:
                 headers["Content-Encoding"] = "gzip"
             if self.not_modified(etag, stat.st_mtime):

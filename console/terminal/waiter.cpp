@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <limits>
 
 #include "console/terminal/signals.h"
 
@@ -91,16 +92,15 @@ Woken Waiter::Wait(const WaitExits& exits) {
     struct pollfd fds[3] = {{-1, POLLIN, 0}, {-1, POLLOUT, 0}, {signals::WakeFd(), POLLIN, 0}};
     if (exits.InputFd()) fds[0].fd = *exits.InputFd();
     if (exits.OutputFd()) fds[1].fd = *exits.OutputFd();
-    struct timespec wait {};
-    struct timespec* wait_for = nullptr;
+    // poll counts whole milliseconds: rounded up, so that the wait never
+    // ends before its deadline and leaves the caller to spin on the rest.
+    int timeout = -1;
     if (exits.Deadline()) {
         const auto left = std::max(WaitExits::Clock::duration{}, *exits.Deadline() - WaitExits::Clock::now());
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        wait.tv_sec = static_cast<time_t>(ns / 1000000000);
-        wait.tv_nsec = static_cast<long>(ns % 1000000000);
-        wait_for = &wait;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        timeout = static_cast<int>(std::min<decltype(ms)>(ms, std::numeric_limits<int>::max()));
     }
-    const int ready = ppoll(fds, 3, wait_for, nullptr);
+    const int ready = poll(fds, 3, timeout);
     if (ready > 0) {
         woken.input = fds[0].revents != 0;
         woken.writable = fds[1].revents != 0;

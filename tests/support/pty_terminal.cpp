@@ -207,8 +207,9 @@ void PtyTerminal::Start(const std::string& program, const LaunchOptions& options
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
     for (const auto& [name, value] : options.env) {
-        std::erase_if(envStrings, [&](const std::string& s) { return s.starts_with(name + "="); });
-        if (value) envStrings.push_back(name + "=" + *value);
+        const std::string prefix = name + "=";
+        std::erase_if(envStrings, [&prefix](const std::string& s) { return s.starts_with(prefix); });
+        if (value) envStrings.push_back(prefix + *value);
     }
     auto pointers = [](std::vector<std::string>& strings) {
         std::vector<char*> p;
@@ -268,7 +269,12 @@ void PtyTerminal::Start(const std::string& program, const LaunchOptions& options
 
     if (!jobControl_) {
         pid_ = child;
+#ifdef SYS_pidfd_open
+        // Linux's descriptor of the child, readable once it ends; without
+        // one (another system, or a kernel before 5.3) its end is asked for
+        // every ExitPollSlice.
         pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+#endif
         return;
     }
     close(channel[1]);
@@ -489,9 +495,15 @@ std::optional<int> PtyTerminal::WaitForExit(Millis timeout) {
 }
 
 std::optional<int> PtyTerminal::WaitForExitUnread(Millis timeout) {
-    if (jobControl_ || pidFd_ < 0) throw std::logic_error("PtyTerminal::WaitForExitUnread: not started, or job control");
-    pollfd p{pidFd_, POLLIN, 0};
-    if (!Finished() && poll(&p, 1, static_cast<int>(timeout.count())) > 0) NoteChildEvent();
+    if (jobControl_ || leader_ <= 0) throw std::logic_error("PtyTerminal::WaitForExitUnread: not started, or job control");
+    if (pidFd_ >= 0) {
+        pollfd p{pidFd_, POLLIN, 0};
+        if (!Finished() && poll(&p, 1, static_cast<int>(timeout.count())) > 0) NoteChildEvent();
+    } else {
+        const auto deadline = Clock::now() + timeout;
+        for (NoteChildEvent(); !Finished() && MillisLeft(deadline) > 0; NoteChildEvent())
+            poll(nullptr, 0, std::min(MillisLeft(deadline), static_cast<int>(ExitPollSlice.count())));
+    }
     if (!Finished()) return std::nullopt;
     return status_;
 }

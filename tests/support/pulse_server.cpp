@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -500,14 +502,21 @@ bool PulseServer::Spawn(const std::string& name, std::vector<std::string> args) 
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+#ifdef __linux__
         // The server goes when the thread that started it does, however
-        // the test process ends.
+        // the test process ends (Linux's; elsewhere only when the test
+        // stops it).
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
         if (getppid() != parent) _exit(127);
         if (realtime) {
             sched_param param{};
             param.sched_priority = ServerPriority;
+#ifdef SCHED_RESET_ON_FORK
             sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &param);
+#else
+            sched_setscheduler(0, SCHED_RR, &param);
+#endif
         }
         dup2(null_in, 0);
         dup2(log, 1);

@@ -350,5 +350,22 @@ TEST(KeyDecoder, DroppingKeysKeepsTheReplies) {
     EXPECT_EQ(decoder.NextReply(), Cursor(2, 1));
 }
 
+// In a string a blank is text like any other (a window's title, a colour's
+// name), and in a CSI a byte of the sequence (a cursor style's): it goes on
+// to its end and nothing in it is typed.  DEL, as every control, cuts a
+// string or a CSI short and counts on its own: the Backspace key.
+TEST(KeyDecoder, ABlankStaysInAStringOrSequenceAndAControlCutsIt) {
+    ExpectDecoded({
+        {"a blank inside a string", {"\x1b]2;two words\x07" "1"}, {Ch('1')}},
+        {"a blank inside a sequence", {"\x1b[2 q" "4"}, {Ignored, Ch('4')}},
+        {"the control below the blank inside a string", {"\x1b]2;a\x1f" "3"}, {Ignored, Ch('3')}},
+        {"the control below the blank inside a sequence", {"\x1b[1\x1f" "2"}, {Ignored, Ignored, Ch('2')}},
+        {"a blank inside an answer", {"\x1b]12;dark blue\x07"}, {}, {Reply{Reply::CursorColour, 0, 0, "dark blue"}}},
+        {"DEL inside a string", {"\x1b]2;a\x7f" "3"}, {Backspace, Ch('3')}},
+        {"DEL inside a sequence", {"\x1b[1\x7f" "2"}, {Ignored, Backspace, Ch('2')}},
+        {"DEL inside an 8-bit sequence", {"\x9b" "5\x7f"}, {Ignored, Backspace}},
+    });
+}
+
 }  // namespace
 }  // namespace sortdemo

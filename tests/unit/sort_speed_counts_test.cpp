@@ -79,6 +79,7 @@ TEST(SortControls, CountsOfARunAgainstTheBars) {
             const Played run = Play(m.sort, bars, {false, 0}, {{-1, "\n"}}, true);
             ASSERT_TRUE(run.finished);
             EXPECT_EQ(run.state.Run.At.Counts, expected);
+            EXPECT_TRUE(run.state.Run.At.Done) << "the run does not say it has ended";
             EXPECT_EQ(run.counts_row, CountsLine(expected.Pass, expected.Comparisons, expected.Exchanges));
             EXPECT_EQ(run.prompt_row, "Sort Completed. Press Enter to Continue.");
         }

@@ -126,13 +126,20 @@ TEST(ToneSchedule, AStallEndsTheToneAsOfItsStart) {
 TEST(ToneSchedule, ToneDoesNotStartBeforeAnyBufferAndBeyondEightWaitingTonesDrop) {
     Stream s;
     EXPECT_TRUE(s.schedule.Quiet());
-    for (int i = 0; i < 12; ++i) s.schedule.Start(1000 + 100 * i, s.start_ns + i * Ms / 10);
-    s.schedule.Stop(s.start_ns + 2 * Ms);
-    s.RunUntil(s.start_ns + 200 * Ms);
+    // Twelve tones of 5 ms, each higher than the one before, all started
+    // before the device asks for a buffer; the last one stopped at 60 ms.
+    for (int i = 0; i < 12; ++i) s.schedule.Start(1000 + 500 * i, s.start_ns + i * 5 * Ms);
+    s.schedule.Stop(s.start_ns + 60 * Ms);
+    s.RunUntil(s.start_ns + 300 * Ms);
     EXPECT_TRUE(s.schedule.Quiet());
     ASSERT_EQ(s.Runs().size(), 1u);
-    // Eight tones of 0.1 ms (the last until 2 ms): the four after them dropped.
-    EXPECT_LT(s.Runs()[0].length, SamplesIn(3 * Ms));
+    // The first eight play back to back, 40 ms in all; the four after them
+    // are dropped (kept, they would make it 60 ms).
+    const Stream::Run run = s.Runs()[0];
+    EXPECT_NEAR(static_cast<double>(run.length), static_cast<double>(SamplesIn(40 * Ms)), 3.0);
+    // At the pitches of the first eight (1000 to 4500 Hz, 5 ms each: 110
+    // periods), not of the last eight (190).
+    EXPECT_NEAR(s.Periods(run), 110, 2);
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ describe('the web page on a phone', () => {
     menu = await demo.waitForRow(16, screens.prompt, 2000);
     assert.equal(menu[7], time, 'the finished sort keeps its time');
     assert.equal(menu[8], '       2) Brute Force Bubble  0.00000', 'the stopped one has none');
+    // The prompt can be on the screen a moment before the program waits at
+    // it and the keys of the line come back.
+    assert.deepEqual((await demo.waitForState('menu')).keys, lineKeys);
 
     // Y and N at the sound prompt, and only there.
     await demo.tap('8\r');

@@ -65,12 +65,14 @@ describe('the web page at rest', () => {
     await sleep(2000);
     assert.equal(await page.evaluate(() => window.callbacksAsked), asked, 'timers or frames asked for at rest');
     assert.ok((await cursor(page)).shown);
-    // A key starts it again, and it moves with the cursor.
+    // A key starts it again, and it moves with the cursor once the echo is
+    // drawn (xterm.js parses what the program writes in a task of its own).
     const placeBefore = await page.evaluate(() => document.getElementById('cursor').style.transform);
     await page.keyboard.type('4');
     now = await cursor(page);
     assert.deepEqual(now.animations.map((a) => a.state), ['running']);
-    assert.notEqual(await page.evaluate(() => document.getElementById('cursor').style.transform), placeBefore);
+    await page.waitForFunction((before) => document.getElementById('cursor').style.transform !== before,
+      {timeout: 10000}, placeBefore);
     // Away from the screen, steady; hidden during a sort.
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
@@ -82,7 +84,11 @@ describe('the web page at rest', () => {
       await page.keyboard.type(keys);
       await page.keyboard.press('Enter');
     }
+    // The sort hides the cursor in what it writes, which the terminal may
+    // parse after the page has seen the sort begin.
     await page.waitForFunction(() => document.getElementById('demo').getAttribute('data-state') === 'running');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('cursor')).visibility !== 'visible',
+      {timeout: 10000});
     assert.deepEqual(await cursor(page), {shown: false, animations: []});
     await page.close();
   });
@@ -119,7 +125,9 @@ describe('the web page at rest', () => {
       if ((await over(100)).RecalcStyleCount <= 1) break;
     }
     const blinking = await over(5000);
-    // The blink has stopped by now, some 4.8 s after the last key.
+    // At rest once the blink is over, some 4.8 s after it began.
+    await demo.page.waitForFunction(() => document.getElementById('cursor').getAnimations().length === 0,
+      {timeout: BlinkMs + 5000});
     const rest = await over(2000);
     t.diagnostic(`while the cursor blinks: ${blinking.RecalcStyleCount} style recalculations in 5 s`);
     assert.ok(blinking.RecalcStyleCount < 25, `${blinking.RecalcStyleCount} style recalculations`);

@@ -11,6 +11,7 @@
 const assert = require('node:assert/strict');
 const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
@@ -87,6 +88,11 @@ describe('the site as served', () => {
       }
     }
     const get = (address, headers) => fetch(new URL(address, env.site.url), {headers});
+    // The server dates a file only once the second it was written in is
+    // over.
+    const newest = Math.max(...fs.readdirSync(siteDir, {recursive: true})
+      .map((name) => fs.statSync(path.join(siteDir, name)).mtimeMs));
+    await new Promise((resolve) => setTimeout(resolve, Math.max(0, (Math.floor(newest / 1000) + 1) * 1000 - Date.now())));
     for (const [address, cacheControl] of addresses) {
       for (const encoding of ['gzip', 'identity']) {
         const what = `${address} (${encoding})`;
@@ -120,6 +126,44 @@ describe('the site as served', () => {
           await again.arrayBuffer();
         }
       }
+    }
+  });
+
+  it('never calls a file written again within a second unchanged, by its ETag or its date',
+    onceOnly("the server's answers"), async () => {
+    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'sortdemo-served-'));
+    const server = await serveSite(scratch);
+    // The HTTP version of the answer (Chromium takes an ETag only from
+    // HTTP/1.1), its headers and its body.
+    const get = (headers = {}) => new Promise((resolve, reject) => {
+      http.get(new URL('file.txt', server.url), {headers, agent: false}, (res) => {
+        let body = '';
+        res.setEncoding('utf8');
+        res.on('data', (chunk) => { body += chunk; });
+        res.on('end', () => resolve({version: res.httpVersion, status: res.statusCode, headers: res.headers, body}));
+      }).on('error', reject);
+    });
+    try {
+      // Each round writes the file twice in quick succession, as a build
+      // does twice within a second; a browser that kept the first answer
+      // asks again with the validators it was given.
+      for (let round = 0; round < 5; ++round) {
+        fs.writeFileSync(path.join(scratch, 'file.txt'), `first ${round}`);
+        const first = await get();
+        assert.equal(first.version, '1.1');
+        assert.equal(first.body, `first ${round}`);
+        fs.writeFileSync(path.join(scratch, 'file.txt'), `again ${round}`);
+        const validators = [{'If-None-Match': first.headers.etag}];
+        if (first.headers['last-modified']) validators.push({'If-Modified-Since': first.headers['last-modified']});
+        for (const condition of validators) {
+          const again = await get(condition);
+          assert.equal(again.status, 200, JSON.stringify(condition));
+          assert.equal(again.body, `again ${round}`, JSON.stringify(condition));
+        }
+      }
+    } finally {
+      await server.close();
+      fs.rmSync(scratch, {recursive: true, force: true});
     }
   });
 
