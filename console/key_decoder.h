@@ -133,8 +133,6 @@ public:
     // The first key of `keys` among the whole keys, taken out of them: one
     // that cancels with every key before it, any other alone.
     std::optional<Key> Take(const KeySet& keys) { return keys_.Take(keys); }
-    // How many whole keys are waiting.
-    std::size_t KeyCount() const { return keys_.Size(); }
 
     // The next reply, oldest first.
     std::optional<Reply> NextReply();

@@ -23,7 +23,6 @@ public:
     void Push(Key key);
     std::optional<Key> Pop();
     std::size_t Size() const { return size_; }
-    bool Empty() const { return size_ == 0; }
     // Whether a key of `keys` is waiting; whether one that cancels is.
     bool Holds(const KeySet& keys) const;
     bool HoldsCancelling(const KeySet& keys) const;

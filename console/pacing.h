@@ -40,8 +40,6 @@ public:
     // Ends a hold; true when that was the last one.  Without a hold, false.
     bool Release(ConsoleTime now);
     bool Held() const { return holds_ > 0; }
-    // The time of every hold that is over.
-    ConsoleTime Total() const { return total_; }
     // The time of every hold up to `now`, the one under way included.
     ConsoleTime HeldFor(ConsoleTime now) const { return holds_ > 0 ? total_ + (now - since_) : total_; }
 

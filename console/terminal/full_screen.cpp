@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <stdexcept>
 
 #include "console/cell_screen.h"
-#include "console/terminal/locale_choice.h"
+#include "console/terminal/crash_restore.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/utf8_probe.h"
 
@@ -92,14 +91,10 @@ void FullScreen::Take(const StepHook& on_step) {
         // screen is drawn.
         waiter_.ActOnSignals(false);
 
-        // The character type is not given back with the rest, but by
-        // GiveLocaleBack.
-        if (!saved_ctype_) {
-            const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-            saved_ctype_ = ctype ? ctype : "C";
-        }
-        const bool utf8 = ChooseCtype(terminal_utf8);
-        Record({"locale", nullptr, nullptr, nullptr}, on_step);
+        // The main thread's alone: kept while suspended, given back with
+        // the rest for good.
+        const bool utf8 = ctype_.Choose(terminal_utf8);
+        Record({"locale", nullptr, nullptr, [this] { ctype_.GiveBack(); }}, on_step);
 
         // The PC switched to its 80x50 mode; a terminal window that is
         // smaller is asked to become that size, and given its own back on
@@ -133,7 +128,6 @@ void FullScreen::Take(const StepHook& on_step) {
                on_step);
     } catch (const std::exception&) {
         Leave(Clock::duration::zero());
-        GiveLocaleBack();
         // An ending signal that came while the start was given back ends
         // the program now, as it would have anywhere else.
         if (const int sig = signals::PendingEnd()) signals::EndBySignal(sig);
@@ -151,12 +145,6 @@ void FullScreen::Leave(Clock::duration drain) {
     const Waiter::GivingBack giving_back(waiter_);
     input_.DrainAnswers(waiter_, Clock::now() + drain);
     steps_.Leave();
-}
-
-void FullScreen::GiveLocaleBack() {
-    if (!saved_ctype_) return;
-    std::setlocale(LC_CTYPE, saved_ctype_->c_str());
-    saved_ctype_.reset();
 }
 
 // Whatever a library prints on standard error must not land on the full

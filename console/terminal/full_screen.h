@@ -3,8 +3,9 @@
 // character type, the window's size and the screen, each a step recorded as
 // it is made.
 // Leaving, a failed start and an ending signal give them back the same way;
-// a suspend gives them back and makes them again.  The character type alone
-// is given back apart, once nothing else of the process may read it.
+// a suspend gives them back and makes them again, all but the character
+// type, which stays the main thread's until the screen is given back for
+// good.
 #pragma once
 
 #include <termios.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/terminal/locale_choice.h"
 #include "console/terminal/takeover.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/terminal_output.h"
@@ -36,10 +38,7 @@ public:
     // Waits through `waiter`, which acts on ending signals meanwhile.
     FullScreen(int in_fd, int out_fd, TerminalInput& input, TerminalOutput& output, Waiter& waiter)
         : in_fd_(in_fd), out_fd_(out_fd), input_(input), output_(output), waiter_(waiter) {}
-    ~FullScreen() {
-        Leave(Clock::duration::zero());
-        GiveLocaleBack();
-    }
+    ~FullScreen() { Leave(Clock::duration::zero()); }
     FullScreen(const FullScreen&) = delete;
     FullScreen& operator=(const FullScreen&) = delete;
 
@@ -48,14 +47,9 @@ public:
     // with everything given back, if an ending signal comes meanwhile.
     void Take(const StepHook& on_step);
     bool Taken() const { return taken_; }
-    // Gives everything back for good, but the character type.  An answer
-    // the terminal still owes is waited for as long as `drain`, while its
-    // input is still the program's.
+    // Gives everything back for good.  An answer the terminal still owes is
+    // waited for as long as `drain`, while its input is still the program's.
     void Leave(Clock::duration drain);
-    // Gives back the character type that Take changed.  Leave keeps it,
-    // since threads other than the caller's (the sound device's) may still
-    // read it then; safe to call again.
-    void GiveLocaleBack();
     // Around a suspend; the answers owed are waited for first, as Leave
     // waits for them.
     void GiveBack() {
@@ -110,7 +104,7 @@ private:
     bool cursor_grey_ = false;  // the cursor is light grey while the screen is the program's
     std::string armed_back_;    // how a crash gives the cursor's colour back
     int saved_stderr_ = -1;
-    std::optional<std::string> saved_ctype_;  // until given back
+    ThreadCtype ctype_;  // the caller's, the main thread's
     TerminalStrings strings_;
     // The probe's alternate screen, until the screen step takes it over.
     bool probe_screen_ = false;

@@ -3,6 +3,8 @@
 // every locale.
 #pragma once
 
+#include <locale.h>
+
 #include <optional>
 
 namespace sortdemo::terminal {
@@ -18,11 +20,33 @@ enum class CtypeChoice {
 // what the locale says.
 CtypeChoice DecideCtype(std::optional<bool> terminal_utf8, bool locale_utf8);
 
-// Whether the character type now in force is UTF-8.
+// Whether the character type in force on the calling thread is UTF-8.
 bool CtypeIsUtf8();
 
-// Takes the user's character type and makes the choice; returns whether
-// the glyphs go out as UTF-8.
-bool ChooseCtype(std::optional<bool> terminal_utf8);
+// The character type chosen, in force on the thread that chose it and on no
+// other (uselocale): the process's own locale never changes.  The sound
+// device's threads read that one (libpulse asks setlocale for it, looks up
+// its messages' translations and converts its log to its character set), so
+// neither the choice nor its giving back can race with them, however long
+// one of them runs on after the device was closed.
+class ThreadCtype {
+public:
+    ThreadCtype() = default;
+    ~ThreadCtype() { GiveBack(); }
+    ThreadCtype(const ThreadCtype&) = delete;
+    ThreadCtype& operator=(const ThreadCtype&) = delete;
+
+    // Takes the user's character type (LC_ALL, LC_CTYPE, LANG) and makes the
+    // choice for the calling thread; returns whether the glyphs go out as
+    // UTF-8.  A choice made before is given back first.
+    bool Choose(std::optional<bool> terminal_utf8);
+    // The thread that chose goes back to the locale it had; safe to call
+    // again.  Only that thread may call it.
+    void GiveBack();
+
+private:
+    locale_t chosen_{};  // none until Choose
+    locale_t before_{};
+};
 
 }  // namespace sortdemo::terminal

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+
+#include "console/terminal/crash_restore.h"
 
 namespace sortdemo::terminal_signals {
 
@@ -64,12 +64,6 @@ alignas(16) char crash_stack[128 * 1024];
 stack_t saved_stack{};
 bool stack_installed = false;
 
-char crash_bytes[256];
-std::size_t crash_length = 0;
-struct termios crash_modes {};
-bool crash_has_modes = false;
-volatile sig_atomic_t crash_fd = -1;
-
 void Wake() {
     if (wake_pipe[1] >= 0) {
         woken = true;
@@ -108,20 +102,9 @@ extern "C" void OnWindow(int) {
     pending_resize = 1;
     Wake();
 }
-// Nothing can be worked out here; the bytes and modes were, when the screen
-// was taken.  The descriptor does not block: a terminal that takes
-// nothing has its output started again (after Ctrl-S) and what it still
-// holds thrown away, and a sequence cut short by that ended by CAN.
+// A fault: the terminal given back as armed, then the default action.
 extern "C" void OnCrash(int sig) {
-    const int fd = crash_fd;
-    if (fd >= 0) {
-        if (write(fd, crash_bytes, crash_length) < 0 && errno == EAGAIN) {
-            RestartOutput(fd);
-            DropQueuedOutput(fd);
-            [[maybe_unused]] const ssize_t n = write(fd, crash_bytes, crash_length);
-        }
-        if (crash_has_modes) tcsetattr(fd, TCSANOW, &crash_modes);
-    }
+    GiveBackAfterCrash();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -268,31 +251,5 @@ void StopSelf() {
     // The stop itself is the reason the window is looked at again.
     pending_stop = 0;
 }
-
-void RestartOutput(int fd) {
-    tcflow(fd, TCOON);
-    // Output stopped by Ctrl-S goes again once the terminal stops taking
-    // Ctrl-S and Ctrl-Q; the modes given back afterwards take them again.
-    struct termios modes {};
-    if (tcgetattr(fd, &modes) == 0 && (modes.c_iflag & IXON)) {
-        modes.c_iflag &= static_cast<tcflag_t>(~IXON);
-        tcsetattr(fd, TCSANOW, &modes);
-    }
-}
-
-void DropQueuedOutput(int fd) {
-    tcflush(fd, TCOFLUSH);
-    [[maybe_unused]] const ssize_t n = write(fd, "\x18", 1);
-}
-
-void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes) {
-    crash_length = std::min(bytes.size(), sizeof crash_bytes);
-    std::memcpy(crash_bytes, bytes.data(), crash_length);
-    crash_has_modes = modes != nullptr;
-    if (modes) crash_modes = *modes;
-    crash_fd = fd;
-}
-
-void DisarmCrashRestore() { crash_fd = -1; }
 
 }  // namespace sortdemo::terminal_signals

@@ -1,6 +1,6 @@
 // The terminal console's signals: the program's list of them, their
-// handlers, the pipe that wakes the main path, and what a crash writes to
-// give the terminal back.
+// handlers and the pipe that wakes the main path.  What a crash writes to
+// give the terminal back is crash_restore's.
 //
 // Handlers only record what arrived and write a byte to the wake pipe; the
 // console acts on it at its next operation.  A handler cannot reach an
@@ -8,9 +8,6 @@
 #pragma once
 
 #include <signal.h>
-#include <termios.h>
-
-#include <string_view>
 
 namespace sortdemo::terminal_signals {
 
@@ -61,18 +58,5 @@ bool ResizePending();
 // default action, so the shell sees the real cause, and returns once it has
 // been continued.  The handlers must have been restored first.
 void StopSelf();
-
-// Makes output stopped by Ctrl-S (or tcflow) go again.  Safe in a signal
-// handler.
-void RestartOutput(int fd);
-// Throws away what the terminal has not taken yet of the output to `fd`; a
-// sequence cut short by that is ended by CAN, which every ANSI terminal
-// takes as cancelling one.  Safe in a signal handler.
-void DropQueuedOutput(int fd);
-
-// What the crash handler writes to `fd` and the modes it sets there before
-// the process dies; bytes are cut to the buffer's 256.  Disarm() turns it off.
-void ArmCrashRestore(int fd, std::string_view bytes, const struct termios* modes);
-void DisarmCrashRestore();
 
 }  // namespace sortdemo::terminal_signals

@@ -2,12 +2,6 @@
 
 namespace sortdemo::terminal {
 
-std::vector<std::string> Takeover::Names() const {
-    std::vector<std::string> names;
-    for (const Step& step : steps_) names.push_back(step.name);
-    return names;
-}
-
 void Takeover::GiveBack() {
     for (auto step = steps_.rbegin(); step != steps_.rend(); ++step)
         if (step->undo) step->undo();

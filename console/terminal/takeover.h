@@ -22,8 +22,6 @@ public:
     // Records a change once it has been made.
     void Record(Step step) { steps_.push_back(std::move(step)); }
     bool Empty() const { return steps_.empty(); }
-    // The names of the steps, in the order they were made.
-    std::vector<std::string> Names() const;
 
     // Undoes every step, the last one first.  The steps stay recorded, so
     // TakeBack can make them again, the first one first.

@@ -44,10 +44,8 @@ TerminalConsole::~TerminalConsole() {
     im.Leave();
     // The terminal is given back first: a sound server that no longer
     // answers delays only the end of the process, by the close's bound at
-    // most.  The character type goes back once the device's worker is done
-    // or left behind, not while it may still read it.
+    // most.
     im.speaker.Close(ToneGenerator::DefaultCloseTime, im.SpeakerWait());
-    im.full.GiveLocaleBack();
 }
 
 void TerminalConsole::TakeScreen() {

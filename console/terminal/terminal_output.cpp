@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
+#include "console/terminal/crash_restore.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/terminal_input.h"
 #include "console/terminal/waiter.h"
@@ -17,11 +19,9 @@ namespace signals = terminal_signals;
 
 namespace {
 
-// Opens the terminal on `fd` once more, as a description of its own whose
-// writes never block (the shell's stays as it is); -1 if it cannot.
-int OpenNonBlocking(int fd) {
-    char name[PATH_MAX];
-    if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+// Opens the terminal on `fd` once more, by `name`, as a description of its
+// own whose writes never block; -1 if that is not the same terminal.
+int OpenNonBlocking(int fd, const char* name) {
     const int own = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (own < 0) return -1;
     struct stat a {}, b {};
@@ -30,6 +30,18 @@ int OpenNonBlocking(int fd) {
         return -1;
     }
     return own;
+}
+
+// The terminal on `fd` opened once more as a description of its own that
+// never blocks (the shell's stays as it is), by its name or, where the name
+// cannot be had (a terminal from another mount namespace, as in a
+// container), by the descriptor's link in /proc; -1 if neither works.
+int OpenNonBlocking(int fd) {
+    char name[PATH_MAX];
+    if (ttyname_r(fd, name, sizeof name) == 0)
+        if (const int own = OpenNonBlocking(fd, name); own >= 0) return own;
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    return OpenNonBlocking(fd, name);
 }
 
 }  // namespace

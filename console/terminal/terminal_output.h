@@ -25,8 +25,9 @@ class TerminalInput;
 class TerminalOutput {
 public:
     // Writes to the terminal on `fd` through a descriptor of its own that
-    // never blocks, where the system gives one; waits through `waiter`,
-    // taking the keys typed meanwhile into `input`.
+    // never blocks, where the system gives one (by the terminal's name, or
+    // its link in /proc); waits through `waiter`, taking the keys typed
+    // meanwhile into `input`.
     TerminalOutput(int fd, Waiter& waiter, TerminalInput& input);
     ~TerminalOutput();
     TerminalOutput(const TerminalOutput&) = delete;

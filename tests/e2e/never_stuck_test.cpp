@@ -2,7 +2,8 @@
 // does not cross with every wait: the signals it has no use for, SIGHUP
 // while it is ignored, no audio device at all, a sound server that never
 // answers, a signal while a write waits on stopped output, held time, a slow
-// link, a stack overflow, and a flood of keys.  Nothing holds it, the
+// link, a stack overflow, a crash while the output is stopped, and a flood
+// of keys.  Nothing holds it, the
 // terminal is given back, and time held is not a sort's time.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -116,10 +117,12 @@ void SoundWithoutDevice(Demo& s) {
     ASSERT_TRUE(TurnSoundOn(s.term));
     ASSERT_TRUE(RowReads(s.term, 18, NoToneDevice));
     EXPECT_EQ(s.term.CursorRow(), 16) << "the cursor left the prompt";
+    // No exchange can come before the sort is asked for: counted from
+    // then, a screen the test reads late shows fewer, never more.
+    const Clock::time_point asked = Clock::now();
     s.term.Send("1\r");
     const Chart set = SeedCharts(KnownSeed, 1)[0];
     ASSERT_TRUE(ChartOfSetShown(s.term, set));
-    const Clock::time_point shown = Clock::now();
     const std::vector<Chart> charts = BubbleCharts(set);
     ASSERT_GT(charts.size(), 30u);
     // A second of the sort: nothing written where the program writes
@@ -136,7 +139,7 @@ void SoundWithoutDevice(Demo& s) {
             return false;
         },
         1000ms);
-    const double ms = MsSince(shown);
+    const double ms = MsSince(asked);
     EXPECT_EQ(stray, "");
     EXPECT_GE(exchanges, 1u) << "the sort did not go on";
     EXPECT_LE(static_cast<double>(exchanges), ms / 60.0 + 1) << exchanges << " exchanges in " << ms << " ms";
@@ -394,6 +397,32 @@ TEST(StackOverflow, GivesTheTerminalBackAndEndsBySigsegv) {
     EXPECT_TRUE(TerminalGivenBack(s));
 }
 
+// --- A crash while the output is stopped ---------------------------------------------
+
+// Ctrl-S has stopped the output mid-sort when the program crashes, on a
+// terminal it has no descriptor of its own for: its name cannot be had (a
+// terminal from another mount namespace), nor, in the second case, its link
+// in /proc, so that only the shell's descriptor is left, which blocks.  The
+// crash is held by none of them: the program dies of SIGSEGV at once, with
+// the terminal given back.
+TEST(CrashUnderCtrlS, EndsAtOnceWithTheTerminalGivenBackWhereTheTerminalHasNoName) {
+    for (const bool no_links : {false, true}) {
+        SCOPED_TRACE(no_links ? "no name, no link in /proc" : "no name");
+        LaunchOptions options = DemoOptions();
+        ASSERT_TRUE(ReadyForACrash(options));
+        for (auto& [name, value] : options.env)
+            if (name == "ASAN_OPTIONS") *value += ":verify_asan_link_order=0";
+        options.env.push_back({"LD_PRELOAD", SORTDEMO_TTY_NAME_SHIM});
+        if (no_links) options.env.push_back({"TTY_NAME_SHIM_NO_LINKS", "1"});
+        Demo s(options);
+        ASSERT_TRUE(StartSort(s.term, 20));
+        s.term.Send("\x13");
+        Wait(s.term, 300ms);
+        s.term.Signal(SIGSEGV);
+        EXPECT_EQ(DescribeWaitStatus(s.term.WaitForExit(3000ms)), "killed by SIGSEGV");
+        EXPECT_TRUE(TerminalGivenBack(s));
+    }
+}
 
 // --- A flood of keys ------------------------------------------------------------------
 

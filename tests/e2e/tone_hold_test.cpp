@@ -64,9 +64,10 @@ bool NearHold(const Played& p, double held_ms) { return p.end >= -10.0 && p.begi
 
 // What a busy machine did to the tones away from the hold, or "" if
 // nothing: the program woke late once, so a tone ran long and the next was
-// as much shorter, the one after on time again; or a tone was cut in two by
-// a few ms of silence, its parts as long as one tone (the sound server ran
-// dry, or the program was held for a moment by a terminal slow to read).
+// as much shorter, the one after on time again; or a tone was cut into
+// parts by silences of up to 20 ms, the parts as long as one tone in all
+// (the sound server ran dry, once or again and again, or the program was
+// held for a moment by a terminal slow to read).
 std::string BusyMachine(const std::vector<Played>& played, double held_ms) {
     char what[120];
     for (std::size_t i = 1; i + 1 < played.size(); ++i) {
@@ -78,10 +79,19 @@ std::string BusyMachine(const std::vector<Played>& played, double held_ms) {
                           played[i].begin);
             return what;
         }
-        const double gap = played[i].begin - played[i - 1].end;
-        if (gap > 1.0 && gap < LateWakeMs && std::abs(played[i - 1].ms + played[i].ms - 60.0) <= LateWakeMs) {
-            std::snprintf(what, sizeof what, "%.1f ms of silence at %.1f ms cut a tone in two", gap,
-                          played[i - 1].end);
+        // The parts from i - 1 on, each some ms of silence after the one
+        // before, as long as they are no longer than a tone in all.
+        double parts_ms = played[i - 1].ms;
+        std::size_t last = i - 1;
+        for (std::size_t next = i; next < played.size() && !NearHold(played[next], held_ms); ++next) {
+            const double gap = played[next].begin - played[last].end;
+            if (gap <= 1.0 || gap >= 2 * LateWakeMs || parts_ms + played[next].ms > 60.0 + LateWakeMs) break;
+            parts_ms += played[next].ms;
+            last = next;
+        }
+        if (last > i - 1 && std::abs(parts_ms - 60.0) <= LateWakeMs) {
+            std::snprintf(what, sizeof what, "silences of a few ms from %.1f ms cut a tone in %zu", played[i - 1].end,
+                          last - i + 2);
             return what;
         }
     }

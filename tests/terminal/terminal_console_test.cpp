@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "console/terminal/locale_choice.h"
 #include "console/terminal/terminal_console.h"
 #include "console/terminal/utf8_probe.h"
 #include "tests/support/sound_device.h"
@@ -39,6 +41,8 @@ constexpr KeySet Watched = KeySet()
 using audio::Threads;
 using audio::ThreadsBeforeOpening;
 using audio::ThreadsOnceJoinedAreGone;
+
+using terminal::CtypeIsUtf8;
 
 // Everything on the master side within the timeout, until `want` shows up.
 std::string ReadUntil(int master, const std::string& want, int timeout_ms = 2000) {
@@ -61,7 +65,7 @@ void (*Handler(int sig))(int) {
 }
 
 // A pty of 80x50 with its master side drained on a thread, so that the
-// console's writes never block.
+// console's writes never block; what they wrote is kept.
 class DrainedPty {
 public:
     DrainedPty() {
@@ -75,7 +79,11 @@ public:
                 struct pollfd fd {master, POLLIN, 0};
                 if (poll(&fd, 1, 20) <= 0) continue;
                 char bytes[4096];
-                if (read(master, bytes, sizeof bytes) <= 0) return;
+                const ssize_t n = read(master, bytes, sizeof bytes);
+                if (n <= 0) return;
+                const std::lock_guard<std::mutex> hold(lock);
+                written.append(bytes, static_cast<std::size_t>(n));
+                arrived.notify_all();
             }
         });
     }
@@ -99,11 +107,38 @@ public:
         kill(getpid(), SIGWINCH);
     }
     void Type(const std::string& keys) const { [[maybe_unused]] ssize_t n = write(master, keys.data(), keys.size()); }
+    // Types `keys` while the console is not reading, and waits until its
+    // side of the pty can read them: the kernel hands them over a moment
+    // after they are typed.
+    void TypeAhead(const std::string& keys) const {
+        int before = 0;
+        ioctl(slave, FIONREAD, &before);
+        Type(keys);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (int now = before; now < before + static_cast<int>(keys.size()) &&
+                               std::chrono::steady_clock::now() < give_up;
+             ioctl(slave, FIONREAD, &now))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Whether the console has written `text` (from its `from`th byte on)
+    // within a few seconds.
+    bool WaitFor(const std::string& text, std::size_t from = 0) {
+        std::unique_lock<std::mutex> hold(lock);
+        return arrived.wait_for(hold, std::chrono::seconds(5),
+                                [&] { return written.find(text, std::min(from, written.size())) != std::string::npos; });
+    }
+    std::size_t BytesWritten() {
+        const std::lock_guard<std::mutex> hold(lock);
+        return written.size();
+    }
 
     int master = -1, slave = -1;
     std::atomic<bool> done{false};
     pid_t reader_id = 0;  // written by the reader before the join reads it
     std::thread reader;
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::string written;  // under lock
 };
 
 // A terminal played by the test on the master side of an 80x50 pty: it
@@ -267,30 +302,50 @@ struct FullScreenOnPty {
     TerminalConsole con{pty.slave, pty.slave};
 };
 
+// The seconds of a time stamp, from midnight.
+double Seconds(RunTime t) { return std::chrono::duration<double>(t).count(); }
+
 // While the window is too small the program is held: a pause does not run
-// down, so it lasts its length plus the time the message was up, and keys
-// typed at the message are dropped; keys typed before it are kept.
+// down and the program's clock stands still, so the pause takes its length
+// of the program's time however long the message is up, and ends only once
+// the window is large again.  Keys typed at the message are dropped; keys
+// typed before it are kept.  Measured with the program's own clock, and the
+// message's time by what the test saw, so that a busy machine's late
+// wake-ups count for nothing.
 TEST(TerminalConsoleHold, APauseWaitsOutTheTooSmallMessageAndKeysTypedAtItAreDropped) {
+    using Clock = std::chrono::steady_clock;
     FullScreenOnPty on;
     ASSERT_GE(on.pty.master, 0);
     DrainedPty& pty = on.pty;
     TerminalConsole& con = on.con;
-    pty.Type("a");
-    constexpr auto Message = std::chrono::milliseconds(600);
-    std::thread user([&pty, Message] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pty.Resize(60, 30);
+    pty.TypeAhead("a");
+    Clock::time_point shown{}, restored{};
+    std::atomic<bool> seen{false};
+    std::thread user([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::size_t from = pty.BytesWritten();
+        pty.Resize(60, 30);
+        seen = pty.WaitFor("This window is 60 columns by 30 rows.", from);
+        shown = Clock::now();
         pty.Type("x\x1b");  // at the message
-        std::this_thread::sleep_for(Message - std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        restored = Clock::now();
         pty.Resize(80, 50);
     });
-    const auto start = std::chrono::steady_clock::now();
+    const double before = Seconds(con.ReadClock());
+    const Clock::time_point start = Clock::now();
     con.PauseMs(300, Watched);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const Clock::time_point end = Clock::now();
+    const double ran = Seconds(con.ReadClock()) - before;
     user.join();
-    EXPECT_GE(ms, 300.0 + static_cast<double>(Message.count()) - 20.0);
-    EXPECT_LE(ms, 300.0 + static_cast<double>(Message.count()) + 150.0);
+    ASSERT_TRUE(seen) << "the message was not shown";
+    EXPECT_GE(end, restored) << "the pause ended while the message was up";
+    const double held = std::chrono::duration<double>(restored - shown).count();
+    EXPECT_GE(std::chrono::duration<double>(end - start).count() - ran, held - 0.02)
+        << "the clock ran while the message was up";
+    // 0.5 s, had the pause begun again once the window was large.
+    EXPECT_GE(ran, 0.29);
+    EXPECT_LE(ran, 0.40);
     EXPECT_EQ(con.TakeKeyOf(Watched), std::nullopt) << "the Esc typed at the message was kept";
     pty.Type("b");
     const Key first = con.ReadKey(), second = con.ReadKey();
@@ -306,8 +361,7 @@ TEST(TerminalConsoleHold, KeysWaitingWhenTheWindowIsFoundTooSmallAreKept) {
     ASSERT_GE(on.pty.master, 0);
     DrainedPty& pty = on.pty;
     TerminalConsole& con = on.con;
-    pty.Type("q");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.TypeAhead("q");
     pty.Resize(60, 30);
     std::thread user([&pty] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -347,7 +401,6 @@ TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
         struct termios before {};
         ASSERT_EQ(tcgetattr(slave, &before), 0);
-        const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
         const auto int_handler = Handler(SIGINT), stop_handler = Handler(SIGTSTP), winch_handler = Handler(SIGWINCH);
 
         // Standard error on the same terminal, so the console mutes it.
@@ -379,102 +432,78 @@ TEST(TerminalConsoleStart, AFailureAtAnyStepGivesEverythingBack) {
         EXPECT_EQ(Handler(SIGINT), int_handler);
         EXPECT_EQ(Handler(SIGTSTP), stop_handler);
         EXPECT_EQ(Handler(SIGWINCH), winch_handler);
-        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), ctype);
+        EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE) << "the character type was kept";
         close(master);
         close(slave);
     }
 }
 
-// The character type the console chose stays while a thread of the sound
-// device may still read it: the terminal is given back first, the device
-// closed, and only then the character type, also when the device's worker
-// overruns the close's bound and is left behind.  SDL's disk driver sleeps
-// its delay between buffers, and closing waits for that.
-TEST(TerminalConsoleSpeaker, TheCharacterTypeGoesBackOnlyOnceTheDevicesWorkerIsDoneOrLeft) {
-    struct Case {
-        const char* delay_ms;
-        bool left_behind;
+// The character type the console chooses is its own thread's: the
+// process's locale, which the sound device's threads read however long they
+// run on after the device is closed, never changes, and the thread is back
+// on it once the console is gone.
+TEST(TerminalConsoleLocale, TheCharacterTypeIsTheConsolesThreadsAlone) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The terminal does not answer the probe: the console goes by LC_CTYPE,
+    // and takes a UTF-8 character type for the process's C.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_CTYPE, "C");
+    const auto another_thread_utf8 = [] {
+        bool utf8 = true;
+        std::thread([&utf8] { utf8 = CtypeIsUtf8(); }).join();
+        return utf8;
     };
-    for (const Case c : {Case{"20", false}, Case{"3200", true}}) {
-        SCOPED_TRACE(std::string("a delay of ") + c.delay_ms + " ms");
-        setenv("TERM", "xterm-256color", 1);
-        const audio::DiskRecording recording("speaker", c.delay_ms);
-        // The terminal does not answer the probe: the console goes by
-        // LC_CTYPE, and takes a UTF-8 character type for the test's C.
-        setenv("LC_ALL", "C.UTF-8", 1);
-        std::setlocale(LC_CTYPE, "C");
+    {
         DrainedPty pty;
         ASSERT_GE(pty.master, 0);
-        const int threads = ThreadsBeforeOpening();
-        auto con = std::make_unique<TerminalConsole>(pty.slave, pty.slave);
-        con->TakeScreen();
-        const std::string chosen = std::setlocale(LC_CTYPE, nullptr);
-        ASSERT_NE(chosen, "C");
-        ASSERT_TRUE(con->OpenToneDevice());
-        con->ToneOn(1000);
-        con->PauseMs(30, Watched);
-        con->ToneOff();
-        con->GiveScreenBack();
-        EXPECT_GT(Threads(), threads);
-        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), chosen) << "given back while the device is open";
-        const auto closing = std::chrono::steady_clock::now();
-        con.reset();
-        const double closing_ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closing).count();
+        TerminalConsole con(pty.slave, pty.slave);
+        con.TakeScreen();
+        EXPECT_TRUE(CtypeIsUtf8()) << "the console's thread did not get its choice";
+        EXPECT_FALSE(another_thread_utf8()) << "the process's locale was changed";
         EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), std::string("C"));
-        if (c.left_behind) {
-            EXPECT_GT(Threads(), threads) << "the worker is left behind";
-            EXPECT_GE(closing_ms, 2000.0);
-            EXPECT_LT(closing_ms, 2300.0);
-            // It ends on its own a moment later.
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (Threads() != threads && std::chrono::steady_clock::now() < give_up)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_EQ(Threads(), threads);
-        } else {
-            EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
-        }
-        unsetenv("LC_ALL");
+        con.GiveScreenBack();
     }
+    EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE) << "the thread kept a locale of its own";
+    EXPECT_FALSE(CtypeIsUtf8());
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), std::string("C"));
+    unsetenv("LC_ALL");
 }
 
 // The keys that control a sort on a real terminal: one typed cuts a pause
-// short, which says how much of it was left; a paused sort's wait ends at
-// one and leaves the other keys for the prompt; the clock held stands still.
+// short, which says how much of it was left, as the program's clock has it;
+// a paused sort's wait ends at one and leaves the other keys for the prompt;
+// the clock held stands still.
 TEST(TerminalConsoleControls, PausesAndWaitsEndAtAControlKeyAndLeaveTheOthers) {
     FullScreenOnPty on;
     ASSERT_GE(on.pty.master, 0);
     DrainedPty& pty = on.pty;
     TerminalConsole& con = on.con;
-    using Clock = std::chrono::steady_clock;
-    const auto ms_since = [](Clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    };
-    pty.Type("x");
+    pty.TypeAhead("x");
     std::thread user([&pty] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         pty.Type("c");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         pty.Type("y\x1b[D");
     });
-    auto start = Clock::now();
+    const double before = Seconds(con.ReadClock());
     const int left = con.PauseMs(600, Watched);
-    const double cut = ms_since(start);
-    EXPECT_GE(cut, 90.0);
-    EXPECT_LE(cut, 300.0);
-    EXPECT_NEAR(left, 600.0 - cut, 10.0);
+    const double ran_ms = (Seconds(con.ReadClock()) - before) * 1000.0;
+    EXPECT_GT(left, 0) << "the key did not cut the pause short";
+    // What was left and what ran make the pause, give or take the drawing
+    // before it and the clock's hundredths: 900 ms, had it said it was all left.
+    EXPECT_GE(left + ran_ms, 590.0);
+    EXPECT_LE(left + ran_ms, 700.0);
     EXPECT_EQ(con.TakeKeyOf(Watched), (Key{Key::Char, 'c'}));
     EXPECT_EQ(con.TakeKeyOf(Watched), std::nullopt);
 
-    start = Clock::now();
     con.SetClockHeld(true);
     const RunTime held = con.ReadClock();
     EXPECT_EQ(con.ReadKeyOf(Watched), (Key{Key::Left, 0}));
-    EXPECT_GE(ms_since(start), 250.0);
     const RunTime still = con.ReadClock();
     con.SetClockHeld(false);
     user.join();
-    EXPECT_LE(still - held, std::chrono::milliseconds(20)) << "the held clock ran on";
+    EXPECT_EQ(still, held) << "the held clock ran on";
     EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'x'}));
     EXPECT_EQ(con.ReadKey(), (Key{Key::Char, 'y'}));
 }

@@ -37,7 +37,6 @@ TEST(Takeover, GivesBackLastFirstTakesBackFirstFirstAndLeavesOnce) {
     steps.Record(Logged("modes", log));
     steps.Record(Logged("signals", log));
     steps.Record({"locale", nullptr, nullptr, [&log] { log.push_back("release locale"); }});
-    EXPECT_EQ(steps.Names(), (std::vector<std::string>{"modes", "signals", "locale"}));
 
     steps.GiveBack();
     steps.TakeBack();
@@ -92,16 +91,34 @@ TEST(LocaleChoice, TheTerminalsAnswerCountsOverTheLocale) {
             << (c.locale_utf8 ? "UTF-8" : "not");
 }
 
-TEST(LocaleChoice, AUtf8TerminalGetsAUtf8CharacterTypeUnderLangC) {
+// The choice is the calling thread's alone: another thread, as the sound
+// device's, reads the process's locale, which stays as it was.
+TEST(LocaleChoice, AUtf8TerminalGetsAUtf8CharacterTypeUnderLangCOnItsThreadAlone) {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const auto another_thread_utf8 = [] {
+        bool utf8 = true;
+        std::thread([&utf8] { utf8 = CtypeIsUtf8(); }).join();
+        return utf8;
+    };
     setenv("LC_ALL", "C", 1);
-    EXPECT_TRUE(ChooseCtype(true));
-    EXPECT_TRUE(CtypeIsUtf8());
-    EXPECT_FALSE(ChooseCtype(false));
-    EXPECT_FALSE(CtypeIsUtf8());
-    EXPECT_FALSE(ChooseCtype(std::nullopt)) << "a silent terminal goes by LANG=C";
+    {
+        ThreadCtype ctype;
+        EXPECT_TRUE(ctype.Choose(true));
+        EXPECT_TRUE(CtypeIsUtf8());
+        EXPECT_FALSE(another_thread_utf8());
+        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+        EXPECT_FALSE(ctype.Choose(false));
+        EXPECT_FALSE(CtypeIsUtf8());
+        EXPECT_FALSE(ctype.Choose(std::nullopt)) << "a silent terminal goes by LANG=C";
+        setenv("LC_ALL", "C.UTF-8", 1);
+        EXPECT_TRUE(ctype.Choose(std::nullopt)) << "a silent terminal goes by LC_ALL=C.UTF-8";
+        ctype.GiveBack();
+        EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE);
+        EXPECT_TRUE(ctype.Choose(true));
+    }
+    EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE) << "kept once the choice was gone";
     unsetenv("LC_ALL");
-    std::setlocale(LC_CTYPE, before.c_str());
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
 }
 
 TEST(WindowSize, RequestsAndTheMessageOfAWindowTooSmall) {
@@ -349,8 +366,11 @@ TEST(TerminalInput, AnAnswerThePacingWaitsForIsOwedAsLongAsItMayWait) {
 
 // Leaving, the input is read on only while an answer is owed or the start
 // of a sequence is held, and only until the deadline; keys typed ahead are
-// otherwise left for the shell.
+// otherwise left for the shell.  The drain's end is measured against what
+// it waits for, as the test saw it come, so that a late wake-up of the
+// test's terminal counts for nothing.
 TEST(TerminalInput, DrainingAtTheExitWaitsForAnAnswerBegunAndNoLonger) {
+    enum class Waits { Not, ForTheRest, ForTheEscape, ToTheDeadline };
     struct DrainCase {
         const char* name;
         bool ask;             // a cursor report is owed
@@ -359,41 +379,57 @@ TEST(TerminalInput, DrainingAtTheExitWaitsForAnAnswerBegunAndNoLonger) {
         int rest_ms;          // the rest comes this late, or never (-1)
         std::string rest;
         std::string left;     // what the shell finds
-        int least_ms;         // the drain takes at least this long
-        int most_ms;          // and at most this
+        Waits waits;
     };
-    // The deadline, and well short of it, where the drain must not wait to it.
-    constexpr int Deadline = 700, Short = 500;
+    // The deadline, far beyond the rest that comes; and well short of it, as
+    // long as a drain may take once what it waits for has come.
+    constexpr int Deadline = 1500, Short = 500;
     const DrainCase cases[] = {
-        {"nothing owed nor begun: keys typed ahead stay", false, "0\r", "ls\r", -1, "", "ls\r", 0, Short},
-        {"a report begun, its rest late", false, "0\r\x1b[50;", "", 300, "80R", "", 290, 650},
-        {"a report owed, late", true, "", "", 300, "\x1b[2;1R", "", 290, 650},
-        {"a report begun that never ends: the deadline", false, "\x1b[50;", "", -1, "", "", Deadline, 1500},
-        {"a lone ESC: only its escape delay", false, "\x1b", "", -1, "", "", 20, Short},
+        {"nothing owed nor begun: keys typed ahead stay", false, "0\r", "ls\r", -1, "", "ls\r", Waits::Not},
+        {"a report begun, its rest late", false, "0\r\x1b[50;", "", 300, "80R", "", Waits::ForTheRest},
+        {"a report owed, late", true, "", "", 300, "\x1b[2;1R", "", Waits::ForTheRest},
+        {"a report begun that never ends: the deadline", false, "\x1b[50;", "", -1, "", "", Waits::ToTheDeadline},
+        {"a lone ESC: only its escape delay", false, "\x1b", "", -1, "", "", Waits::ForTheEscape},
     };
     for (const DrainCase& c : cases) {
         SCOPED_TRACE(c.name);
         int fds[2];
         ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
         TerminalInput input(fds[0]);
-        if (c.ask) input.AskedForCursor(Probed);
-        input.Feed(c.before, Clock::now());
+        const Clock::time_point leaving = Clock::now();
+        if (c.ask) input.AskedForCursor(Probed, leaving);
+        input.Feed(c.before, leaving);
         if (!c.ahead.empty()) {
             ASSERT_EQ(write(fds[1], c.ahead.data(), c.ahead.size()), static_cast<ssize_t>(c.ahead.size()));
         }
+        Clock::time_point rest_came{};
         std::thread terminal([&] {
             if (c.rest_ms < 0) return;
             std::this_thread::sleep_for(milliseconds(c.rest_ms));
+            rest_came = Clock::now();
             [[maybe_unused]] const ssize_t n = write(fds[1], c.rest.data(), c.rest.size());
         });
-        const Clock::time_point leaving = Clock::now();
         NoSignals no_signals;
         Waiter waiter(no_signals);
         input.DrainAnswers(waiter, leaving + milliseconds(Deadline));
-        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - leaving).count();
+        const Clock::time_point done = Clock::now();
         terminal.join();
-        EXPECT_GE(took, c.least_ms);
-        EXPECT_LE(took, c.most_ms);
+        const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
+        switch (c.waits) {
+            case Waits::Not: EXPECT_LT(ms(done - leaving), Short); break;
+            case Waits::ForTheRest:
+                EXPECT_GE(done, rest_came) << "the drain did not wait for the rest";
+                EXPECT_LT(ms(done - rest_came), Short) << "the drain waited on after the rest";
+                break;
+            case Waits::ForTheEscape:
+                EXPECT_GE(ms(done - leaving), 20);
+                EXPECT_LT(ms(done - leaving), Short);
+                break;
+            case Waits::ToTheDeadline:
+                EXPECT_GE(ms(done - leaving), Deadline);
+                EXPECT_LT(ms(done - leaving), Deadline + Short);
+                break;
+        }
         char buffer[64];
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), c.left);

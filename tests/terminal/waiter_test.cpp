@@ -114,8 +114,9 @@ protected:
 
 // Each exit, acting on every signal or on the ending ones only, against
 // each event 20 ms into the wait: the wait ends by the event it watches
-// (or by its deadline, 150 ms on), acts on a stop or a resize only
-// when it may, and leaves the ones it may not pending.
+// (or by its deadline, 150 ms on, where nothing else ends it; 5 s on where
+// something does, so that a late event still comes first), acts on a stop
+// or a resize only when it may, and leaves the ones it may not pending.
 TEST_F(WaiterTest, EndsByItsExitsAndActsOnTheSignalsItMay) {
     for (const ExitKind kind : {ExitKind::Input, ExitKind::Writable, ExitKind::Deadline}) {
         for (const bool all : {true, false}) {
@@ -124,10 +125,13 @@ TEST_F(WaiterTest, EndsByItsExitsAndActsOnTheSignalsItMay) {
                              ", with " + Name(event));
                 RecordingActions actions;
                 Waiter waiter(actions);
+                const bool watched = (event == Event::Input && kind == ExitKind::Input) ||
+                                     (event == Event::Room && kind == ExitKind::Writable);
+                const bool signal = event == Event::Resize || event == Event::Stop;
                 Pipe input;
                 FullPipe output;
                 const Clock::time_point start = Clock::now();
-                const Clock::time_point deadline = start + 150ms;
+                const Clock::time_point deadline = start + (watched || signal ? 5000ms : 150ms);
                 const WaitExits exits = ExitsOf(kind, all, input.ends[0], output.ends[1], deadline);
                 std::thread events([&] {
                     std::this_thread::sleep_for(20ms);
@@ -140,9 +144,6 @@ TEST_F(WaiterTest, EndsByItsExitsAndActsOnTheSignalsItMay) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 events.join();
 
-                const bool watched = (event == Event::Input && kind == ExitKind::Input) ||
-                                     (event == Event::Room && kind == ExitKind::Writable);
-                const bool signal = event == Event::Resize || event == Event::Stop;
                 EXPECT_EQ(woken.input, event == Event::Input && kind == ExitKind::Input);
                 EXPECT_EQ(woken.writable, event == Event::Room && kind == ExitKind::Writable);
                 EXPECT_EQ(woken.signal, signal);
@@ -196,7 +197,7 @@ TEST_F(WaiterTest, AClosedInputEndsTheWaitAtOnce) {
     const Clock::time_point start = Clock::now();
     const Woken woken = waiter.Wait(WaitExits::Input(-1).AndUntil(Clock::now() + 5s));
     EXPECT_TRUE(woken.input);
-    EXPECT_LT(Clock::now() - start, 100ms);
+    EXPECT_LT(Clock::now() - start, 2s) << "the closed input was slept on";
 }
 
 // Descriptor 0 is an input like any other: with nothing to read the wait

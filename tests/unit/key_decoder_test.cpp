@@ -305,9 +305,9 @@ TEST(KeyDecoder, AFullQueueDropsTheOldestKeysButNoEscNorWhatFollowsIt) {
         KeyDecoder decoder;
         decoder.Feed(c.typed);
         decoder.Flush();
-        EXPECT_EQ(decoder.KeyCount(), full);
         std::vector<Key> keys;
         while (auto key = decoder.Next()) keys.push_back(*key);
+        EXPECT_EQ(keys.size(), full);
         ASSERT_GE(keys.size(), c.front.size() + c.back.size());
         EXPECT_EQ(std::vector<Key>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(c.front.size())), c.front);
         EXPECT_EQ(std::vector<Key>(keys.end() - static_cast<std::ptrdiff_t>(c.back.size()), keys.end()), c.back);
@@ -319,7 +319,9 @@ TEST(KeyDecoder, AFullQueueDropsTheOldestKeysButNoEscNorWhatFollowsIt) {
     while (decoder.Take(Controls) == Escape) ++escapes;
     EXPECT_EQ(escapes, 2u);
     decoder.Feed("1");
-    EXPECT_EQ(decoder.KeyCount(), full - 1);
+    std::size_t left = 0;
+    while (decoder.Next()) ++left;
+    EXPECT_EQ(left, full - 1);
 }
 
 // A wait that takes no keys still takes the replies.

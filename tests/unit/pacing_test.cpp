@@ -52,13 +52,13 @@ TEST(HoldClock, NestedHoldsCountOnceAndOnlyWhenOver) {
     EXPECT_FALSE(holds.Hold(Ms(20))) << "already held";
     EXPECT_FALSE(holds.Release(Ms(30)));
     EXPECT_TRUE(holds.Held());
-    EXPECT_EQ(holds.Total(), ConsoleTime{}) << "a hold counts once it is over";
+    EXPECT_EQ(holds.HeldFor(Ms(35)), Ms(25)) << "the hold under way counts from its start";
     EXPECT_TRUE(holds.Release(Ms(50)));
     EXPECT_FALSE(holds.Held());
-    EXPECT_EQ(holds.Total(), Ms(40));
+    EXPECT_EQ(holds.HeldFor(Ms(90)), Ms(40)) << "a hold over counts no more";
     holds.Hold(Ms(100));
     holds.Release(Ms(105));
-    EXPECT_EQ(holds.Total(), Ms(45));
+    EXPECT_EQ(holds.HeldFor(Ms(200)), Ms(45));
 }
 
 }  // namespace
