@@ -1,9 +1,10 @@
 // The rows the screen shows: all 50 where a row of them is 8 CSS px or
 // more, the chart at half height in 26 taller rows where it would be less
 // (a phone); the switch between the two, named with its state, kept for
-// the visit and leaving the keyboard's focus where it was; and a sort that
-// goes on through a turn of the phone and a switch, running or paused,
-// with nothing lost.
+// the visit and leaving the keyboard's focus where it was; the screen
+// drawn again at once, even in a long pause; and a sort that goes on
+// through a turn of the phone and a switch, running or paused, with nothing
+// lost.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -121,6 +122,22 @@ describe('the rows the web page shows', () => {
     await demo.page.close();
   });
 
+  it('draws the screen in the other rows at once, not at the end of a long pause', async () => {
+    const demo = await openDemo(env.browser, env.site.url, desktop);
+    await demo.waitForRow(16, screens.prompt);
+    // 5 s after each row drawn: the first row, then a long wait.
+    await demo.type('10\r5000\r1\r');
+    await demo.waitForRows((rows) => rows[0].startsWith(screens.barGlyph), 'the first bar');
+    await demo.page.click('#rows-switch');
+    const began = Date.now();
+    await waitForTerminalRows(demo, 26, (rows) => /^[\u2580\u2584\u2588]/.test(rows[0]));
+    assert.ok(Date.now() - began < 2500, `drawn again after ${Date.now() - began} ms`);
+    await demo.type('\x1b');
+    await demo.waitForRow(16, screens.prompt);
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
+
   it('goes on with a sort through a turn of the phone and a switch, running and paused, to its end', async () => {
     const demo = await openDemo(env.browser, `${env.site.url}?seed=${shortSortSeed}`, desktop);
     await demo.waitForRow(16, screens.prompt);
@@ -183,6 +200,10 @@ describe('the rows the web page shows', () => {
     assert.equal(counts(rows[24]).exchanges, 220);
     const sorted = (await demo.halfChart()).bars.map((bar) => bar.len);
     assert.deepEqual(sorted, [...sorted].sort((a, b) => a - b));
+    // Screen readers hear the prompt and the counts, not the rows of bars.
+    const {reader} = await demo.waitForState('done');
+    assert.match(reader.join(' '), /Sort Completed/);
+    assert.doesNotMatch(reader.join(' '), /[\u2580\u2584\u2588]/);
     await demo.type('\r');
     rows = await demo.waitForRow(16, screens.prompt);
     assert.match(rows[7], /^ {7}1\) Bubble Sort +\d+\.\d{5}$/);
