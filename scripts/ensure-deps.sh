@@ -23,12 +23,13 @@ set -euo pipefail
 # icons are checked by their validators, by rsvg-convert and by ImageMagick,
 # in the tests, and the validators check the Debian package's copies too.
 # The screen tests load the terminfo entries of terminals that ncurses-base
-# leaves to ncurses-term (st-256color), and build a locale that writes
+# leaves to ncurses-term (st-256color) and kitty-terminfo (xterm-kitty),
+# and build a locale that writes
 # numbers with a comma (locales).
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
 desktop=(desktop-file-utils appstream)
 sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
-tests=("${build[@]}" libgtest-dev libvterm-dev locales ncurses-term tmux "${sound[@]}" "${desktop[@]}" librsvg2-bin
+tests=("${build[@]}" libgtest-dev libvterm-dev locales ncurses-term kitty-terminfo tmux "${sound[@]}" "${desktop[@]}" librsvg2-bin
        imagemagick)
 # The unit and terminal tests with clang, against libstdc++ with Debian's
 # GoogleTest, or against libc++ with GoogleTest's source built alongside;
