@@ -33,4 +33,17 @@ void Console::WriteFixed(double value, int width, int decimals) {
 
 void Console::WriteFlag(bool flag) { WriteText(flag ? "TRUE" : "FALSE"); }
 
+const CellScreen& GridConsole::ShownScreen() const {
+    if (same_rows_) return grid_;
+    shown_.ShowRowsOf(grid_, rows_);
+    return shown_;
+}
+
+void GridConsole::SetRowsShown(int rows) {
+    rows = std::clamp(rows, 1, Rows);
+    if (rows == rows_shown_) return;
+    rows_shown_ = rows;
+    if (relayout_) relayout_();
+}
+
 }  // namespace sortdemo

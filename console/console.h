@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,9 @@ public:
     static constexpr int Rows = ScreenRows;
     // Longest line ReadTextLine takes; further keys are ignored.
     static constexpr int MaxLineLength = 126;
+    // The fewest rows a console shows the program (RowsShown): 23 for the
+    // chart at half height and one for a line under it.
+    static constexpr int LeastRows = 24;
 
     virtual ~Console() = default;
 
@@ -54,6 +58,9 @@ public:
     virtual void MoveCursor(int col, int row) = 0;
     // Text colour 0 to 15 in PC order; the background is left alone.
     virtual void SetForeground(int colour) = 0;
+    // The background of the cells written from now on, 0 to 15; 0, black,
+    // until set.  Only what needs two colours in a cell sets it.
+    virtual void SetBackground(int colour) = 0;
     // Writes code page 437 bytes at the cursor in the current colour; the
     // cursor moves on, to the next row after column 80, and writing in the
     // last cell of the last row scrolls the screen up one row.
@@ -63,8 +70,24 @@ public:
     virtual void WriteNewLine() = 0;
     virtual int CursorColumn() const = 0;
     virtual int CursorRow() const = 0;
-    // The colour SetForeground set last.
+    // The colour SetForeground set last, and SetBackground.
     virtual int Foreground() const = 0;
+    virtual int Background() const = 0;
+
+    // How many of the screen's rows the window shows, from the top: Rows
+    // where it shows them all, or as few as LeastRows on a console whose
+    // window is smaller and can draw the half-height blocks (219, 220 and
+    // 223).  A console whose window shows fewer holds the program until it
+    // shows enough.
+    virtual int RowsShown() const { return Rows; }
+    // Which screen rows the window's rows show, where it shows fewer than
+    // Rows (a blank row for 0); until set, the first rows as they are.
+    virtual void ShowRows(const RowMap& /*rows*/) {}
+    // `relayout` is called when RowsShown changes, from within Refresh,
+    // PauseMs and the key reads, before the screen is shown again: it may
+    // write to the screen and choose its rows, and leaves the cursor and the
+    // colours as it found them.  Nothing (an empty function) stops it.
+    virtual void OnRowsShownChange(std::function<void()> /*relayout*/) {}
     // Makes everything written so far visible.  Pauses and key reads do this
     // themselves; a caller that has finished a picture calls it to show it.
     // A cancelling key of `watched` typed meanwhile makes the picture moot
@@ -137,20 +160,38 @@ public:
     void ClearScreen() override { grid_.Clear(); }
     void MoveCursor(int col, int row) override { grid_.MoveCursor(col, row); }
     void SetForeground(int colour) override { grid_.SetForeground(colour); }
+    void SetBackground(int colour) override { grid_.SetBackground(colour); }
     void WriteText(std::string_view cp437) override { grid_.WriteText(cp437); }
     void WriteCell(unsigned char code) override { grid_.WriteCell(code); }
     void WriteNewLine() override { grid_.WriteNewLine(); }
     int CursorColumn() const override { return grid_.Column(); }
     int CursorRow() const override { return grid_.Row(); }
     int Foreground() const override { return grid_.Foreground(); }
+    int Background() const override { return grid_.Background(); }
+    int RowsShown() const override { return rows_shown_; }
+    void ShowRows(const RowMap& rows) override {
+        rows_ = rows;
+        same_rows_ = rows == SameRows();
+    }
+    void OnRowsShownChange(std::function<void()> relayout) override { relayout_ = std::move(relayout); }
 
     const CellScreen& Screen() const { return grid_; }
+    // What the window shows: the grid's rows as ShowRows chose them.
+    const CellScreen& ShownScreen() const;
 
 protected:
     CellScreen& ScreenGrid() { return grid_; }
+    // The window now shows `rows` of the screen's rows (Rows at most): the
+    // program's relayout is called when that is a change.
+    void SetRowsShown(int rows);
 
 private:
     CellScreen grid_;
+    mutable CellScreen shown_;  // the grid through rows_, where they are not the same rows
+    RowMap rows_ = SameRows();
+    bool same_rows_ = true;
+    int rows_shown_ = Rows;
+    std::function<void()> relayout_;
 };
 
 }  // namespace sortdemo

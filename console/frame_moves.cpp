@@ -35,11 +35,11 @@ void FrameWriter::MoveTo(const Cell* want, int col, int row, std::string& out) {
             for (; k < col; ++k) {
                 const Cell& cell = want[k];
                 if (!Alike(have[k], cell) || !Rewritable(cell)) break;
-                bytes += codes_.glyphs[cell.code].bytes.size();
+                bytes += GlyphOf(cell).size();
                 if (bytes >= best->size()) break;
             }
             if (k == col) {
-                for (k = col_ - 1; k < col; ++k) out += codes_.glyphs[want[k].code].bytes;
+                for (k = col_ - 1; k < col; ++k) out += GlyphOf(want[k]);
                 Inked(col_ - 1, col - (col_ - 1), row);
                 col_ = target;
                 return;
@@ -88,8 +88,8 @@ void FrameWriter::MoveTo(const Cell* want, int col, int row, std::string& out) {
 // are.
 bool FrameWriter::Rewritable(const Cell& cell) const {
     if (pen_ == NoPen) return false;
-    if (Blank(cell) && codes_.blanks_alike) return true;
-    if (cell.colour != pen_) return false;
+    if (Blank(cell) && codes_.blanks_alike) return PenBack(pen_) == 0;
+    if (Pen(cell.colour, BackOf(cell)) != pen_) return false;
     if (codes_.enter_line_drawing.empty() || Blank(cell)) return true;
     return line_drawing_ == (codes_.glyphs[cell.code].line_drawing ? 1 : 0);
 }

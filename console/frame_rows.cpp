@@ -67,12 +67,12 @@ void FrameWriter::DrawRows(const Frame& grid, const int* rows, int count, std::s
 }
 
 // A scroll needs the region and its scrolls seen to work, blank rows that
-// come in black, and a pen known (its background is black); and a last
+// come in black, and a pen known on black; and a last
 // column that does not wrap at once, which at the region's foot would
 // scroll it.
 bool FrameWriter::CanScroll() const {
     return !codes_.whole_region.empty() && !codes_.scroll_down.empty() && !codes_.scroll_up.empty() &&
-           codes_.erase_paints_pen && !codes_.scrolls_at_last_cell && pen_ != NoPen;
+           codes_.erase_paints_pen && !codes_.scrolls_at_last_cell && pen_ != NoPen && PenBack(pen_) == 0;
 }
 
 // The rows in this order, after the scroll if there is one: the two rows
@@ -98,7 +98,7 @@ void FrameWriter::ScrollRows(const Frame& grid, Scroll scroll, std::string& out)
     // The blank row comes in where the cursor scrolls it: the cursor goes
     // to the first cell of that row that will differ from a blank.
     const int blank_row = scroll.down ? top : top + 1;
-    const Cell blank{' ', static_cast<std::uint8_t>(pen_)};
+    const Cell blank{' ', static_cast<std::uint8_t>(pen_), 0};
     const Cell* want = grid.data() + static_cast<std::ptrdiff_t>((blank_row - 1) * ScreenColumns);
     const int cols = std::min(window_cols_, ScreenColumns);
     int col = 0;

@@ -12,13 +12,18 @@ namespace {
 
 // A cell no frame holds: where the terminal's cell is not known, it differs
 // from every cell the grid can have, blanks included.
-constexpr Cell UnknownCell{0, 0xFF};
+constexpr Cell UnknownCell{0, 0xFF, 0xFF};
+
+// The half blocks, and the full block they are drawn as where both halves
+// would be lit but the terminal has no background to light one with.
+constexpr unsigned char UpperHalf = 223, LowerHalf = 220, FullBlock = 219;
 
 std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
 }  // namespace
 
-ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& foreground) {
+ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& foreground,
+                        const std::array<std::string, 16>& background) {
     ScreenCodes codes;
     codes.move.reserve(ScreenColumns * ScreenRows);
     for (int row = 1; row <= ScreenRows; ++row)
@@ -42,6 +47,7 @@ ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& fo
     codes.clear = "\x1b[H\x1b[2J";
     codes.reset = std::move(reset);
     codes.foreground = foreground;
+    codes.background = background;
     for (int code = 0; code < 256; ++code)
         codes.glyphs[static_cast<std::size_t>(code)].bytes = Cp437GlyphUtf8(static_cast<unsigned char>(code));
     codes.hide_cursor = "\x1b[?25l";
@@ -142,10 +148,10 @@ void FrameWriter::Clear(std::string& out) {
     // A write cut short may have left a scroll region set.
     out += codes_.whole_region;
     // The pen first: the clear blanks in its background.
-    if (pen_ == NoPen) ResetPenTo(out);
+    BlackPen(out);
     out += codes_.clear;
     const bool blanked = !codes_.clear.empty() && codes_.erase_paints_pen;
-    shown_.fill(blanked ? Cell{' ', static_cast<std::uint8_t>(pen_)} : UnknownCell);
+    shown_.fill(blanked ? Cell{' ', static_cast<std::uint8_t>(pen_), 0} : UnknownCell);
     ink_.fill(blanked ? static_cast<std::uint8_t>(pen_) : NoInk);
     col_ = row_ = Unknown;
     known_ = true;
@@ -224,7 +230,7 @@ void FrameWriter::InkUnderCursor(const CellScreen& grid, std::string& out) {
     const int colour = text >= 1 ? grid.At(text, row).colour : cell.colour;
     if (ink_[static_cast<std::size_t>((row - 1) * ScreenColumns + col - 1)] == colour) return;
     MoveTo(grid.Cells().data() + (row - 1) * ScreenColumns, col - 1, row, out);
-    SetPen(colour, out);
+    SetPen(colour, 0, out);
     out += codes_.glyphs[cell.code].bytes;
     Inked(col - 1, 1, row);
     Wrote(col, row);
@@ -234,16 +240,17 @@ void FrameWriter::InkUnderCursor(const CellScreen& grid, std::string& out) {
 // the last of them.
 void FrameWriter::WriteRun(const Cell& cell, int count, int last_col, std::string& out) {
     const ScreenCodes::Glyph& glyph = codes_.glyphs[cell.code];
+    const std::string& bytes = GlyphOf(cell);
     PenFor(cell, out);
     if (!Blank(cell)) LineDrawing(glyph.line_drawing, out);
-    out += glyph.bytes;
+    out += bytes;
     if (count > 1) {
         const std::string& again = codes_.repeat[static_cast<std::size_t>(count - 1)];
-        if (codes_.repeats[cell.code] && !again.empty() &&
-            again.size() < glyph.bytes.size() * static_cast<std::size_t>(count - 1)) {
+        const unsigned char drawn = &bytes == &glyph.bytes ? cell.code : FullBlock;
+        if (codes_.repeats[drawn] && !again.empty() && again.size() < bytes.size() * static_cast<std::size_t>(count - 1)) {
             out += again;
         } else {
-            for (int i = 1; i < count; ++i) out += glyph.bytes;
+            for (int i = 1; i < count; ++i) out += bytes;
         }
     }
     Inked(last_col - count, count, row_);
@@ -254,7 +261,7 @@ void FrameWriter::WriteRun(const Cell& cell, int count, int last_col, std::strin
 void FrameWriter::Inked(int col, int count, int row) {
     if (trying_) return;
     const auto start = static_cast<std::size_t>((row - 1) * ScreenColumns + col);
-    std::fill_n(ink_.begin() + static_cast<std::ptrdiff_t>(start), count, static_cast<std::uint8_t>(pen_));
+    std::fill_n(ink_.begin() + static_cast<std::ptrdiff_t>(start), count, static_cast<std::uint8_t>(PenFore(pen_)));
 }
 
 void FrameWriter::Wrote(int last_col, int row) {
@@ -268,26 +275,48 @@ void FrameWriter::Wrote(int last_col, int row) {
     }
 }
 
-// A blank needs only the background, which every pen has.
+// A blank needs only the background, black.
 void FrameWriter::PenFor(const Cell& cell, std::string& out) {
     if (codes_.blanks_alike && Blank(cell)) {
-        if (pen_ == NoPen) ResetPenTo(out);
+        BlackPen(out);
     } else {
-        SetPen(cell.colour, out);
+        SetPen(cell.colour, BackOf(cell), out);
     }
 }
 
-void FrameWriter::SetPen(int colour, std::string& out) {
+void FrameWriter::SetPen(int colour, int back, std::string& out) {
     if (pen_ == NoPen) ResetPenTo(out);
-    if (pen_ == colour) return;
-    if (codes_.bright_as_bold) {
-        const bool bright_now = pen_ >= 8;
-        // Only a reset takes bold off.
-        if (bright_now && colour < 8) ResetPenTo(out);
-        if (colour >= 8 && !bright_now) out += codes_.bold;
+    if (pen_ == Pen(colour, back)) return;
+    if (PenFore(pen_) != colour) {
+        if (codes_.bright_as_bold) {
+            const bool bright_now = PenFore(pen_) >= 8;
+            // Only a reset takes bold off.
+            if (bright_now && colour < 8) ResetPenTo(out);
+            if (colour >= 8 && !bright_now) out += codes_.bold;
+        }
+        out += codes_.foreground[static_cast<std::size_t>(colour)];
+        pen_ = Pen(colour, PenBack(pen_));
     }
-    out += codes_.foreground[static_cast<std::size_t>(colour)];
-    pen_ = colour;
+    if (PenBack(pen_) != back) {
+        out += codes_.background[static_cast<std::size_t>(back)];
+        pen_ = Pen(colour, back);
+    }
+}
+
+// A pen known, on black: what the erases and blanks need.
+void FrameWriter::BlackPen(std::string& out) {
+    if (pen_ == NoPen || codes_.background[0].empty()) {
+        if (pen_ == NoPen || PenBack(pen_) != 0) ResetPenTo(out);
+    } else if (PenBack(pen_) != 0) {
+        out += codes_.background[0];
+        pen_ = Pen(PenFore(pen_), 0);
+    }
+}
+
+const std::string& FrameWriter::GlyphOf(const Cell& cell) const {
+    if (cell.back != 0 && BackOf(cell) == 0 && (cell.code == UpperHalf || cell.code == LowerHalf))
+        return codes_.glyphs[FullBlock].bytes;
+    return codes_.glyphs[cell.code].bytes;
 }
 
 void FrameWriter::ResetPenTo(std::string& out) {

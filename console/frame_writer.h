@@ -75,6 +75,11 @@ struct ScreenCodes {
     std::array<std::string, 16> foreground;
     bool bright_as_bold = false;
     std::string bold;
+    // `background[c]` sets the pen's background to PC colour c (black again
+    // for 0).  Empty where the terminal has no such background: a cell on it
+    // is then drawn on black, and a half block (220, 223) on it as a full
+    // block (219), both of its halves lit.
+    std::array<std::string, 16> background;
 
     // Each code page 437 byte as the terminal draws it; those drawn from
     // its line-drawing set go between enter_ and leave_line_drawing.
@@ -103,7 +108,8 @@ struct ScreenCodes {
 // addressing, erase, repeat of every glyph, the cursor shown and hidden,
 // and the glyphs in UTF-8; `reset` and `foreground` make the pen, as in
 // ScreenCodes.
-ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& foreground);
+ScreenCodes Ecma48Codes(std::string reset, const std::array<std::string, 16>& foreground,
+                        const std::array<std::string, 16>& background = {});
 
 // The scroll region and its scrolls as xterm, libvterm and xterm.js do
 // them (DECSTBM, reverse index, line feed), added to `codes`.
@@ -141,8 +147,12 @@ public:
 
 private:
     static constexpr int Unknown = 0;  // of the cursor's column and row
+    // The pen is its foreground and background, Pen(foreground, background).
     static constexpr int NoPen = -1;
-    static constexpr int ResetColour = 7;  // the pen's colour after a reset
+    static constexpr int ResetColour = 7;  // the pen's colour after a reset, on black
+    static constexpr int Pen(int fore, int back) { return fore | back << 4; }
+    static constexpr int PenFore(int pen) { return pen & 15; }
+    static constexpr int PenBack(int pen) { return pen >> 4; }
 
     static constexpr int MostRowsOrdered = 3;  // changed rows whose every order is tried
     static constexpr std::uint8_t NoInk = 0xFF;
@@ -165,7 +175,11 @@ private:
     Place Here() const { return {col_, row_, pen_, line_drawing_}; }
     void GoBack(const Place& place);
 
-    bool Blank(const Cell& cell) const { return blank_[cell.code]; }
+    // A blank on black: any other background is ink.
+    bool Blank(const Cell& cell) const { return blank_[cell.code] && cell.back == 0; }
+    // The background a cell is drawn on: its own where the terminal has it.
+    int BackOf(const Cell& cell) const { return codes_.background[cell.back & 15].empty() ? 0 : cell.back; }
+    const std::string& GlyphOf(const Cell& cell) const;
     bool Alike(const Cell& shown, const Cell& wanted) const;
     void Clear(std::string& out);
     void DrawRows(const Frame& grid, const int* rows, int count, std::string& out);
@@ -179,7 +193,8 @@ private:
     const std::string* Across(int target, const std::string* best) const;
     void WriteRun(const Cell& cell, int count, int last_col, std::string& out);
     void PenFor(const Cell& cell, std::string& out);
-    void SetPen(int colour, std::string& out);
+    void SetPen(int colour, int back, std::string& out);
+    void BlackPen(std::string& out);
     void ResetPenTo(std::string& out);
     void LineDrawing(bool on, std::string& out);
     bool Rewritable(const Cell& cell) const;

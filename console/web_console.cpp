@@ -49,6 +49,8 @@ void sortdemo_web_tone_off();
 void sortdemo_web_hold_sound(int held);
 // Tells the page whether the program has ended.
 void sortdemo_web_ended(int ended);
+// The rows of the screen the page shows.
+int sortdemo_web_rows();
 }
 
 namespace sortdemo {
@@ -66,9 +68,12 @@ double ToMs(ConsoleTime t) { return static_cast<double>(t.count()) / 1e6; }
 // xterm.js with the page's palette, which holds the PC colours in PC order
 // and black as its background.
 ScreenCodes WebCodes() {
-    std::array<std::string, 16> foreground;
-    for (int c = 0; c < 16; ++c) foreground[static_cast<std::size_t>(c)] = "\x1b[38;5;" + std::to_string(c) + "m";
-    return Ecma48Codes("\x1b[0;38;5;7m", foreground);
+    std::array<std::string, 16> foreground, background;
+    for (int c = 0; c < 16; ++c) {
+        foreground[static_cast<std::size_t>(c)] = "\x1b[38;5;" + std::to_string(c) + "m";
+        background[static_cast<std::size_t>(c)] = "\x1b[48;5;" + std::to_string(c) + "m";
+    }
+    return Ecma48Codes("\x1b[0;38;5;7m", foreground, background);
 }
 
 }  // namespace
@@ -93,8 +98,13 @@ void WebConsole::GiveScreenBack() {
 void WebConsole::Present(bool cursor_visible) {
     // xterm.js parses a write whole before it draws, so nothing needs hiding
     // while the rows change.
+    // The page may show fewer rows (a phone): the program lays its screen
+    // out for them before it is drawn.
+    const int rows = RowsShown();
+    SetRowsShown(std::max(sortdemo_web_rows(), LeastRows));
+    if (RowsShown() != rows) writer_.SetWindow(Columns, RowsShown());
     out_.clear();
-    writer_.Draw(ScreenGrid(), cursor_visible, out_);
+    writer_.Draw(ShownScreen(), cursor_visible, out_);
     if (!out_.empty()) sortdemo_web_write(out_.data(), static_cast<int>(out_.size()));
 }
 

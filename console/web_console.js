@@ -261,4 +261,12 @@ mergeInto(LibraryManager.library, {
   sortdemo_web_ended: function(ended) {
     if (Module['onEnded']) Module['onEnded'](ended !== 0);
   },
+
+  // How many of the screen's 50 rows the page shows, 24 to 50, as
+  // Module.shownRows says, if the page set it: below 50 the program draws
+  // its chart at half height.  Read at every drawing.
+  sortdemo_web_rows: function() {
+    var rows = Module['shownRows'];
+    return typeof rows === 'number' ? rows : 50;
+  },
 });

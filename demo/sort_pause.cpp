@@ -4,34 +4,12 @@
 #include <string>
 
 #include "demo/chart.h"
+#include "demo/sort_screen.h"
 #include "demo/sort_settings.h"
 
 namespace sortdemo {
 
 namespace {
-
-// The free column right of the longest bar, one blank away from it.  It lies
-// within the columns that every drawing of a row blanks, so a redraw takes
-// the marks away.
-int MarkColumn(const BarSet& bars) {
-    int longest = 0;
-    for (const Bar& bar : bars.items) longest = std::max<int>(longest, bar.Len);
-    return std::min(longest, MaxBarLen) + 2;
-}
-
-void DrawMarks(Demo& demo, unsigned char mark) {
-    Console& con = demo.Con;
-    const int pair = demo.State.Run.At.LastCompared;
-    if (pair == 0) return;
-    const int col = con.CursorColumn(), row = con.CursorRow(), colour = con.Foreground();
-    con.SetForeground(ControlsColour);
-    for (int bar : {pair, pair + 1}) {
-        con.MoveCursor(MarkColumn(demo.State.Bars), bar);
-        con.WriteCell(mark);
-    }
-    con.SetForeground(colour);
-    con.MoveCursor(col, row);
-}
 
 std::string PausedWords(const DemoState& s) {
     const SortPoint& at = s.Run.At;
@@ -45,17 +23,21 @@ std::string PausedWords(const DemoState& s) {
 // What a paused sort shows besides its chart, drawn afresh after every key.
 void ShowPaused(Demo& demo) {
     Console& con = demo.Con;
+    demo.State.Run.Paused = true;
     DrawMarks(demo, CompareMark);
     ShowCounts(demo);
     WriteLine(con, PausedRow, "Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.");
     // As it is used: a delay below 0 is none.
     WriteLine(con, DelayRow, "Delay per row: " + std::to_string(std::max<int>(demo.State.DelayMs, 0)) + " ms");
+    ShowSortRows(demo);
 }
 
 void HidePaused(Demo& demo) {
+    demo.State.Run.Paused = false;
     DrawMarks(demo, ' ');
     WriteLine(demo.Con, PausedRow, "");
     WriteLine(demo.Con, DelayRow, "");
+    ShowSortRows(demo);
 }
 
 // A step's exchange, with its tone, and its chart, drawn at once.  The tone

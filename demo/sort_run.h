@@ -45,6 +45,10 @@ struct SortRun {
     // The chart on the screen is whole and shows the bars as they stand:
     // not while it is being drawn, nor between an exchange and its chart.
     bool ChartShown = false;
+    // Paused by its user (the marks, the paused line and the delay shown),
+    // and at its completion prompt.
+    bool Paused = false;
+    bool AtPrompt = false;
 };
 
 // A run of `method` at its start, before the first comparison.

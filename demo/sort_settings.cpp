@@ -4,6 +4,7 @@
 #include <string>
 
 #include "demo/chart.h"
+#include "demo/sort_screen.h"
 
 namespace sortdemo {
 
@@ -33,6 +34,7 @@ void ToggleCounts(Demo& demo) {
     s.ShowCounts = !s.ShowCounts;
     if (s.ShowCounts) ShowCounts(demo);
     else WriteLine(demo.Con, CountsRow, "");
+    ShowSortRows(demo);
     const SortCounts& counts = s.Run.At.Counts;
     Announce(demo, s.ShowCounts ? "Counts shown: pass " + std::to_string(counts.Pass) + ", " +
                                       std::to_string(counts.Comparisons) + " comparisons, " +

@@ -7,6 +7,7 @@
 #include "demo/chart.h"
 #include "demo/sort_controls.h"
 #include "demo/sort_keys.h"
+#include "demo/sort_screen.h"
 
 namespace sortdemo {
 
@@ -18,6 +19,7 @@ namespace {
 bool RunSort(Demo& demo, SortMethod method) {
     DemoState& s = demo.State;
     StartRun(s.Run, method);
+    const SortScreen screen(demo);
     s.StartTime = demo.Con.ReadClock();
     ShowCounts(demo);
     if (!DrawBars(demo) && s.Run.Stopped) return false;
@@ -45,7 +47,9 @@ void FinishSort(Demo& demo) {
     DropControlKeys(demo);
     // The run's totals, if its counts are shown.
     ShowCounts(demo);
-    demo.Con.MoveCursor(1, 47);
+    demo.State.Run.AtPrompt = true;
+    ShowSortRows(demo);
+    demo.Con.MoveCursor(1, PromptRow);
     demo.Con.WriteText("Sort Completed. Press Enter to Continue.");
     ReadTextLine(demo.Con);
 }

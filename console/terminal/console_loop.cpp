@@ -95,7 +95,9 @@ void TerminalConsole::Impl::WaitUntilLargeEnough() {
     // Keys already typed came before the message, and stay.
     input.Take();
     for (bool show = true; FullScreenOn() && !Screen().LargeEnough() && !HungUp();) {
-        if (show) Screen().ShowMessage(TooSmallMessageHere({Screen().Columns(), Screen().Rows()}, out_fd, waiter));
+        if (show)
+            Screen().ShowMessage(
+                TooSmallMessageHere({Screen().Columns(), Screen().Rows()}, Screen().LeastRows(), out_fd, waiter));
         const Woken woken = waiter.Wait(WaitExits::Input(input.Fd()));
         if (woken.input) input.TakeAndDropKeys();
         // The window may have changed: the message says its new size.
@@ -114,13 +116,15 @@ void TerminalConsole::Impl::Present(const KeySet* watched, bool cursor_visible) 
         waiter.ActOnSignals();
         WaitUntilLargeEnough();
         if (!FullScreenOn()) return;
+        // The program lays its screen out for the rows the window shows.
+        owner.SetRowsShown(Screen().Rows());
         full.GreyCursorOnceItCanBeGivenBack();
         // A frame made moot is not waited for: the terminal's queue goes
         // when the key that cancels is taken.
         if (!pacing.KeepUp([this, watched] { return Moot(watched); })) output.Behind();
         frame_watch = watched;
         const TerminalScreen::Sent sent =
-            Screen().Draw(owner.ScreenGrid(), cursor_visible, pacing.Question(cursor_visible),
+            Screen().Draw(owner.ShownScreen(), cursor_visible, pacing.Question(cursor_visible),
                           {FramePacing::QuestionColumn, FramePacing::QuestionRow});
         frame_watch = nullptr;
         pacing.Sent(sent.bytes, sent.asked);

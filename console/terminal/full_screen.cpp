@@ -8,7 +8,9 @@
 #include <stdexcept>
 
 #include "console/cell_screen.h"
+#include "console/console.h"
 #include "console/terminal/crash_restore.h"
+#include "console/terminal/locale_choice.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/utf8_probe.h"
 
@@ -17,9 +19,6 @@ namespace sortdemo::terminal {
 namespace signals = terminal_signals;
 
 namespace {
-
-// How long a terminal asked for a larger window has to make it so.
-constexpr std::chrono::milliseconds WindowRequestTime{500};
 
 // The modes the program runs in: keys read one by one as they come, not
 // echoed, CR not made LF; output sent as it is written, LF not made CR LF
@@ -96,16 +95,19 @@ void FullScreen::Take(const StepHook& on_step) {
         const bool utf8 = ctype_.Choose(terminal_utf8);
         Record({"locale", nullptr, nullptr, [this] { ctype_.GiveBack(); }}, on_step);
 
-        // The PC switched to its 80x50 mode; a terminal window that is
-        // smaller is asked to become that size, and given its own back on
-        // the way out.
+        // The PC switched to its 80x50 mode; a terminal window too small
+        // for the screen is asked to become large enough, and given its own
+        // size back on the way out.  With UTF-8 the chart can be drawn at
+        // half height, and 24 rows are enough.
+        least_rows_ = utf8 ? Console::LeastRows : ScreenRows;
         AskForFullWindow();
         Record({"size", [this] { GiveWindowBack(); }, [this] { AskForFullWindow(); }, nullptr}, on_step);
 
         // The probe's alternate screen is the full screen's; one switch to
         // it, and one back.
         screen_.Start(out_fd_, output_, utf8, seen_);
-        if (!probe_screen_) output_.Write(strings_.enter_alternate);
+        // The window's title names the demo while the screen is its.
+        output_.Write((probe_screen_ ? "" : strings_.enter_alternate) + TitleOn());
         probe_screen_ = false;
         ArmCrashRestore();
         Record({"screen",
@@ -116,11 +118,11 @@ void FullScreen::Take(const StepHook& on_step) {
                     // cursor's visibility or the colours they had when
                     // they left it.
                     output_.Write(whole_region_ + strings_.plain + strings_.show_cursor + CursorColourBack() +
-                                  strings_.leave_alternate + strings_.plain + strings_.show_cursor);
+                                  TitleBack() + strings_.leave_alternate + strings_.plain + strings_.show_cursor);
                     screen_.Forget();
                 },
                 [this] {
-                    output_.Write(strings_.enter_alternate + (cursor_grey_ ? CursorColour().grey : ""));
+                    output_.Write(strings_.enter_alternate + TitleOn() + (cursor_grey_ ? CursorColour().grey : ""));
                     ArmCrashRestore();
                     screen_.Resize(out_fd_);
                 },
@@ -257,81 +259,29 @@ CursorColourPlan FullScreen::CursorColour() const {
 
 std::string FullScreen::CursorColourBack() const { return cursor_grey_ ? CursorColour().back : ""; }
 
+std::string FullScreen::TitleOn() const {
+    if (strings_.title_start.empty()) return "";
+    return strings_.title_push + strings_.title_start + "Sort Demo" + strings_.title_end;
+}
+
+// Cleared first, so that a terminal without the title stack is left with
+// no title of the demo's, and one with it has the title before popped.
+std::string FullScreen::TitleBack() const {
+    if (strings_.title_start.empty()) return "";
+    return strings_.title_clear + strings_.title_pop;
+}
+
 void FullScreen::ArmCrashRestore() {
     // What a crash writes: plain colours, out of the alternate screen, the
     // cursor shown, the window's own size; and the modes as found.
     const std::string size = found_size_ ? WindowSizeRequest(*found_size_) : "";
     armed_back_ = CursorColourBack();
+    // The title is the screen's: given back before it, once it is set.
+    const std::string title = probe_screen_ ? "" : TitleBack();
     signals::ArmCrashRestore(output_.Fd(),
-                             whole_region_ + strings_.plain + strings_.leave_alternate + strings_.plain +
+                             whole_region_ + strings_.plain + title + strings_.leave_alternate + strings_.plain +
                                  strings_.show_cursor + armed_back_ + size,
                              &saved_modes_);
-}
-
-// Asks a window smaller than the screen for 80 columns by 50 rows, and waits
-// a moment for it to change: a terminal that honours the request resizes
-// the window and the kernel says so with SIGWINCH.  One that does not shows
-// the message of a window too small once the moment has passed.
-void FullScreen::AskForFullWindow() {
-    found_size_.reset();
-    given_back_cols_.reset();
-    const std::optional<WindowSize> size = ReadWindowSize(out_fd_);
-    if (!size || LargeEnough(*size)) return;
-    if (!output_.Write(WindowSizeRequest({ScreenColumns, ScreenRows}))) return;
-    found_size_ = size;
-    ArmCrashRestore();
-    size_obeyed_ = WaitForWindow([](WindowSize now) { return LargeEnough(now); });
-}
-
-// The window's own size asked back.  A terminal that honoured the first
-// request resizes the window a moment later, and what is written meanwhile
-// (the exit screen, the shell's prompt) would be wrapped or reflowed at the
-// old width: the resize is waited for, a moment at most, and the text
-// written after is cut to the width asked for.
-void FullScreen::GiveWindowBack() {
-    if (!found_size_) return;
-    const WindowSize own = *found_size_;
-    found_size_.reset();
-    if (!output_.Write(WindowSizeRequest(own))) return;
-    given_back_cols_ = own.cols;
-    if (size_obeyed_) WaitForWindow([own](WindowSize now) { return now == own; });
-}
-
-// Until the window is as `wanted` says, or for as long as a terminal takes
-// to act on a size request.  SIGWINCH wakes the wait; an ending signal ends
-// the program, or ends the wait while the terminal is given back, and a
-// stop waits its turn.
-bool FullScreen::WaitForWindow(const std::function<bool(WindowSize)>& wanted) {
-    const Clock::time_point deadline = Clock::now() + WindowRequestTime;
-    for (;;) {
-        const std::optional<WindowSize> now = ReadWindowSize(out_fd_);
-        if (now && wanted(*now)) return true;
-        if (Clock::now() >= deadline || signals::PendingEnd()) return false;
-        waiter_.Wait(WaitExits::Until(deadline).EndingSignalsOnly());
-    }
-}
-
-// The box in the line-drawing set the menu's was drawn in; ASCII where the
-// terminal has none.  Cut at the window's right edge, or at the width the
-// window was asked to take back: a row that wrapped would break the box,
-// and a terminal that reflows would break it again on resizing.
-void FullScreen::WriteLine(std::string_view cp437) {
-    int width = ScreenColumns;
-    if (const std::optional<WindowSize> size = ReadWindowSize(out_fd_)) width = size->cols;
-    if (given_back_cols_) width = std::min(width, *given_back_cols_);
-    const auto room = static_cast<std::size_t>(std::max(0, width - line_column_));
-    output_.Write(screen_.Text(cp437.substr(0, room)));
-    line_column_ += static_cast<int>(cp437.size());
-}
-
-void FullScreen::NewLine() {
-    output_.Write("\n");
-    line_column_ = 0;
-}
-
-void FullScreen::ClearNormalScreen() {
-    output_.Write(strings_.clear);
-    line_column_ = 0;
 }
 
 }  // namespace sortdemo::terminal

@@ -89,6 +89,8 @@ private:
     void SetProgramModes() const;
     CursorColourPlan CursorColour() const;
     std::string CursorColourBack() const;
+    std::string TitleOn() const;
+    std::string TitleBack() const;
 
     int in_fd_;
     int out_fd_;
@@ -115,6 +117,8 @@ private:
     // whether it grew; and its width once asked back.
     std::optional<WindowSize> found_size_;
     bool size_obeyed_ = false;
+    // The fewest rows the window must show (TerminalScreen::LeastRows).
+    int least_rows_ = ScreenRows;
     std::optional<int> given_back_cols_;
     int line_column_ = 0;  // of the text on the terminal's own screen
     TerminalScreen screen_;

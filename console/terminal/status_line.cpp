@@ -39,9 +39,9 @@ std::optional<TmuxPane> ReadTmuxPane(std::string_view answer) {
     return pane;
 }
 
-RowTaker WhatTakesTheRows(WindowSize size, const Surroundings& around) {
-    if (size.cols < ScreenColumns || size.rows >= ScreenRows) return {};
-    const int missing = ScreenRows - size.rows;
+RowTaker WhatTakesTheRows(WindowSize size, const Surroundings& around, int needed) {
+    if (size.cols < ScreenColumns || size.rows >= needed) return {};
+    const int missing = needed - size.rows;
     // tmux draws the program's terminal: its status line is the cause only
     // where it is as many rows as are missing and no other pane shares the
     // window's height.
@@ -56,18 +56,18 @@ RowTaker WhatTakesTheRows(WindowSize size, const Surroundings& around) {
     return {};
 }
 
-RowTaker WhatTakesTheRows(WindowSize size, int tty_fd, Waiter& waiter) {
+RowTaker WhatTakesTheRows(WindowSize size, int needed, int tty_fd, Waiter& waiter) {
     Surroundings around{Set("TMUX"), Set("STY"), "", std::nullopt};
-    if (size.cols < ScreenColumns || size.rows >= ScreenRows) return {};
+    if (size.cols < ScreenColumns || size.rows >= needed) return {};
     if (const char* tty = ttyname(tty_fd)) around.tty = tty;
-    if (around.in_tmux && size.rows >= ScreenRows - 5 && !around.tty.empty())
+    if (around.in_tmux && size.rows >= needed - 5 && !around.tty.empty())
         if (const std::optional<std::string> answer = AskTmux(TmuxPaneFormat, waiter, TmuxAnswerTime))
             around.tmux_pane = ReadTmuxPane(*answer);
-    return WhatTakesTheRows(size, around);
+    return WhatTakesTheRows(size, around, needed);
 }
 
-std::vector<std::string> TooSmallMessageHere(WindowSize size, int tty_fd, Waiter& waiter) {
-    return TooSmallMessage(size, WhatTakesTheRows(size, tty_fd, waiter));
+std::vector<std::string> TooSmallMessageHere(WindowSize size, int needed, int tty_fd, Waiter& waiter) {
+    return TooSmallMessage(size, needed, WhatTakesTheRows(size, needed, tty_fd, waiter));
 }
 
 }  // namespace sortdemo::terminal

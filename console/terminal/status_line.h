@@ -37,18 +37,19 @@ struct Surroundings {
 };
 
 // What takes the rows of a window of `size` that is full wide but short of
-// rows.  tmux's status line only where the program's terminal is the tmux
+// the `needed` rows.  tmux's status line only where the program's terminal is the tmux
 // pane (not GNU screen inside it), the pane is the window's whole height,
 // and the status line is as many rows as are missing; GNU screen's lines
 // where the window is one row short inside it, and tmux is not what draws
 // the program's terminal.
-RowTaker WhatTakesTheRows(WindowSize size, const Surroundings& around);
+RowTaker WhatTakesTheRows(WindowSize size, const Surroundings& around, int needed = ScreenRows);
 
 // The same for the program's terminal `tty_fd`, tmux asked (a moment at
 // most, through `waiter`) only when the answer matters: inside tmux, with
 // a window full wide and a few rows short.
-RowTaker WhatTakesTheRows(WindowSize size, int tty_fd, Waiter& waiter);
-// The message of a window too small, with what takes its rows.
-std::vector<std::string> TooSmallMessageHere(WindowSize size, int tty_fd, Waiter& waiter);
+RowTaker WhatTakesTheRows(WindowSize size, int needed, int tty_fd, Waiter& waiter);
+// The message of a window too small for `needed` rows, with what takes its
+// rows.
+std::vector<std::string> TooSmallMessageHere(WindowSize size, int needed, int tty_fd, Waiter& waiter);
 
 }  // namespace sortdemo::terminal

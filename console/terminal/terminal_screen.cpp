@@ -3,6 +3,7 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "console/console.h"
 #include "console/cp437.h"
 #include "console/terminal/terminfo.h"
 
@@ -12,6 +13,7 @@ void TerminalScreen::Start(int out_fd, TerminalOutput& output, bool utf8, const 
     std::optional<ScreenCodes> codes = LoadScreenCodes(out_fd, utf8, seen);
     if (!codes) throw std::runtime_error("the terminal's description cannot be read");
     output_ = &output;
+    least_rows_ = utf8 ? Console::LeastRows : ScreenRows;
     writer_.emplace(std::move(*codes));
     frame_.reserve(1 << 16);
     Resize(out_fd);

@@ -34,8 +34,12 @@ public:
     // Takes the window's size from the kernel, and forgets what the
     // terminal shows.  Whatever the size, the screen stays 80x50.
     void Resize(int out_fd);
-    // Whether the window shows the whole grid.
-    bool LargeEnough() const { return terminal::LargeEnough(window_); }
+    // The fewest rows the window must show: all 50, or as few as
+    // Console::LeastRows where the glyphs are UTF-8 and the chart can be
+    // drawn at half height.
+    int LeastRows() const { return least_rows_; }
+    // Whether the window shows the grid's 80 columns and LeastRows rows.
+    bool LargeEnough() const { return terminal::LargeEnough(window_, least_rows_); }
     int Columns() const { return window_.cols; }
     int Rows() const { return window_.rows; }
 
@@ -62,6 +66,7 @@ private:
     TerminalOutput* output_ = nullptr;
     std::optional<FrameWriter> writer_;
     WindowSize window_{ScreenColumns, ScreenRows};
+    int least_rows_ = ScreenRows;
     CellScreen message_;
     std::string frame_;  // one frame's bytes; kept, so that drawing allocates nothing
 };

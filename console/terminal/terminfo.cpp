@@ -110,12 +110,26 @@ std::optional<TerminalStrings> TerminalStrings::Load(int out_fd) {
     const std::string cs = speaks_osc ? ExpandWith("Cs", marker) : std::string();
     s.cursor_colour = CursorColourWaysFor(cs, cs.empty() ? std::string() : Expand("Cr"), speaks_osc, term,
                                           std::getenv("COLORFGBG"));
+    const bool claims_xterm = term != nullptr && std::strncmp(term, "xterm", 5) == 0;
+    if (Capability("tsl") != nullptr && Capability("fsl") != nullptr) {
+        s.title_start = Expand("tsl");
+        s.title_end = Expand("fsl");
+        s.title_clear = Expand("dsl");
+    } else if (claims_xterm) {
+        s.title_start = "\x1b]2;";
+        s.title_end = "\x07";
+    }
+    if (!s.title_start.empty() && s.enter_alternate.find("\x1b[22;") == std::string::npos) {
+        s.title_push = "\x1b[22;0t";
+        s.title_pop = "\x1b[23;0t";
+    }
     return s;
 }
 
 namespace {
 
-// The pen: the PC's 16 colours as the terminal has them, on black; and
+// The pen: the PC's 16 colours as the terminal has them, on black or on
+// one of them; and
 // whether an erase blanks in that black: where the pen sets no background,
 // or where the terminal's own is black, whether it erases in the pen's
 // background (bce) or its own.  NO_COLOR, set and not empty, asks for no
@@ -134,10 +148,13 @@ void LoadPen(ScreenCodes& codes, const TerminalSeen& seen) {
     codes.bright_as_bold = colours < 16 || !(ansi || pc_order);
     codes.erase_paints_pen = black.empty() || seen.black_background;
     if (colours < 8 || !(ansi || pc_order)) return;
+    // Backgrounds 8 to 15 as 0 to 7 where the terminal has only 8.
     for (int c = 0; c < 16; ++c) {
         const int pc = colours >= 16 ? c : c & 7;
         codes.foreground[static_cast<std::size_t>(c)] =
             ansi ? ExpandWith("setaf", PcToAnsiColour(pc)) : ExpandWith("setf", pc);
+        codes.background[static_cast<std::size_t>(c)] =
+            ansi ? ExpandWith("setab", PcToAnsiColour(pc)) : ExpandWith("setb", pc);
     }
     codes.reset += codes.foreground[7];
 }

@@ -30,6 +30,18 @@ struct TerminalStrings {
     // show them as text.
     std::string cursor_colour_query;
     CursorColourWays cursor_colour;
+    // The window's title: set between title_start and title_end (the
+    // entry's tsl and fsl, or xterm's OSC 2 where $TERM claims xterm; none
+    // where neither), and given back by title_clear (dsl) and title_pop.
+    // xterm's own entries push the title with the alternate screen and pop
+    // it on leaving (smcup, rmcup); elsewhere the terminal is asked to keep
+    // it on its title stack (title_push, title_pop: xterm's, which tmux and
+    // kitty keep too), which one without the stack ignores.
+    std::string title_start;
+    std::string title_end;
+    std::string title_clear;
+    std::string title_push;
+    std::string title_pop;
 
     // The strings for $TERM on `out_fd`; nothing if it is not known.
     static std::optional<TerminalStrings> Load(int out_fd);

@@ -12,23 +12,26 @@ std::optional<WindowSize> ReadWindowSize(int fd) {
     return WindowSize{size.ws_col, size.ws_row};
 }
 
-bool LargeEnough(WindowSize size) { return size.cols >= ScreenColumns && size.rows >= ScreenRows; }
+bool LargeEnough(WindowSize size, int rows) { return size.cols >= ScreenColumns && size.rows >= rows; }
 
 std::string WindowSizeRequest(WindowSize size) {
     return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.cols) + "t";
 }
 
-std::vector<std::string> TooSmallMessage(WindowSize size, RowTaker taker) {
+std::vector<std::string> TooSmallMessage(WindowSize size, int needed, RowTaker taker) {
+    // Short rows: the window may be narrow.
     std::vector<std::string> rows = {
         "This window is " + std::to_string(size.cols) + " columns by " + std::to_string(size.rows) + " rows.",
         "",
-        "The sort demo needs at least " + std::to_string(ScreenColumns) + " columns by " +
-            std::to_string(ScreenRows) + " rows.",
+        "The sort demo needs at least " + std::to_string(ScreenColumns) + " columns by " + std::to_string(needed) +
+            " rows.",
         "",
         "Make the window larger, or press Ctrl-C to leave.",
+        "A smaller font also makes room: Ctrl and minus",
+        "in most terminals.",
     };
     if (taker.who == Multiplexer::None || taker.rows < 1) return rows;
-    const std::string taller = "make the window " + std::to_string(ScreenRows + taker.rows) + " rows.";
+    const std::string taller = "make the window " + std::to_string(needed + taker.rows) + " rows.";
     const std::string taken = taker.rows == 1 ? "a row" : std::to_string(taker.rows) + " rows";
     rows.push_back("");
     if (taker.who == Multiplexer::Tmux) {

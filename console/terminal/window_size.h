@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/cell_screen.h"
+
 namespace sortdemo::terminal {
 
 struct WindowSize {
@@ -17,8 +19,10 @@ struct WindowSize {
 // The size the kernel has for the terminal on `fd`, if it has one.
 std::optional<WindowSize> ReadWindowSize(int fd);
 
-// Whether the window shows the whole 80x50 screen.
-bool LargeEnough(WindowSize size);
+// Whether the window shows the screen's 80 columns and at least `rows` of
+// its rows: all 50, or as few as Console::LeastRows where the terminal can
+// draw the chart at half height (it takes UTF-8).
+bool LargeEnough(WindowSize size, int rows = ScreenRows);
 
 // The window operation that asks the terminal for a text area of this many
 // rows and columns; xterm, VTE and others honour it, the rest ignore it.
@@ -34,8 +38,9 @@ struct RowTaker {
 };
 
 // The rows of the message shown instead of the screen while the window is
-// too small.  Where a multiplexer's line takes the rows missing, the
+// too small for `rows` rows: the size it needs, and that a smaller font also
+// makes room.  Where a multiplexer's line takes the rows missing, the
 // message says so and how to make room.
-std::vector<std::string> TooSmallMessage(WindowSize size, RowTaker taker = {});
+std::vector<std::string> TooSmallMessage(WindowSize size, int rows = ScreenRows, RowTaker taker = {});
 
 }  // namespace sortdemo::terminal

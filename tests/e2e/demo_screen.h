@@ -101,14 +101,18 @@ inline std::vector<std::string> LineDrawnMenuTop() {
 // Rows 1..8 of the exit screen; nothing follows them.
 inline std::vector<std::string> ExitRows() { return {Top, Title, Subtitle, BlankBoxRow, Bottom, Shadow, "", Ended}; }
 
-// Rows 1..5 of the notice in a window smaller than 80x50; nothing follows them.
-inline std::vector<std::string> TooSmallRows(int cols, int rows) {
+// The notice in a window too small for the demo, which needs `needed` rows
+// (24 on a terminal that takes UTF-8, 50 on one that does not); nothing
+// follows it.
+inline std::vector<std::string> TooSmallRows(int cols, int rows, int needed = 24) {
     return {
         "This window is " + std::to_string(cols) + " columns by " + std::to_string(rows) + " rows.",
         "",
-        "The sort demo needs at least 80 columns by 50 rows.",
+        "The sort demo needs at least 80 columns by " + std::to_string(needed) + " rows.",
         "",
         "Make the window larger, or press Ctrl-C to leave.",
+        "A smaller font also makes room: Ctrl and minus",
+        "in most terminals.",
     };
 }
 
@@ -262,12 +266,14 @@ struct Demo {
 };
 
 // The terminal as the program must give it back: the normal screen, a
-// visible cursor and the modes it found.
+// visible cursor, the modes it found, and no title of the demo's.
 inline AssertionResult TerminalGivenBack(const Demo& demo) {
     std::string wrong;
     if (demo.term.IsAltScreen()) wrong += "; still on the alternate screen";
     if (!demo.term.IsCursorVisible()) wrong += "; the cursor hidden";
     if (demo.term.IsRegionSet()) wrong += "; a scroll region left set";
+    if (demo.term.Title() == "Sort Demo") wrong += "; the demo's title left on the window";
+    if (demo.term.TitlesPushed() != 0) wrong += "; a title left on the title stack";
     if (const std::string modes = DiffModes(demo.before, demo.term.SlaveModes()); !modes.empty())
         wrong += "; modes changed: " + modes;
     if (wrong.empty()) return AssertionSuccess();
@@ -353,12 +359,13 @@ inline AssertionResult LineEmptied(PtyTerminal& term, int row, const std::string
 }
 
 // The notice of a window too small, whole, and nothing else.
-inline AssertionResult ShowsTooSmall(PtyTerminal& term, int cols, int rows) {
-    const std::vector<std::string> notice = TooSmallRows(cols, rows);
-    if (term.WaitFor([&] { return RowsRead(term, 1, notice) && FirstNonEmptyRow(term, 6, rows) == 0; }))
+inline AssertionResult ShowsTooSmall(PtyTerminal& term, int cols, int rows, int needed = 24) {
+    const std::vector<std::string> notice = TooSmallRows(cols, rows, needed);
+    const int after = static_cast<int>(notice.size()) + 1;
+    if (term.WaitFor([&] { return RowsRead(term, 1, notice) && FirstNonEmptyRow(term, after, rows) == 0; }))
         return AssertionSuccess();
     if (auto ok = RowsRead(term, 1, notice); !ok) return ok;
-    const int row = FirstNonEmptyRow(term, 6, rows);
+    const int row = FirstNonEmptyRow(term, after, rows);
     return AssertionFailure() << "row " << row << " reads '" << term.RowText(row) << "'; the screen:\n"
                               << term.ScreenText();
 }

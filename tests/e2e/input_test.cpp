@@ -33,7 +33,7 @@ void ResizeAtMenu(Demo& s) {
     struct Size {
         int cols, rows;
     };
-    for (const Size small : {Size{60, 30}, Size{79, 50}, Size{80, 49}}) {
+    for (const Size small : {Size{60, 30}, Size{79, 50}, Size{80, 23}}) {
         SCOPED_TRACE(std::to_string(small.cols) + "x" + std::to_string(small.rows));
         s.term.Resize(small.cols, small.rows);
         ASSERT_TRUE(ShowsTooSmall(s.term, small.cols, small.rows));

@@ -195,7 +195,7 @@ TEST(TerminalEdges, TheExitScreenWaitsForTheWindowToHaveItsSizeBack) {
 // --- The message of a window one row short --------------------------------------
 
 // A tmux stand-in on $PATH: it answers display-message -p with the
-// program's terminal, $FAKE_TMUX as the status and a 49-row pane and
+// program's terminal, $FAKE_TMUX as the status and a 23-row pane and
 // window, or with $FAKE_TTY as the terminal; `hang` never answers.  It
 // writes its process id into $FAKE_TMUX_PID.
 class FakeTmux {
@@ -207,7 +207,7 @@ public:
                                          "echo $$ > \"$FAKE_TMUX_PID\"\n"
                                          "[ \"$1 $2\" = \"display-message -p\" ] || exit 1\n"
                                          "[ \"$FAKE_TMUX\" = hang ] && exec sleep 30\n"
-                                         "echo \"${FAKE_TTY:-$(readlink /proc/$PPID/fd/1)} $FAKE_TMUX 49 49\"\n";
+                                         "echo \"${FAKE_TTY:-$(readlink /proc/$PPID/fd/1)} $FAKE_TMUX 23 23\"\n";
         chmod((dir_ + "/tmux").c_str(), 0755);
     }
     ~FakeTmux() { std::filesystem::remove_all(dir_); }
@@ -224,12 +224,12 @@ private:
 };
 
 const std::vector<std::string> TmuxRows = {
-    "", "tmux's status line takes a row: turn it off with `tmux set status off`,", "or make the window 51 rows."};
+    "", "tmux's status line takes a row: turn it off with `tmux set status off`,", "or make the window 25 rows."};
 const std::vector<std::string> ScreenRows = {
     "", "GNU screen's hard status line or caption may take a row: turn it off with",
-    "Ctrl-A :hardstatus ignore (or Ctrl-A :caption splitonly for the caption),", "or make the window 51 rows."};
+    "Ctrl-A :hardstatus ignore (or Ctrl-A :caption splitonly for the caption),", "or make the window 25 rows."};
 
-// The message of an 80x49 window names tmux's status line only where tmux
+// The message of an 80x23 window names tmux's status line only where tmux
 // says it is on for the program's own terminal; GNU screen's lines where
 // tmux is not what the program runs in; and tmux that does not answer is
 // not waited for.
@@ -242,7 +242,7 @@ TEST(TerminalEdges, TheOneRowShortMessageNamesWhatTakesTheRow) {
     };
     const std::vector<Case> cases = {
         {"tmux, status on", true, false, "on", "", TmuxRows},
-        {"tmux, status off, a 49-row window", true, false, "off", "", {}},
+        {"tmux, status off, a 23-row window", true, false, "off", "", {}},
         {"tmux that never answers", true, false, "hang", "", {}},
         {"GNU screen inside tmux", true, true, "on", "/dev/pts/9999", ScreenRows},
         {"GNU screen", false, true, "on", "", ScreenRows},
@@ -259,12 +259,12 @@ TEST(TerminalEdges, TheOneRowShortMessageNamesWhatTakesTheRow) {
         options.env.push_back({"FAKE_TMUX", c.fake});
         options.env.push_back({"FAKE_TMUX_PID", fake.PidFile()});
         options.env.push_back({"FAKE_TTY", c.fake_tty.empty() ? std::nullopt : std::optional<std::string>(c.fake_tty)});
-        PtyTerminal term(80, 49);
+        PtyTerminal term(80, 23);
         term.Start(SORTDEMO_BINARY, options);
-        std::vector<std::string> rows = TooSmallRows(80, 49);
+        std::vector<std::string> rows = TooSmallRows(80, 23);
         rows.insert(rows.end(), c.more.begin(), c.more.end());
         const int after = static_cast<int>(rows.size()) + 1;
-        EXPECT_TRUE(term.WaitFor([&] { return RowsRead(term, 1, rows) && FirstNonEmptyRow(term, after, 49) == 0; },
+        EXPECT_TRUE(term.WaitFor([&] { return RowsRead(term, 1, rows) && FirstNonEmptyRow(term, after, 23) == 0; },
                                  3s))
             << term.ScreenText();
         // A tmux that never answered is gone.
@@ -296,8 +296,9 @@ private:
     std::string tmux_, socket_;
 };
 
-// The real tmux in a window of 80 columns by 50 rows with its status line
-// on, or 49 rows with it off: the program's pane is 49 rows either way.
+// The real tmux in a window of 80 columns by 24 rows with its status line
+// on, or 23 rows with it off: the program's pane is 23 rows either way, a
+// row short of the 24 the chart at half height needs.
 TEST(TerminalEdges, InsideRealTmuxTheMessageFollowsTheStatusLine) {
     const std::string tmux = "/usr/bin/tmux";
     ASSERT_EQ(access(tmux.c_str(), X_OK), 0) << "tmux is not installed";
@@ -308,19 +309,19 @@ TEST(TerminalEdges, InsideRealTmuxTheMessageFollowsTheStatusLine) {
         std::ofstream(conf) << "set -g default-terminal tmux-256color\nset -g status " << (status_on ? "on" : "off")
                             << "\n";
         const TmuxServer server(tmux, socket);
-        PtyTerminal term(80, status_on ? 50 : 49);
+        PtyTerminal term(80, status_on ? 24 : 23);
         LaunchOptions options = DemoOptions();
         options.args = {"-S", socket, "-f", conf, "new-session", std::string(SORTDEMO_BINARY) + " --seed 1"};
         term.Start(tmux, options);
-        std::vector<std::string> rows = TooSmallRows(80, 49);
+        std::vector<std::string> rows = TooSmallRows(80, 23);
         if (status_on) rows.insert(rows.end(), TmuxRows.begin(), TmuxRows.end());
         const int after = static_cast<int>(rows.size()) + 1;
-        EXPECT_TRUE(term.WaitFor([&] { return RowsRead(term, 1, rows) && FirstNonEmptyRow(term, after, 49) == 0; }))
+        EXPECT_TRUE(term.WaitFor([&] { return RowsRead(term, 1, rows) && FirstNonEmptyRow(term, after, 23) == 0; }))
             << term.ScreenText();
-        // The advice works: with the status line off, the pane has 50 rows.
+        // The advice works: with the status line off, the pane has 24 rows.
         if (status_on) {
             term.Send("\x02:");
-            ASSERT_TRUE(term.WaitFor([&] { return term.RowText(50) == ":"; })) << term.ScreenText();
+            ASSERT_TRUE(term.WaitFor([&] { return term.RowText(24) == ":"; })) << term.ScreenText();
             term.Send("set status off\r");
             EXPECT_TRUE(RowReads(term, 16, MenuPrompt));
         }

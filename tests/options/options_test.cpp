@@ -126,7 +126,7 @@ std::string VersionText() {
 void ExpectUsage(const std::string& text) {
     EXPECT_TRUE(text.starts_with("Usage: sortdemo")) << text;
     for (const char* needed : {"--help", "--version", "--seed N", "1   Bubble Sort", "2   Brute Force Bubble", "8   sound",
-                               "0   leave", "Esc during a sort stops it", "Ctrl-C", "80 columns by 50 rows",
+                               "0   leave", "Esc during a sort stops it", "Ctrl-C", "80 columns by 24 rows",
                                "audio device", "Space, p  pause", "Right, n  make the next exchange",
                                "Left, b   take the last exchange back", "+, -", "c         show or hide"}) {
         EXPECT_NE(text.find(needed), std::string::npos) << "missing \"" << needed << "\"";

@@ -33,9 +33,27 @@ bool MemoryConsole::ComesBy(std::int64_t ms, const KeySet& keys) {
     return true;
 }
 
+void MemoryConsole::ResizedBy(std::int64_t ms) {
+    while (!resizes_.empty() && resizes_.front().at_ms <= ms) {
+        const Resize resize = resizes_.front();
+        resizes_.pop_front();
+        now_ms_ = std::max(now_ms_, resize.at_ms);
+        SetRowsShown(resize.rows);
+    }
+}
+
+std::optional<std::int64_t> MemoryConsole::NextKeyAt(const KeySet* keys) const {
+    const auto key = std::find_if(coming_.begin(), coming_.end(),
+                                  [keys](const TypedKey& k) { return keys == nullptr || keys->Has(k.key); });
+    if (key == coming_.end()) return std::nullopt;
+    return key->at_ms;
+}
+
 Key MemoryConsole::ReadKey() {
+    ResizedBy(now_ms_);
     TypedBy(now_ms_);
     if (typed_.Size() == 0 && !coming_.empty()) {
+        ResizedBy(coming_.front().at_ms);
         now_ms_ = std::max(now_ms_, coming_.front().at_ms);
         TypedBy(now_ms_);
     }
@@ -48,19 +66,27 @@ std::optional<Key> MemoryConsole::TakeKeyOf(const KeySet& keys) {
 }
 
 Key MemoryConsole::ReadKeyOf(const KeySet& keys) {
+    ResizedBy(now_ms_);
     TypedBy(now_ms_);
+    if (!typed_.Holds(keys))
+        if (const std::optional<std::int64_t> at = NextKeyAt(&keys)) ResizedBy(*at);
     if (!typed_.Holds(keys) && !ComesBy(INT64_MAX, keys)) return Key{Key::Closed, 0};
     return *typed_.Take(keys);
 }
 
 int MemoryConsole::PauseMs(int ms, const KeySet& wake_on) {
     pauses_.push_back(ms);
+    ResizedBy(now_ms_);
     if (ms <= 0) return 0;
     TypedBy(now_ms_);
     const std::int64_t start = now_ms_;
-    // A key of the set typed before the pause would end ends it then.
-    if (typed_.Holds(wake_on) || ComesBy(start + ms, wake_on)) return ms - static_cast<int>(now_ms_ - start);
-    now_ms_ += ms;
+    // A key of the set typed before the pause would end ends it then; the
+    // window changes meanwhile as scripted, and the pause goes on.
+    if (typed_.Holds(wake_on)) return ms;
+    const std::optional<std::int64_t> key_at = NextKeyAt(&wake_on);
+    ResizedBy(key_at && *key_at <= start + ms ? *key_at : start + ms);
+    if (ComesBy(start + ms, wake_on)) return ms - static_cast<int>(now_ms_ - start);
+    now_ms_ = start + ms;
     return 0;
 }
 

@@ -33,7 +33,10 @@ public:
     // --- Console ---
     void TakeScreen() override { screen_changes_.push_back(true); }
     void GiveScreenBack() override { screen_changes_.push_back(false); }
-    void Refresh(const KeySet& /*watched*/) override { ++refreshes_; }
+    void Refresh(const KeySet& /*watched*/) override {
+        ResizedBy(now_ms_);
+        ++refreshes_;
+    }
     Key ReadKey() override;
     std::optional<Key> TakeKeyOf(const KeySet& keys) override;
     // The next key of the set in the script, whenever it is typed; the
@@ -74,6 +77,14 @@ public:
     // A row as UTF-8 text, trailing blanks removed.
     std::string Row(int row) const { return Cp437ToUtf8(Screen().RowBytes(row)); }
     int ColourAt(int col, int row) const { return Screen().At(col, row).colour; }
+    // Row `row` of the window, as the console shows the screen's rows on it.
+    std::string ShownRow(int row) const { return Cp437ToUtf8(ShownScreen().RowBytes(row)); }
+    // The window shows `rows` of the screen's rows from now on, or once the
+    // fake clock reaches `ms` (after the resizes already scripted): the
+    // program hears of it at its next pause, refresh or key read, or in a
+    // pause or key wait that runs past that time.
+    void SetWindowRows(int rows) { SetRowsShown(rows); }
+    void ResizeAt(std::int64_t ms, int rows) { resizes_.push_back(Resize{ms, rows}); }
     // true for every TakeScreen, false for every GiveScreenBack, in order.
     const std::vector<bool>& ScreenChanges() const { return screen_changes_; }
 
@@ -114,6 +125,14 @@ private:
         Key key;
         std::int64_t at_ms;
     };
+    struct Resize {
+        std::int64_t at_ms;
+        int rows;
+    };
+    // The resizes scripted by `ms` happen, the clock moving on to each.
+    void ResizedBy(std::int64_t ms);
+    // When the next key (of `keys`, if given) still to come is typed.
+    std::optional<std::int64_t> NextKeyAt(const KeySet* keys) const;
     // The keys typed by `ms` go into the queue.
     void TypedBy(std::int64_t ms);
     // When the first key of `keys` still to come is typed, if it is by
@@ -123,6 +142,7 @@ private:
     std::vector<bool> screen_changes_;
     KeyQueue typed_;                 // typed by now, not yet read
     std::deque<TypedKey> coming_;    // typed later, in the order typed
+    std::deque<Resize> resizes_;     // still to come, in order
     std::int64_t now_ms_ = 0;
     bool held_ = false;
     std::int64_t held_since_ = 0;

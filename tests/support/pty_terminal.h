@@ -109,6 +109,9 @@ public:
     std::string ScreenText() const { return screen_.ScreenText(); }
     const std::vector<std::string>& Scrollback() const { return screen_.Scrollback(); }
     bool IsAltScreen() const { return screen_.IsAltScreen(); }
+    // The window's title, and how many titles are pushed on its stack.
+    std::string Title() const { return screen_.Title(); }
+    std::size_t TitlesPushed() const { return screen_.TitleStack().size(); }
     bool IsCursorVisible() const { return screen_.IsCursorVisible(); }
     bool IsRegionSet() const { return screen_.IsRegionSet(); }
     const std::string& CursorColour() const { return screen_.CursorColour(); }

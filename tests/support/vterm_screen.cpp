@@ -55,6 +55,22 @@ struct VtermScreen::Callbacks {
         auto* s = static_cast<VtermScreen*>(user);
         if (prop == VTERM_PROP_ALTSCREEN) s->altScreen_ = val->boolean != 0;
         if (prop == VTERM_PROP_CURSORVISIBLE) s->cursorVisible_ = val->boolean != 0;
+        if (prop == VTERM_PROP_TITLE) s->title_ = val->string ? val->string : "";
+        return 1;
+    }
+    // The title stack, which libvterm does not keep.
+    static int Csi(const char* leader, const long args[], int argcount, const char* intermed, char command,
+                   void* user) {
+        auto* s = static_cast<VtermScreen*>(user);
+        if (command != 't' || leader != nullptr || intermed != nullptr || argcount < 1 || !s->emulation_.titleStack)
+            return 0;
+        const long op = CSI_ARG(args[0]);
+        if (op == 22) {
+            s->titles_.push_back(s->title_);
+        } else if (op == 23 && !s->titles_.empty()) {
+            s->title_ = s->titles_.back();
+            s->titles_.pop_back();
+        }
         return 1;
     }
     static int PushLine(int cols, const VTermScreenCell* cells, void* user) {
@@ -89,7 +105,12 @@ struct VtermScreen::Callbacks {
 };
 
 VtermScreen::VtermScreen(int cols, int rows, Answer answer, const Emulation& emulation)
-    : cols_(cols), rows_(rows), answer_(std::move(answer)), emulation_(emulation), filter_(emulation.lacks) {
+    : cols_(cols),
+      rows_(rows),
+      answer_(std::move(answer)),
+      emulation_(emulation),
+      filter_(emulation.lacks),
+      title_(emulation.title) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, emulation.utf8 ? 1 : 0);
     if (emulation.answers) vterm_output_set_callback(vt_, &Callbacks::Output, this);
@@ -111,6 +132,7 @@ VtermScreen::VtermScreen(int cols, int rows, Answer answer, const Emulation& emu
     static const VTermParserCallbacks fallbacks = [] {
         VTermParserCallbacks c{};
         c.osc = &Callbacks::Osc;
+        c.csi = &Callbacks::Csi;
         return c;
     }();
     vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);

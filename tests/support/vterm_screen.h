@@ -47,6 +47,11 @@ struct Emulation {
     bool followsSizeRequests = false;
     // A capability the terminal lacks (CapabilityFilter).
     Lack lacks = Lack::Nothing;
+    // The window's title before the program sets one, and whether the
+    // terminal keeps a stack of titles (ESC [ 22 ; 0 t pushes, ESC [ 23 ; 0 t
+    // pops), as xterm, VTE and kitty do.
+    std::string title = "the shell's title";
+    bool titleStack = true;
 };
 
 class VtermScreen {
@@ -75,6 +80,9 @@ public:
     const std::vector<std::string>& Scrollback() const { return scrollback_; }
 
     bool IsAltScreen() const { return altScreen_; }
+    // The window's title (OSC 0 and 2), and the titles pushed, the last last.
+    const std::string& Title() const { return title_; }
+    const std::vector<std::string>& TitleStack() const { return titles_; }
     // The cursor's colour as a program set it (OSC 12), or "" for the
     // terminal's own; its own is also its text's colour, as OwnCursorColour
     // names it.
@@ -104,6 +112,8 @@ private:
     CapabilityFilter filter_;
     std::string cursorColour_;
     bool altScreen_ = false;
+    std::string title_;
+    std::vector<std::string> titles_;
     bool cursorVisible_ = true;
     std::vector<std::string> scrollback_;
 };

@@ -1,10 +1,12 @@
 // The writer on terminals that each lack one capability, generated as a
 // cross product: every capability the filter can take away, times both
-// sort methods, times every frame of the sort.  The probe's questions go
-// to the same lacking terminal, which answers them as it is; the codes
-// loaded from xterm-256color's entry are then those the answers allow, and
-// after every frame what the emulator shows is the grid: each cell's
-// glyph, the colour of each glyph, and black behind every cell.
+// sort methods (and the chart at half height on 80x30), times every frame
+// of the sort.  The probe's questions go to the same lacking terminal,
+// which answers them as it is; the codes loaded from xterm-256color's entry
+// are then those the answers allow, and after every frame what the
+// emulator shows is what the window shows of the grid: each cell's glyph,
+// the colour of each glyph, and behind every cell its background, black
+// where it has none of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,9 +32,8 @@ using pty::Lack;
 // An emulator that lacks one capability, with its answers to the program's
 // questions taken in by the console's own input.
 struct LackingTerminal {
-    explicit LackingTerminal(pty::Emulation emulation)
-        : screen(ScreenColumns, ScreenRows, [this](const char* b, std::size_t n) { answers.append(b, n); },
-                 emulation) {}
+    explicit LackingTerminal(pty::Emulation emulation, int rows = ScreenRows)
+        : screen(ScreenColumns, rows, [this](const char* b, std::size_t n) { answers.append(b, n); }, emulation) {}
     void Send(const std::string& bytes) {
         screen.Feed(bytes.data(), bytes.size());
         input.Feed(answers, TerminalInput::Clock::now());
@@ -63,11 +64,14 @@ TerminalSeen Probe(LackingTerminal& term) {
 // is compared there with its grid.
 class CheckedConsole final : public MemoryConsole {
 public:
-    CheckedConsole(LackingTerminal& term, FrameWriter& writer) : MemoryConsole(7), term_(term), writer_(writer) {}
+    CheckedConsole(LackingTerminal& term, FrameWriter& writer) : MemoryConsole(7), term_(term), writer_(writer) {
+        SetWindowRows(term.screen.Rows());
+        writer_.SetWindow(ScreenColumns, term.screen.Rows());
+    }
     void Refresh(const KeySet& watched) override {
         MemoryConsole::Refresh(watched);
         out_.clear();
-        writer_.Draw(Screen(), false, out_);
+        writer_.Draw(ShownScreen(), false, out_);
         term_.Send(out_);
         ++frames_;
         if (SetsRegion(out_)) ++scrolled_;
@@ -92,9 +96,10 @@ private:
     }
 
     std::string Mismatch() const {
-        for (int row = 1; row <= ScreenRows; ++row) {
+        const CellScreen& shown = ShownScreen();
+        for (int row = 1; row <= term_.screen.Rows(); ++row) {
             for (int col = 1; col <= ScreenColumns; ++col) {
-                const Cell& want = Screen().At(col, row);
+                const Cell& want = shown.At(col, row);
                 const pty::CellInfo got = term_.screen.Cell(col, row);
                 const std::string glyph = Cp437GlyphUtf8(want.code);
                 std::string wrong;
@@ -102,7 +107,10 @@ private:
                 // A cell in the terminal's own background is black where
                 // that is black.
                 const bool black = got.bg == 0 || (got.bg == pty::DefaultColour && !light_);
-                if (!black) wrong += " on " + std::to_string(got.bg);
+                if (want.back != 0 && got.bg != PcToAnsiColour(want.back))
+                    wrong += " on " + std::to_string(got.bg) + ", not " + std::to_string(PcToAnsiColour(want.back));
+                else if (want.back == 0 && !black)
+                    wrong += " on " + std::to_string(got.bg);
                 if (glyph != " " && got.fg != PcToAnsiColour(want.colour)) wrong += " in " + std::to_string(got.fg);
                 if (!wrong.empty()) return "column " + std::to_string(col) + " row " + std::to_string(row) + ": " + wrong;
             }
@@ -134,6 +142,28 @@ std::vector<Terminal> Terminals() {
     return terminals;
 }
 
+// One sort on a terminal lacking one code, on a window of `rows` rows, the
+// counts shown: every frame checked, and how many scrolled a region.
+struct Checked {
+    int frames = 0;
+    int scrolled = 0;
+    std::string wrong;
+};
+Checked SortOn(const Terminal& t, bool (*sort)(Demo&), int rows) {
+    LackingTerminal term(pty::Emulation{.lightDefaults = t.light, .lacks = t.lacks}, rows);
+    const TerminalSeen seen = Probe(term);
+    std::optional<ScreenCodes> codes = LoadScreenCodes(1, true, seen);
+    if (!codes) return {0, 0, "no codes"};
+    FrameWriter writer(std::move(*codes));
+    CheckedConsole con(term, writer);
+    con.light_ = t.light;
+    con.Type("c\r");
+    Demo demo{DemoState{}, con};
+    FillBars(demo);
+    if (!sort(demo)) return {0, 0, "the sort did not finish"};
+    return {con.Frames(), con.Scrolled(), con.Wrong()};
+}
+
 TEST(Capabilities, EveryFrameOfBothSortsShowsTheGridOnATerminalLackingAnyOneCode) {
     setenv("TERM", "xterm-256color", 1);
     using Sort = bool (*)(Demo&);
@@ -141,26 +171,29 @@ TEST(Capabilities, EveryFrameOfBothSortsShowsTheGridOnATerminalLackingAnyOneCode
     for (const Terminal& t : Terminals()) {
         for (const auto& [sort_name, sort] : sorts) {
             SCOPED_TRACE(std::string(pty::LackName(t.lacks)) + (t.light ? ", light" : "") + ", " + sort_name);
-            LackingTerminal term(pty::Emulation{.lightDefaults = t.light, .lacks = t.lacks});
-            const TerminalSeen seen = Probe(term);
-            std::optional<ScreenCodes> codes = LoadScreenCodes(1, true, seen);
-            ASSERT_TRUE(codes.has_value());
-            FrameWriter writer(std::move(*codes));
-            CheckedConsole con(term, writer);
-            con.light_ = t.light;
-            con.TakeScreen();
-            con.Type("\r");
-            Demo demo{DemoState{}, con};
-            FillBars(demo);
-            ASSERT_TRUE(sort(demo));
-            EXPECT_GT(con.Frames(), 100);
-            EXPECT_EQ(con.Wrong(), "");
+            const Checked checked = SortOn(t, sort, ScreenRows);
+            EXPECT_GT(checked.frames, 100);
+            EXPECT_EQ(checked.wrong, "");
             // Exchanges are scrolled wherever the terminal scrolls a region
             // and its blank rows come in black.
             const bool scrolls = !t.light && t.lacks != Lack::El && t.lacks != Lack::ScrollRegion &&
                                  t.lacks != Lack::RegionIgnored;
-            EXPECT_EQ(con.Scrolled() > 0, scrolls) << con.Scrolled();
+            EXPECT_EQ(checked.scrolled > 0, scrolls) << checked.scrolled;
         }
+    }
+    unsetenv("TERM");
+}
+
+// The chart at half height on an 80x30 window, its cells in two colours:
+// what the window shows of every frame.  Its frames are the same in both
+// sorts.
+TEST(Capabilities, EveryFrameAtHalfHeightShowsTheWindowOnATerminalLackingAnyOneCode) {
+    setenv("TERM", "xterm-256color", 1);
+    for (const Terminal& t : Terminals()) {
+        SCOPED_TRACE(std::string(pty::LackName(t.lacks)) + (t.light ? ", light" : ""));
+        const Checked checked = SortOn(t, BubbleSort, 30);
+        EXPECT_GT(checked.frames, 100);
+        EXPECT_EQ(checked.wrong, "");
     }
     unsetenv("TERM");
 }

@@ -1,7 +1,8 @@
 // The frame writer with the codes of real terminfo entries, checked where
 // it counts: after every frame, what a terminal emulator shows is the grid,
-// cell for cell: its glyph, its colour, and black behind it.  The frames
-// are a sort's charts, text, clears and odd cells, drawn at random.
+// cell for cell: its glyph, its colour, and black behind it, or its own
+// background.  The frames are a sort's charts (at half height too, on
+// terminals that take UTF-8), text, clears and odd cells, drawn at random.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -41,7 +42,7 @@ constexpr unsigned char Codes[] = {2, 2, 2, 176, 186, 187, 188, 200, 201, 205, '
 
 class Frames {
 public:
-    explicit Frames(unsigned seed) : rng_(seed) {
+    Frames(unsigned seed, bool half) : half_(half), rng_(seed) {
         grid_.SetForeground(7);
         grid_.Clear();
         for (int i = 0; i < 45; ++i) bars_[i] = {Below(70) + 1, Below(14) + 1};
@@ -69,6 +70,9 @@ public:
                 grid_.WriteCell(Codes[Below(sizeof Codes)]);
                 return "one cell";
             }
+            case 4:
+                if (half_) return HalfChart();
+                [[fallthrough]];
             default: {
                 const int a = Below(44);
                 std::swap(bars_[a], bars_[a + 1]);
@@ -86,6 +90,29 @@ public:
 
 private:
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+    // The bars two a row, the upper in the foreground over the lower in
+    // the background where both reach.
+    std::string HalfChart() {
+        const int a = Below(44);
+        std::swap(bars_[a], bars_[a + 1]);
+        for (int k = 0; k < 23; ++k) {
+            grid_.MoveCursor(1, k + 1);
+            const auto& upper = bars_[2 * k];
+            for (int c = 1; c <= 72; ++c) {
+                const bool up = c <= upper.first;
+                const bool down = 2 * k + 1 < 45 && c <= bars_[2 * k + 1].first;
+                const int lower = 2 * k + 1 < 45 ? bars_[2 * k + 1].second : 0;
+                grid_.SetForeground(up ? upper.second : lower);
+                grid_.SetBackground(up && down ? lower : 0);
+                grid_.WriteCell(up && down && upper.second == lower ? 219 : up ? 223 : down ? 220 : ' ');
+            }
+        }
+        grid_.SetBackground(0);
+        return "a chart at half height";
+    }
+
+    bool half_;
     std::mt19937 rng_;
     CellScreen grid_;
     std::pair<int, int> bars_[45];
@@ -98,12 +125,17 @@ std::string Mismatch(const pty::VtermScreen& screen, const CellScreen& grid, con
     for (int row = 1; row <= ScreenRows; ++row) {
         for (int col = 1; col <= ScreenColumns; ++col) {
             const Cell& want = grid.At(col, row);
-            const ScreenCodes::Glyph& glyph = codes.glyphs[want.code];
+            // A half block on a background the terminal has not is whole.
+            const bool back = want.back != 0 && !codes.background[want.back].empty();
+            const bool whole = want.back != 0 && !back && (want.code == 223 || want.code == 220);
+            const ScreenCodes::Glyph& glyph = codes.glyphs[whole ? 219 : want.code];
             const std::string text = glyph.line_drawing ? DecLineDrawing(glyph.bytes[0]) : glyph.bytes;
             const pty::CellInfo got = screen.Cell(col, row);
             std::string wrong;
             if (got.text != text) wrong = "text '" + got.text + "', not '" + text + "'";
-            if (black && got.bg != 0) wrong += " background " + std::to_string(got.bg);
+            // Backgrounds 8 to 15 are 0 to 7 where the entry has 8 colours.
+            const int bg = !back ? 0 : colours >= 16 ? PcToAnsiColour(want.back) : PcToAnsi[want.back & 7];
+            if (black && got.bg != bg) wrong += " background " + std::to_string(got.bg) + ", not " + std::to_string(bg);
             if (text != " ") {
                 const int fg = colours >= 16 ? PcToAnsiColour(want.colour) : PcToAnsi[want.colour & 7];
                 if (colours >= 8 && got.fg != fg)
@@ -126,6 +158,7 @@ TEST(ScreenCodes, EveryFrameShowsTheGridOnTheseTerminals) {
         {"xterm-256color", 256, true},       {"xterm-256color", 256, false}, {"xterm", 8, true},
         {"tmux-256color", 256, true},        {"screen", 8, false},           {"rxvt-unicode-256color", 256, true},
         {"st-256color", 256, true},          {"linux", 8, false},            {"vt100", 0, false},
+        {"vt100", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + (c.utf8 ? ", UTF-8" : ", not UTF-8"));
@@ -135,7 +168,7 @@ TEST(ScreenCodes, EveryFrameShowsTheGridOnTheseTerminals) {
         const ScreenCodes loaded = *codes;
         FrameWriter writer(std::move(*codes));
         pty::VtermScreen screen(ScreenColumns, ScreenRows, [](const char*, std::size_t) {}, {.utf8 = c.utf8});
-        Frames frames(12345);
+        Frames frames(12345, c.utf8);
         for (int frame = 0; frame < 300; ++frame) {
             const std::string what = frames.Next();
             const bool cursor = frame % 3 == 0;

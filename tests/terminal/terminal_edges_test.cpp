@@ -133,6 +133,11 @@ TEST(StatusLine, WhatTakesTheRowsIsNamedOnlyWhereItIsTheCause) {
         {"neither", {80, 49}, {false, false, tty, std::nullopt}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(WhatTakesTheRows(c.size, c.around), c.taker) << c.name;
+    // Where 24 rows are enough: the rows missing are counted from 24.
+    const TmuxPane small_on{tty, 1, 23, 23};
+    EXPECT_EQ(WhatTakesTheRows({80, 23}, {true, false, tty, small_on}, 24), (RowTaker{Multiplexer::Tmux, 1}));
+    EXPECT_EQ(WhatTakesTheRows({80, 23}, {false, true, tty, std::nullopt}, 24), (RowTaker{Multiplexer::Screen, 1}));
+    EXPECT_EQ(WhatTakesTheRows({80, 49}, {true, false, tty, status_on}, 24), RowTaker{});
 }
 
 }  // namespace

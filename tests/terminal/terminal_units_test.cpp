@@ -128,31 +128,42 @@ TEST(WindowSize, RequestsAndTheMessageOfAWindowTooSmall) {
     EXPECT_TRUE(LargeEnough({200, 60}));
     EXPECT_FALSE(LargeEnough({79, 60}));
     EXPECT_FALSE(LargeEnough({100, 49}));
-    EXPECT_EQ(TooSmallMessage({60, 30}), (std::vector<std::string>{
-                                             "This window is 60 columns by 30 rows.",
-                                             "",
-                                             "The sort demo needs at least 80 columns by 50 rows.",
-                                             "",
-                                             "Make the window larger, or press Ctrl-C to leave.",
-                                         }));
+    // Where the chart can be drawn at half height.
+    EXPECT_TRUE(LargeEnough({80, 24}, 24));
+    EXPECT_FALSE(LargeEnough({80, 23}, 24));
+    EXPECT_FALSE(LargeEnough({71, 40}, 24));
+    // The size needed, and the smaller font that also makes room.
+    const auto message = [](int cols, int rows, int needed) {
+        return std::vector<std::string>{
+            "This window is " + std::to_string(cols) + " columns by " + std::to_string(rows) + " rows.",
+            "",
+            "The sort demo needs at least 80 columns by " + std::to_string(needed) + " rows.",
+            "",
+            "Make the window larger, or press Ctrl-C to leave.",
+            "A smaller font also makes room: Ctrl and minus",
+            "in most terminals.",
+        };
+    };
+    EXPECT_EQ(TooSmallMessage({60, 30}), message(60, 30, 50));
+    EXPECT_EQ(TooSmallMessage({71, 22}, 24), message(71, 22, 24));
     // Where a multiplexer's line takes the rows missing, the message says
     // how to make room, and ends with a full stop.
-    const std::vector<std::string> in_tmux = TooSmallMessage({80, 49}, {Multiplexer::Tmux, 1});
-    ASSERT_EQ(in_tmux.size(), 8u);
-    EXPECT_EQ(in_tmux[6] + " " + in_tmux[7],
+    const std::vector<std::string> in_tmux = TooSmallMessage({80, 49}, 50, {Multiplexer::Tmux, 1});
+    ASSERT_EQ(in_tmux.size(), 10u);
+    EXPECT_EQ(in_tmux[8] + " " + in_tmux[9],
               "tmux's status line takes a row: turn it off with `tmux set status off`, or make the window 51 rows.");
-    const std::vector<std::string> two_rows = TooSmallMessage({80, 48}, {Multiplexer::Tmux, 2});
-    ASSERT_EQ(two_rows.size(), 8u);
-    EXPECT_EQ(two_rows[6] + " " + two_rows[7],
-              "tmux's status line takes 2 rows: turn it off with `tmux set status off`, or make the window 52 "
+    const std::vector<std::string> two_rows = TooSmallMessage({80, 22}, 24, {Multiplexer::Tmux, 2});
+    ASSERT_EQ(two_rows.size(), 10u);
+    EXPECT_EQ(two_rows[8] + " " + two_rows[9],
+              "tmux's status line takes 2 rows: turn it off with `tmux set status off`, or make the window 26 "
               "rows.");
-    const std::vector<std::string> in_screen = TooSmallMessage({80, 49}, {Multiplexer::Screen, 1});
-    ASSERT_EQ(in_screen.size(), 9u);
-    EXPECT_EQ(in_screen[6] + " " + in_screen[7] + " " + in_screen[8],
+    const std::vector<std::string> in_screen = TooSmallMessage({80, 23}, 24, {Multiplexer::Screen, 1});
+    ASSERT_EQ(in_screen.size(), 11u);
+    EXPECT_EQ(in_screen[8] + " " + in_screen[9] + " " + in_screen[10],
               "GNU screen's hard status line or caption may take a row: turn it off with Ctrl-A :hardstatus ignore "
-              "(or Ctrl-A :caption splitonly for the caption), or make the window 51 rows.");
+              "(or Ctrl-A :caption splitonly for the caption), or make the window 25 rows.");
     for (const std::string& row : in_screen) EXPECT_LE(row.size(), 80u) << row;
-    EXPECT_EQ(TooSmallMessage({80, 49}).size(), 5u);
+    EXPECT_EQ(TooSmallMessage({80, 49}).size(), 7u);
 }
 
 TEST(Utf8Probe, OneColumnIsUtf8TwoAreNotAnythingElseTellsNothing) {

@@ -274,5 +274,71 @@ TEST(FrameWriter, TheBlankUnderTheCursorHasTheColourOfTheTextBeforeIt) {
     EXPECT_EQ(out, "\x1b[8G") << "one written in 15 already";
 }
 
+
+// Cells with a background of their own: it is set with the foreground, and
+// black again before blanks and erases; a terminal without backgrounds
+// draws a half block on one whole.
+TEST(FrameWriter, SetsABackgroundOnlyForTheCellsThatHaveOne) {
+    std::array<std::string, 16> fg, bg;
+    for (int c = 0; c < 16; ++c) {
+        fg[static_cast<std::size_t>(c)] = "<" + std::to_string(c) + ">";
+        bg[static_cast<std::size_t>(c)] = "[" + std::to_string(c) + "]";
+    }
+    const std::string upper = "\xe2\x96\x80", lower = "\xe2\x96\x84", full = "\xe2\x96\x88";
+    const std::vector<Step> steps = {
+        {"upper halves on a background, repeated",
+         [](CellScreen& g) {
+             g.SetForeground(4);
+             g.SetBackground(2);
+             g.WriteText("\xDF\xDF\xDF");
+         },
+         false, Hide + Reset + Clear + "\x1b[1;1H<4>[2]" + upper + "\x1b[2b"},
+        {"a cell on black after it sets black first",
+         [](CellScreen& g) {
+             g.SetBackground(0);
+             g.MoveCursor(5, 1);
+             g.WriteCell('Q');
+         },
+         false, "\x1b[C[0]Q"},
+        {"a lower half on another background",
+         [](CellScreen& g) {
+             g.SetBackground(3);
+             g.MoveCursor(1, 2);
+             g.WriteCell(0xDC);
+         },
+         false, "\n\r[3]" + lower},
+        {"blanked, the row is erased on black",
+         [](CellScreen& g) {
+             g.SetBackground(0);
+             g.MoveCursor(1, 2);
+             g.WriteCell(' ');
+         },
+         false, "\r[0]\x1b[K"},
+    };
+    FrameWriter writer(Ecma48Codes(Reset, fg, bg));
+    CellScreen grid;
+    grid.SetForeground(7);
+    grid.Clear();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(grid);
+        std::string out;
+        writer.Draw(grid, step.cursor_visible, out);
+        EXPECT_EQ(out, step.sent);
+    }
+
+    // No backgrounds: both halves lit is a full block; one half stays half.
+    FrameWriter plain(Ecma48Codes(Reset, fg));
+    CellScreen two;
+    two.SetForeground(4);
+    two.SetBackground(2);
+    two.WriteText("\xDF\xDC");
+    two.SetBackground(0);
+    two.WriteText("\xDF");
+    std::string out;
+    plain.Draw(two, false, out);
+    EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[1;1H<4>" + full + full + upper);
+}
+
 }  // namespace
 }  // namespace sortdemo
