@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/cell_screen.h"
+#include "console/cp437.h"
 #include "console/frame_writer.h"
 
 namespace sortdemo {
@@ -338,6 +339,113 @@ TEST(FrameWriter, SetsABackgroundOnlyForTheCellsThatHaveOne) {
     std::string out;
     plain.Draw(two, false, out);
     EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[1;1H<4>" + full + full + upper);
+}
+
+
+// The ECMA-48 codes for every cell, column, count and row they are indexed
+// by, from the first to the last, and nothing at the unused index 0.
+TEST(FrameWriter, Ecma48CodesCoverEveryIndex) {
+    ScreenCodes codes = TestCodes();
+    AddScrollRegion(codes);
+    ASSERT_EQ(codes.move.size(), std::size_t{ScreenColumns * ScreenRows});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {codes.move.front(), "\x1b[1;1H"},  {codes.move[ScreenColumns], "\x1b[2;1H"},
+        {codes.move.back(), "\x1b[50;80H"}, {codes.column[0], ""},
+        {codes.column[1], "\x1b[1G"},       {codes.column[80], "\x1b[80G"},
+        {codes.forward[1], "\x1b[C"},       {codes.forward[80], "\x1b[80C"},
+        {codes.backward[1], "\b"},          {codes.backward[2], "\x1b[2D"},
+        {codes.backward[80], "\x1b[80D"},   {codes.erase_cells[1], "\x1b[1X"},
+        {codes.repeat[1], "\x1b[1b"},       {codes.repeat[80], "\x1b[80b"},
+        {codes.up[0], ""},                  {codes.up[1], "\x1b[A"},
+        {codes.up[2], "\x1b[2A"},           {codes.up[50], "\x1b[50A"},
+        {codes.glyphs[0].bytes, Cp437GlyphUtf8(0)}, {codes.glyphs[255].bytes, Cp437GlyphUtf8(255)},
+        {codes.enter_line_drawing, ""},     {codes.leave_line_drawing, ""},
+        {codes.region[0], ""},              {codes.region[1], "\x1b[1;2r"},
+        {codes.region[49], "\x1b[49;50r"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].first, cases[i].second) << "case " << i;
+}
+
+// Text in the glyphs: into the line-drawing set and out again only around
+// the glyphs drawn from it, a blank between two of them kept in it, and out
+// of it at the end; without such a set, the glyphs as they are.
+TEST(FrameWriter, GlyphTextEntersTheLineDrawingSetOnlyWhereNeeded) {
+    ScreenCodes codes = TestCodes();
+    codes.enter_line_drawing = "<(>";
+    codes.leave_line_drawing = "<)>";
+    for (const unsigned char c : {0xC4, 0xB3}) codes.glyphs[c] = {c == 0xC4 ? "q" : "x", true};
+    const struct {
+        std::string cp437, text;
+    } cases[] = {
+        {"", ""},
+        {"ab", "ab"},
+        {"\xC4\xB3", "<(>qx<)>"},
+        {"a\xC4 \xB3" "b", "a<(>q x<)>b"},
+        {" \xC4", " <(>q<)>"},
+        {"\xC4 b", "<(>q <)>b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GlyphText(codes, c.cp437), c.text) << c.text;
+    codes.enter_line_drawing.clear();
+    EXPECT_EQ(GlyphText(codes, "a\xC4"), "aq");
+}
+
+// A window of one cell, or of none as the terminal may say, draws the
+// first cell alone.
+TEST(FrameWriter, AWindowOfOneCellOrNoneDrawsTheFirstCell) {
+    for (const int size : {0, 1}) {
+        FrameWriter writer(TestCodes());
+        writer.SetWindow(size, size);
+        CellScreen grid;
+        grid.SetForeground(7);
+        grid.Clear();
+        grid.WriteText("ab");
+        grid.MoveCursor(1, 2);
+        grid.WriteText("c");
+        std::string out;
+        writer.Draw(grid, false, out);
+        EXPECT_EQ(out, Hide + Reset + Clear + "\x1b[1;1Ha") << size;
+    }
+}
+
+// Where writing the window's last cell scrolls the screen, that cell is
+// never written; the cells before it on the last row, and the last cell of
+// every other row, are.
+TEST(FrameWriter, NeverWritesTheLastCellWhereItScrolls) {
+    ScreenCodes codes = TestCodes();
+    codes.scrolls_at_last_cell = true;
+    FrameWriter writer(std::move(codes));
+    writer.SetWindow(10, 5);
+    CellScreen grid;
+    grid.SetForeground(7);
+    grid.Clear();
+    const auto next = [&] {
+        std::string out;
+        writer.Draw(grid, false, out);
+        return out;
+    };
+    next();
+    grid.MoveCursor(10, 5);
+    grid.WriteCell('z');
+    EXPECT_EQ(next(), "") << "the last cell alone";
+    grid.MoveCursor(8, 5);
+    grid.WriteText("xy");
+    grid.MoveCursor(10, 4);
+    grid.WriteCell('w');
+    EXPECT_EQ(next(), "\x1b[5;8Hxy\x1b[Aw") << "the last row first, then up a row";
+    grid.MoveCursor(9, 5);
+    grid.WriteText("vu");
+    EXPECT_EQ(next(), "\x1b[5;9Hv") << "the cell before it, with it";
+}
+
+// Blanks alike are alike in every colour, the brightest too.
+TEST(FrameWriter, ABlankInAnyColourIsNotSentAgain) {
+    Drawn s(TestCodes());
+    for (const int colour : {15, 0, 8}) {
+        s.grid.SetForeground(colour);
+        s.grid.MoveCursor(1, 1);
+        s.grid.WriteText("   ");
+        EXPECT_EQ(s.Next(), "") << colour;
+    }
 }
 
 }  // namespace
