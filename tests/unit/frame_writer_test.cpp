@@ -448,5 +448,87 @@ TEST(FrameWriter, ABlankInAnyColourIsNotSentAgain) {
     }
 }
 
+
+// Runs the steps on a writer of these codes and a window of this size, the
+// grid cleared in light grey first: each step must send exactly its bytes.
+void RunSteps(ScreenCodes codes, const std::vector<Step>& steps, int cols = ScreenColumns, int rows = ScreenRows) {
+    FrameWriter writer(std::move(codes));
+    writer.SetWindow(cols, rows);
+    CellScreen grid;
+    grid.SetForeground(7);
+    grid.Clear();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(grid);
+        std::string out;
+        writer.Draw(grid, step.cursor_visible, out);
+        EXPECT_EQ(out, step.sent);
+    }
+}
+
+// Writes `text` at column `col` of row `row` in `colour`.
+std::function<void(CellScreen&)> Put(int col, int row, std::string text, int colour = 7) {
+    return [=](CellScreen& g) {
+        g.SetForeground(colour);
+        g.MoveCursor(col, row);
+        g.WriteText(text);
+    };
+}
+
+// From the cell after the last one written to the next cell to write, the
+// fewest bytes: the cells on the way written again where that is shorter
+// than any move (and not when it is as long), a move along the row, line
+// feeds for up to 4 rows down, a move up, the row alone, or the cell's
+// address; from an unknown place, the address.
+TEST(FrameWriter, MovesToTheNextCellByTheFewestBytes) {
+    ScreenCodes codes = TestCodes();
+    for (int r = 1; r <= ScreenRows; ++r) codes.row[static_cast<std::size_t>(r)] = "\x1b[" + std::to_string(r) + "d";
+    const Step first = {"the first cell", Put(5, 3, "a"), false, Hide + Reset + Clear + "\x1b[3;5Ha"};
+    const struct {
+        int col, row;
+        std::string sent;  // before the cell's own "b"
+    } cases[] = {
+        {8, 3, "  "},             {9, 3, "   "},         {10, 3, "\x1b[4C"},  {40, 3, "\x1b[40G"},
+        {3, 3, "\x1b[3G"},        {5, 3, "\b"},          {1, 3, "\r"},          {6, 5, "\n\n"},       {6, 7, "\n\n\n\n"},
+        {6, 8, "\x1b[8d"},        {1, 4, "\n\r"},        {6, 2, "\x1b[A"},     {7, 1, "\x1b[1;7H"},
+        {30, 40, "\x1b[40;30H"},  {6, 40, "\x1b[40d"},
+    };
+    for (const auto& c : cases) {
+        RunSteps(codes, {first, {"to " + std::to_string(c.col) + "," + std::to_string(c.row), Put(c.col, c.row, "b"),
+                                 false, c.sent + "b"}});
+        RunSteps(codes, {{"past the last column", Put(78, 3, "aaa"), false, Hide + Reset + Clear + "\x1b[3;78Haaa"},
+                         {"then anywhere", Put(c.col, c.row, "b"), false,
+                          "\x1b[" + std::to_string(c.row) + ";" + std::to_string(c.col) + "Hb"}});
+    }
+}
+
+// The cells on the way are written again only as they are shown: not one
+// in a colour other than the pen's, nor a line-drawing glyph out of that
+// set (or another glyph in it); the cursor shown on a cell reached so is
+// where the next frame moves from.
+TEST(FrameWriter, WritesTheCellsOnTheWayAgainOnlyAsTheyAreShown) {
+    RunSteps(TestCodes(), {
+        {"a cell in another colour", [](CellScreen& g) { Put(6, 3, "X", 4)(g); Put(12, 3, "Q")(g); }, false,
+         Hide + Reset + Clear + "\x1b[3;6H<4>X\x1b[5C<7>Q"},
+        {"is moved over", [](CellScreen& g) { Put(5, 3, "a")(g); Put(8, 3, "b")(g); }, false, "\x1b[5Ga\x1b[8Gb"},
+        {"the cursor shown on a blank further on, reached over blanks", Put(11, 3, ""), true, "  " + Show},
+        {"and stays", [](CellScreen& g) { g.MoveCursor(11, 3); }, true, ""},
+        {"the next cell from it", [](CellScreen& g) { Put(8, 3, "c")(g); g.MoveCursor(12, 3); }, true, "\x1b[8Gc   "},
+    });
+    ScreenCodes codes = TestCodes();
+    codes.enter_line_drawing = "<(>";
+    codes.leave_line_drawing = "<)>";
+    for (const unsigned char c : {0xC4, 0xB3}) codes.glyphs[c] = {c == 0xC4 ? "q" : "x", true};
+    RunSteps(std::move(codes), {
+        {"line-drawing glyphs", Put(1, 3, "\xC4\xC4\xC4"), false, Hide + Reset + Clear + "\x1b[3;1H<(>qqq"},
+        {"gone over in the set", [](CellScreen& g) { Put(1, 3, "\xB3")(g); Put(4, 3, "b")(g); }, false,
+         "\rxqq<)>b"},
+        {"and moved over out of it", [](CellScreen& g) { Put(1, 3, "Z")(g); Put(4, 3, "c")(g); }, false,
+         "\rZ\x1b[4Gc"},
+        {"a letter is moved over in the set", [](CellScreen& g) { Put(1, 3, "\xC4")(g); Put(5, 3, "\xB3")(g); }, false,
+         "\r<(>q\x1b[5Gx"},
+    });
+}
+
 }  // namespace
 }  // namespace sortdemo
