@@ -530,5 +530,178 @@ TEST(FrameWriter, WritesTheCellsOnTheWayAgainOnlyAsTheyAreShown) {
     });
 }
 
+
+// The blank under a cursor shown is written again only where it was last
+// drawn in another colour than the text before it: erased, erased in
+// place, written, or itself written again so.  Without text before it on
+// its row, its own colour counts.
+TEST(FrameWriter, TheBlankUnderTheCursorIsWrittenAgainOnlyWhereItsInkDiffers) {
+    RunSteps(TestCodes(), {
+        {"a bar in 3", Put(1, 3, "XXXXXXXXXX", 3), false, Hide + Reset + Clear + "\x1b[3;1H<3>X\x1b[9b"},
+        {"text in 12, the rest of the row erased in 12",
+         [](CellScreen& g) { Put(1, 3, std::string(10, ' '), 12)(g); Put(1, 3, "Ab", 12)(g); }, false,
+         "\r<12>Ab\x1b[K"},
+        {"a cursor on the erased blanks", Put(5, 3, ""), true, "  " + Show},
+        {"a bar in 5 and a letter in 12", [](CellScreen& g) { Put(3, 3, "CCCCCCCCCC", 5)(g); Put(13, 3, "K", 12)(g); },
+         false, Hide + "\x1b[3G<5>C\x1b[9b<12>K"},
+        {"the bar erased in place in 12", Put(3, 3, std::string(10, ' ')), false, "\x1b[3G\x1b[10X"},
+        {"a cursor on those blanks", Put(6, 3, ""), true, "   " + Show},
+        {"three letters in 9", Put(3, 3, "DDD", 9), false, Hide + "\x1b[3G<9>DDD"},
+        {"blanked by writing blanks in 9", Put(3, 3, "   "), false, "\x1b[3G   "},
+        {"a cursor on one, in 12", Put(4, 3, ""), true, "\x1b[4G<12> \b" + Show},
+        {"on the next, in 12 too", Put(5, 3, ""), true, "  \b"},
+        {"no text before it: its own colour", [](CellScreen& g) { Put(1, 6, " ", 9)(g); Put(2, 6, " ", 4)(g); g.MoveCursor(2, 6); }, true,
+         "\x1b[6;2H<4> \b"},
+        {"text in column 1", Put(1, 7, "A", 10), true, "\n\r<10>A \b"},
+    });
+}
+
+// Where bright colours are bold only a reset takes bold off, and a reset
+// leaves the line-drawing set as it may be; without a code for black,
+// a reset sets it; black is set once.
+TEST(FrameWriter, PensAndCharacterSetsThatOnlyAResetUndoes) {
+    ScreenCodes codes = TestCodes();
+    codes.bright_as_bold = true;
+    codes.bold = "<b>";
+    codes.enter_line_drawing = "<(>";
+    codes.leave_line_drawing = "<)>";
+    codes.glyphs[0xC4] = {"q", true};
+    RunSteps(codes, {
+        {"bright", Put(1, 1, "A", 9), false, Hide + Reset + Clear + "\x1b[1;1H<b><9><)>A"},
+        {"then dark", Put(2, 1, "B", 1), false, Reset + "<1><)>B"},
+        {"then light grey", Put(3, 1, "C", 7), false, "<7>C"},
+        {"two line-drawing glyphs in bright", [](CellScreen& g) { Put(1, 2, "\xC4", 9)(g); Put(3, 2, "\xC4", 9)(g); },
+         false, "\n\r<b><9><(>q q"},
+        {"a letter in dark after them", Put(4, 2, "D", 1), false, Reset + "<1><)>D"},
+    });
+
+    std::array<std::string, 16> fg, bg;
+    for (int c = 0; c < 16; ++c) {
+        fg[static_cast<std::size_t>(c)] = "<" + std::to_string(c) + ">";
+        bg[static_cast<std::size_t>(c)] = "[" + std::to_string(c) + "]";
+    }
+    const auto on = [](int back, int col, std::string text) {
+        return [=](CellScreen& g) {
+            g.SetForeground(4);
+            g.SetBackground(back);
+            g.MoveCursor(col, 1);
+            g.WriteText(text);
+            g.SetBackground(0);
+        };
+    };
+    RunSteps(Ecma48Codes(Reset, fg, bg), {
+        {"on a background", on(2, 1, "PQ"), false, Hide + Reset + Clear + "\x1b[1;1H<4>[2]PQ"},
+        {"blanked", on(0, 1, "  "), false, "\r[0]\x1b[K"},
+        {"a letter and blanked again, black already", on(0, 6, "R"), false, "\x1b[6GR"},
+        {"", on(0, 6, " "), false, "\b\x1b[K"},
+    });
+    bg[0].clear();
+    RunSteps(Ecma48Codes(Reset, fg, bg), {
+        {"on a background", on(2, 1, "PQ"), false, Hide + Reset + Clear + "\x1b[1;1H<4>[2]PQ"},
+        {"blanked after a reset", on(0, 1, "  "), false, "\r" + Reset + "\x1b[K"},
+    });
+}
+
+// A run of like cells: repeated where the repeat is shorter than the
+// glyphs (not where it is as long), up to the last cell of it that
+// changed; blanks that end a row's changes erased in place, in black,
+// where that is shorter, and written where a change follows them.
+TEST(FrameWriter, RunsOfLikeCells) {
+    std::array<std::string, 16> fg, bg;
+    for (int c = 0; c < 16; ++c) {
+        fg[static_cast<std::size_t>(c)] = "<" + std::to_string(c) + ">";
+        bg[static_cast<std::size_t>(c)] = "[" + std::to_string(c) + "]";
+    }
+    RunSteps(Ecma48Codes(Reset, fg, bg), {
+        {"five alike, as long as a repeat", Put(1, 1, "aaaaa"), false, Hide + Reset + Clear + "\x1b[1;1Haaaaa"},
+        {"six, a repeat", Put(1, 2, "bbbbbb"), false, "\n\rb\x1b[5b"},
+        {"the last of ten already right", Put(10, 3, "c"), false, "\n\x1b[3Cc"},
+        {"", Put(1, 3, "cccccccccc"), false, "\rc\x1b[8b"},
+        {"blanks and a change after them", [](CellScreen& g) { Put(1, 4, "YYYYYYYYYYY")(g); Put(20, 4, "Z")(g); }, false,
+         "\n\rY\x1b[10b\x1b[8CZ"},
+        {"", [](CellScreen& g) { Put(1, 4, std::string(10, ' '))(g); Put(11, 4, "X")(g); }, false, "\r \x1b[9bX"},
+        {"four blanks before a letter, written", [](CellScreen& g) { Put(1, 5, "abcdE")(g); }, false, "\n\rabcdE"},
+        {"", Put(1, 5, "    "), false, "\r    "},
+        {"five, erased", Put(1, 6, "abcdeF"), false, "\n\rabcdeF"},
+        {"", Put(1, 6, "     "), false, "\r\x1b[5X"},
+        {"on a background, then blanks erased in black",
+         [](CellScreen& g) {
+             Put(1, 7, "bcdefgE")(g);
+         },
+         false, "\nbcdefgE"},
+        {"",
+         [](CellScreen& g) {
+             g.SetBackground(2);
+             Put(1, 7, "R", 4)(g);
+             g.SetBackground(0);
+             Put(2, 7, "     ")(g);
+         },
+         false, "\r<4>[2]R[0]\x1b[5X"},
+    });
+}
+
+// Where bright is bold, the blank after a bold glyph that goes is sent
+// again: after one in colour 8 too, not after one in 7, nor where the next
+// cell is not blank or is past the window's edge.
+TEST(FrameWriter, TheBlankAfterABoldGlyphThatGoes) {
+    ScreenCodes codes = TestCodes();
+    codes.bright_as_bold = true;
+    codes.bold = "<b>";
+    codes.erase_line.clear();
+    for (std::string& code : codes.erase_cells) code.clear();
+    const struct {
+        int colour, col;
+        std::string text, then, sent;
+    } cases[] = {
+        {8, 1, "AAAAA", "AAA  ", "\x1b[4G   "},
+        {7, 1, "AAAAA", "AAA  ", "\x1b[4G  "},
+        {9, 1, "AB", " B", "\r "},
+        {9, 79, "A", " ", "\b  "},
+        {9, 79, "AB", " B", "\x1b[1;79H "},
+        {9, 80, "A", " ", "\x1b[1;80H "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.colour) + " at " + std::to_string(c.col) + ": " + c.text + " to " + c.then);
+        Drawn s(codes);
+        Put(c.col, 1, c.text, c.colour)(s.grid);
+        s.Next();
+        Put(c.col, 1, c.then, c.colour)(s.grid);
+        EXPECT_EQ(s.Next(), c.sent);
+    }
+}
+
+// A terminal whose clear does not blank in the pen, or that has no clear,
+// has every cell of its first frame drawn.
+TEST(FrameWriter, WithoutAClearThatBlanksEveryCellIsDrawn) {
+    for (const bool has_clear : {false, true}) {
+        ScreenCodes codes = TestCodes();
+        if (!has_clear) codes.clear.clear();
+        else codes.erase_paints_pen = false;
+        const std::string clear = has_clear ? Clear : "";
+        RunSteps(std::move(codes), {{"the first frame", Put(1, 1, "a"), false,
+                                     Hide + Reset + clear + "\x1b[1;1Ha\x1b[K\n\r\x1b[K"}},
+                 3, 2);
+    }
+}
+
+// The cursor shown is put on the window's last row and column, and left
+// where it is when the grid's is past the window's edge; reached along its
+// row, it is by the cells of its own row.
+TEST(FrameWriter, TheCursorShownWithinTheWindow) {
+    RunSteps(TestCodes(), {
+        {"on the last cell", [](CellScreen& g) { Put(1, 1, "ab")(g); g.MoveCursor(10, 5); }, true,
+         Reset + Clear + "\x1b[1;1Hab\x1b[5;10H" + Show},
+        {"past the last column", [](CellScreen& g) { g.MoveCursor(11, 3); }, true, ""},
+        {"past the last row", [](CellScreen& g) { g.MoveCursor(3, 6); }, true, ""},
+    }, 10, 5);
+    RunSteps(TestCodes(), {
+        {"text with other text above and below",
+         [](CellScreen& g) { Put(1, 3, "abcd")(g); Put(2, 2, "==")(g); Put(2, 4, "==")(g); }, false,
+         Hide + Reset + Clear + "\x1b[2;2H==\n\rabcd\n\x1b[2G=="},
+        {"a change, and the cursor along the row", [](CellScreen& g) { Put(1, 3, "A")(g); g.MoveCursor(4, 3); }, true,
+         "\x1b[A\rAbc" + Show},
+    });
+}
+
 }  // namespace
 }  // namespace sortdemo
