@@ -42,6 +42,32 @@ struct Step {
     std::string sent;
 };
 
+// Runs the steps on a writer of these codes and a window of this size, the
+// grid cleared in light grey first: each step must send exactly its bytes.
+void RunSteps(ScreenCodes codes, const std::vector<Step>& steps, int cols = ScreenColumns, int rows = ScreenRows) {
+    FrameWriter writer(std::move(codes));
+    writer.SetWindow(cols, rows);
+    CellScreen grid;
+    grid.SetForeground(7);
+    grid.Clear();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(grid);
+        std::string out;
+        writer.Draw(grid, step.cursor_visible, out);
+        EXPECT_EQ(out, step.sent);
+    }
+}
+
+// Writes `text` at column `col` of row `row` in `colour`.
+std::function<void(CellScreen&)> Put(int col, int row, std::string text, int colour = 7) {
+    return [=](CellScreen& g) {
+        g.SetForeground(colour);
+        g.MoveCursor(col, row);
+        g.WriteText(text);
+    };
+}
+
 TEST(FrameWriter, SendsWhatChangedWithMovesAndColoursOnlyWhereNeeded) {
     const std::vector<Step> steps = {
         {"the first frame clears, then draws",
@@ -208,7 +234,7 @@ TEST(FrameWriter, RepeatsOnlyTheGlyphsMarked) {
 }
 
 // Two rows changed: where the pen already has the lower row's colour, that
-// row goes first, and the upper is reached by a move up.
+// row goes first, and the upper is reached by a move up; on a tie, top down.
 TEST(FrameWriter, DrawsTheRowsInTheOrderThatTakesFewestBytes) {
     Drawn s(TestCodes());
     WriteBar(s.grid, 10, 8, 3);
@@ -217,6 +243,13 @@ TEST(FrameWriter, DrawsTheRowsInTheOrderThatTakesFewestBytes) {
     WriteBar(s.grid, 10, 2, 7);
     WriteBar(s.grid, 11, 8, 5);
     EXPECT_EQ(s.Next(), Bar + "\x1b[3b\x1b[A\r<7>" + Bar + Bar + "\x1b[K");
+    // As many bytes either way, without a move up: top down.
+    ScreenCodes codes = TestCodes();
+    for (std::string& code : codes.up) code.clear();
+    Drawn tie(std::move(codes));
+    Put(1, 10, "a")(tie.grid);
+    Put(1, 20, "b")(tie.grid);
+    EXPECT_EQ(tie.Next(), "\x1b[10;1Ha\x1b[20;1Hb");
 }
 
 // Two neighbouring rows exchanged on a terminal that repeats nothing: the
@@ -449,32 +482,6 @@ TEST(FrameWriter, ABlankInAnyColourIsNotSentAgain) {
 }
 
 
-// Runs the steps on a writer of these codes and a window of this size, the
-// grid cleared in light grey first: each step must send exactly its bytes.
-void RunSteps(ScreenCodes codes, const std::vector<Step>& steps, int cols = ScreenColumns, int rows = ScreenRows) {
-    FrameWriter writer(std::move(codes));
-    writer.SetWindow(cols, rows);
-    CellScreen grid;
-    grid.SetForeground(7);
-    grid.Clear();
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.change(grid);
-        std::string out;
-        writer.Draw(grid, step.cursor_visible, out);
-        EXPECT_EQ(out, step.sent);
-    }
-}
-
-// Writes `text` at column `col` of row `row` in `colour`.
-std::function<void(CellScreen&)> Put(int col, int row, std::string text, int colour = 7) {
-    return [=](CellScreen& g) {
-        g.SetForeground(colour);
-        g.MoveCursor(col, row);
-        g.WriteText(text);
-    };
-}
-
 // From the cell after the last one written to the next cell to write, the
 // fewest bytes: the cells on the way written again where that is shorter
 // than any move (and not when it is as long), a move along the row, line
@@ -701,6 +708,51 @@ TEST(FrameWriter, TheCursorShownWithinTheWindow) {
         {"a change, and the cursor along the row", [](CellScreen& g) { Put(1, 3, "A")(g); g.MoveCursor(4, 3); }, true,
          "\x1b[A\rAbc" + Show},
     });
+}
+
+
+// Two rows exchanged by a scroll within their region: the cursor goes to
+// the first cell of the blank row that comes in that is not blank, and is
+// at the window's top left after it; the blank row's cells are in no
+// colour known, the scrolled row's keep theirs (the blank under a cursor
+// is written again only where that colour is not the text's).  Without
+// every code a scroll needs, the rows are drawn in place.
+TEST(FrameWriter, AScrolledRowKeepsWhatIsKnownOfItsCells) {
+    const std::string y4 = "YYYY", x30(30, 'X');
+    const auto steps = [&](const std::string& exchange) {
+        return std::vector<Step>{
+            {"a row ending in Z above two rows of text in 3",
+             [](CellScreen& g) { Put(80, 9, "Z")(g); Put(3, 10, std::string(40, 'X'), 3)(g); Put(5, 11, "YYYY", 3)(g); },
+             false, Hide + "\x1b[r" + Reset + Clear + "\x1b[9;80HZ\x1b[10;3H<3>" + std::string(40, 'X') + "\n\x1b[5GYYYY"},
+            {"the upper row shortened, the rest erased in 3", Put(33, 10, std::string(10, ' ')), false,
+             "\x1b[10;33H\x1b[K"},
+            {"the two exchanged, the cursor at the top left",
+             [](CellScreen& g) {
+                 Put(1, 10, std::string(42, ' '))(g);
+                 Put(5, 10, "YYYY", 3)(g);
+                 Put(3, 11, std::string(30, 'X'), 3)(g);
+                 g.MoveCursor(3, 1);
+             },
+             true, exchange + "  " + Show},
+            {"the cursor after the scrolled text", [](CellScreen& g) { g.MoveCursor(35, 11); }, true, "\x1b[11;35H"},
+            {"and after the text in the blank row", [](CellScreen& g) { g.MoveCursor(10, 10); }, true,
+             "\x1b[10;10H \b"},
+        };
+    };
+    ScreenCodes codes = TestCodes();
+    AddScrollRegion(codes);
+    codes.repeats.fill(false);
+    RunSteps(codes, steps("\x1b[10;11r\x1b[10;5H\x1bMYYYY\x1b[r"));
+    for (const int missing : {0, 1, 2}) {
+        SCOPED_TRACE("without code " + std::to_string(missing));
+        ScreenCodes without = codes;
+        (missing == 0 ? without.whole_region : missing == 1 ? without.scroll_down : without.scroll_up).clear();
+        Drawn s(std::move(without));
+        for (const Step& step : steps("")) {
+            step.change(s.grid);
+            EXPECT_EQ(s.Next().find("\x1b[10;11r"), std::string::npos) << step.name;
+        }
+    }
 }
 
 }  // namespace
