@@ -560,6 +560,10 @@ TEST(FrameWriter, TheBlankUnderTheCursorIsWrittenAgainOnlyWhereItsInkDiffers) {
         {"no text before it: its own colour", [](CellScreen& g) { Put(1, 6, " ", 9)(g); Put(2, 6, " ", 4)(g); g.MoveCursor(2, 6); }, true,
          "\x1b[6;2H<4> \b"},
         {"text in column 1", Put(1, 7, "A", 10), true, "\n\r<10>A \b"},
+        {"a cursor reached over blanks written again in 12",
+         [](CellScreen& g) { Put(1, 8, "Ab", 12)(g); g.MoveCursor(6, 8); }, true, "\n\r<12>Ab    \b"},
+        {"on the first of them", Put(3, 8, ""), true, "\x1b[3G"},
+        {"on the last", Put(5, 8, ""), true, "  "},
     });
 }
 
