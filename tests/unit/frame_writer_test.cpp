@@ -468,9 +468,27 @@ TEST(FrameWriter, NeverWritesTheLastCellWhereItScrolls) {
     grid.MoveCursor(9, 5);
     grid.WriteText("vu");
     EXPECT_EQ(next(), "\x1b[5;9Hv") << "the cell before it, with it";
+
+    // Blanks that end the last row's changes before its last cell are
+    // erased in place; nor is the last cell written as the blank after a
+    // bold glyph.
+    ScreenCodes bold = TestCodes();
+    bold.scrolls_at_last_cell = true;
+    bold.bright_as_bold = true;
+    bold.bold = "<b>";
+    bold.erase_line.clear();
+    RunSteps(bold, {
+        {"letters on the last row", Put(1, 5, "abcdefgh", 9), false, Hide + Reset + Clear + "\x1b[5;1H<b><9>abcdefgh"},
+        {"all but the last blanked, the last cell changed",
+         [](CellScreen& g) { Put(1, 5, std::string(7, ' '))(g); g.MoveCursor(10, 5); g.WriteCell('z'); }, false,
+         "\r\x1b[7X"},
+        {"a bold glyph before the last cell", Put(9, 5, "A", 9), false, "\x1b[9GA"},
+        {"goes", Put(9, 5, " "), false, "\b "},
+    }, 10, 5);
 }
 
-// Blanks alike are alike in every colour, the brightest too.
+// Blanks alike are alike in every colour, the brightest too, and of
+// every code drawn as a blank.
 TEST(FrameWriter, ABlankInAnyColourIsNotSentAgain) {
     Drawn s(TestCodes());
     for (const int colour : {15, 0, 8}) {
@@ -479,6 +497,10 @@ TEST(FrameWriter, ABlankInAnyColourIsNotSentAgain) {
         s.grid.WriteText("   ");
         EXPECT_EQ(s.Next(), "") << colour;
     }
+    // Code 0, drawn as a blank, is a blank too.
+    s.grid.MoveCursor(1, 1);
+    s.grid.WriteCell(0);
+    EXPECT_EQ(s.Next(), "");
 }
 
 
@@ -500,6 +522,20 @@ TEST(FrameWriter, MovesToTheNextCellByTheFewestBytes) {
         {6, 8, "\x1b[8d"},        {1, 4, "\n\r"},        {6, 2, "\x1b[A"},     {7, 1, "\x1b[1;7H"},
         {30, 40, "\x1b[40;30H"},  {6, 40, "\x1b[40d"},
     };
+    // Five rows down is too far for line feeds; a longer line feed is sent
+    // once before the row's code is; a move as long as the address is not
+    // taken.
+    RunSteps(TestCodes(), {first, {"five rows down", Put(6, 8, "b"), false, "\x1b[8;6Hb"},
+                           {"a tie", Put(10, 7, "c"), false, "\x1b[7;10Hc"}});
+    // Line feeds only where they are shorter than an address.
+    ScreenCodes short_moves = TestCodes();
+    for (std::string& move : short_moves.move) move = "<m>";
+    RunSteps(short_moves, {{"", Put(5, 3, "a"), false, Hide + Reset + Clear + "<m>a"},
+                           {"two rows down", Put(6, 5, "b"), false, "\n\nb"},
+                           {"three", Put(7, 8, "c"), false, "<m>c"}});
+    ScreenCodes long_feed = codes;
+    long_feed.line_down = "\x1b[B";
+    RunSteps(long_feed, {first, {"two rows down", Put(6, 5, "b"), false, "\x1b[5db"}});
     for (const auto& c : cases) {
         RunSteps(codes, {first, {"to " + std::to_string(c.col) + "," + std::to_string(c.row), Put(c.col, c.row, "b"),
                                  false, c.sent + "b"}});
@@ -560,16 +596,19 @@ TEST(FrameWriter, TheBlankUnderTheCursorIsWrittenAgainOnlyWhereItsInkDiffers) {
         {"no text before it: its own colour", [](CellScreen& g) { Put(1, 6, " ", 9)(g); Put(2, 6, " ", 4)(g); g.MoveCursor(2, 6); }, true,
          "\x1b[6;2H<4> \b"},
         {"text in column 1", Put(1, 7, "A", 10), true, "\n\r<10>A \b"},
+        {"text above and below", [](CellScreen& g) { Put(3, 7, "===", 12)(g); Put(3, 9, "===", 12)(g); }, false,
+         Hide + " <12>===\x1b[9;3H==="},
         {"a cursor reached over blanks written again in 12",
-         [](CellScreen& g) { Put(1, 8, "Ab", 12)(g); g.MoveCursor(6, 8); }, true, "\n\r<12>Ab    \b"},
+         [](CellScreen& g) { Put(1, 8, "Ab", 12)(g); g.MoveCursor(6, 8); }, true, "\x1b[A\rAb    \b" + Show},
         {"on the first of them", Put(3, 8, ""), true, "\x1b[3G"},
         {"on the last", Put(5, 8, ""), true, "  "},
     });
 }
 
 // Where bright colours are bold only a reset takes bold off, and a reset
-// leaves the line-drawing set as it may be; without a code for black,
-// a reset sets it; black is set once.
+// leaves the line-drawing set as it may be (nothing is written again on
+// the way to a cell until it is known); without a code for black, a
+// reset sets it; black is set once.
 TEST(FrameWriter, PensAndCharacterSetsThatOnlyAResetUndoes) {
     ScreenCodes codes = TestCodes();
     codes.bright_as_bold = true;
@@ -584,6 +623,14 @@ TEST(FrameWriter, PensAndCharacterSetsThatOnlyAResetUndoes) {
         {"two line-drawing glyphs in bright", [](CellScreen& g) { Put(1, 2, "\xC4", 9)(g); Put(3, 2, "\xC4", 9)(g); },
          false, "\n\r<b><9><(>q q"},
         {"a letter in dark after them", Put(4, 2, "D", 1), false, Reset + "<1><)>D"},
+        {"text in dark, a letter in bright in it",
+         [](CellScreen& g) { Put(1, 3, "Ab", 1)(g); Put(3, 3, "Q", 9)(g); Put(4, 3, "c", 1)(g); }, false,
+         "\n\rAb<b><9>Q" + Reset + "<1><)>c"},
+        {"the first letter bright, the bright one blanked",
+         [](CellScreen& g) { Put(1, 3, "A", 9)(g); Put(3, 3, " ")(g); }, false, "\r<b><9>A\x1b[C "},
+        {"the blank under the cursor in dark, after a reset", [](CellScreen& g) { g.MoveCursor(3, 3); }, true,
+         "\b" + Reset + "<1> \b" + Show},
+        {"a letter further on, the letter on the way moved over", Put(5, 3, "Z", 1), false, Hide + "\x1b[5G<)>Z"},
     });
 
     std::array<std::string, 16> fg, bg;
@@ -651,9 +698,10 @@ TEST(FrameWriter, RunsOfLikeCells) {
     });
 }
 
-// Where bright is bold, the blank after a bold glyph that goes is sent
-// again: after one in colour 8 too, not after one in 7, nor where the next
-// cell is not blank or is past the window's edge.
+// Where bright is bold, the blank after a bold glyph that goes (or is
+// replaced) is sent again: after one in colour 8 too, not after one in 7,
+// nor after one that stays, nor where the next cell is not blank or is
+// past the window's edge.
 TEST(FrameWriter, TheBlankAfterABoldGlyphThatGoes) {
     ScreenCodes codes = TestCodes();
     codes.bright_as_bold = true;
@@ -670,6 +718,7 @@ TEST(FrameWriter, TheBlankAfterABoldGlyphThatGoes) {
         {9, 79, "A", " ", "\b  "},
         {9, 79, "AB", " B", "\x1b[1;79H "},
         {9, 80, "A", " ", "\x1b[1;80H "},
+        {9, 1, "XA    Y", " A    Z", "\r \x1b[7GZ "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.colour) + " at " + std::to_string(c.col) + ": " + c.text + " to " + c.then);
@@ -747,6 +796,16 @@ TEST(FrameWriter, AScrolledRowKeepsWhatIsKnownOfItsCells) {
     AddScrollRegion(codes);
     codes.repeats.fill(false);
     RunSteps(codes, steps("\x1b[10;11r\x1b[10;5H\x1bMYYYY\x1b[r"));
+    // A row's text moved down a row: the blank row that comes in is blank
+    // throughout, the cursor at its start, reached from the top left.
+    ScreenCodes rows = codes;
+    for (int r = 1; r <= ScreenRows; ++r) rows.row[static_cast<std::size_t>(r)] = "\x1b[" + std::to_string(r) + "d";
+    RunSteps(rows, {
+        {"text in 3 from column 5", Put(5, 10, std::string(20, 'Y'), 3), false,
+         Hide + "\x1b[r" + Reset + Clear + "\x1b[10;5H<3>" + std::string(20, 'Y')},
+        {"moved down a row", [](CellScreen& g) { Put(5, 10, std::string(20, ' '))(g); Put(5, 11, std::string(20, 'Y'), 3)(g); },
+         false, "\x1b[10;11r\x1b[10d\x1bM\x1b[r"},
+    });
     for (const int missing : {0, 1, 2}) {
         SCOPED_TRACE("without code " + std::to_string(missing));
         ScreenCodes without = codes;
