@@ -482,7 +482,9 @@ TEST(FrameWriter, NeverWritesTheLastCellWhereItScrolls) {
         {"all but the last blanked, the last cell changed",
          [](CellScreen& g) { Put(1, 5, std::string(7, ' '))(g); g.MoveCursor(10, 5); g.WriteCell('z'); }, false,
          "\r\x1b[7X"},
-        {"a bold glyph before the last cell", Put(9, 5, "A", 9), false, "\x1b[9GA"},
+    }, 10, 5);
+    RunSteps(bold, {
+        {"a bold glyph before the last cell", Put(9, 5, "A", 9), false, Hide + Reset + Clear + "\x1b[5;9H<b><9>A"},
         {"goes", Put(9, 5, " "), false, "\b "},
     }, 10, 5);
 }
@@ -720,6 +722,13 @@ TEST(FrameWriter, TheBlankAfterABoldGlyphThatGoes) {
         {9, 80, "A", " ", "\x1b[1;80H "},
         {9, 1, "XA    Y", " A    Z", "\r \x1b[7GZ "},
     };
+    // The blank sent again ends the blanks erased in place.
+    ScreenCodes erasing = TestCodes();
+    erasing.bright_as_bold = true;
+    erasing.bold = "<b>";
+    RunSteps(erasing, {{"bold letters and one after them", Put(1, 1, "AAAAA Q", 9), false,
+                        Hide + Reset + Clear + "\x1b[1;1H<b><9>AAAAA Q"},
+                       {"the bold letters go", Put(1, 1, "     ", 9), false, "\r\x1b[6X"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.colour) + " at " + std::to_string(c.col) + ": " + c.text + " to " + c.then);
         Drawn s(codes);
