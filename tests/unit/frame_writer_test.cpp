@@ -406,7 +406,7 @@ TEST(FrameWriter, GlyphTextEntersTheLineDrawingSetOnlyWhereNeeded) {
     ScreenCodes codes = TestCodes();
     codes.enter_line_drawing = "<(>";
     codes.leave_line_drawing = "<)>";
-    for (const unsigned char c : {0xC4, 0xB3}) codes.glyphs[c] = {c == 0xC4 ? "q" : "x", true};
+    for (const int c : {0xC4, 0xB3}) codes.glyphs[static_cast<std::size_t>(c)] = {c == 0xC4 ? "q" : "x", true};
     const struct {
         std::string cp437, text;
     } cases[] = {
@@ -563,7 +563,7 @@ TEST(FrameWriter, WritesTheCellsOnTheWayAgainOnlyAsTheyAreShown) {
     ScreenCodes codes = TestCodes();
     codes.enter_line_drawing = "<(>";
     codes.leave_line_drawing = "<)>";
-    for (const unsigned char c : {0xC4, 0xB3}) codes.glyphs[c] = {c == 0xC4 ? "q" : "x", true};
+    for (const int c : {0xC4, 0xB3}) codes.glyphs[static_cast<std::size_t>(c)] = {c == 0xC4 ? "q" : "x", true};
     RunSteps(std::move(codes), {
         {"line-drawing glyphs", Put(1, 3, "\xC4\xC4\xC4"), false, Hide + Reset + Clear + "\x1b[3;1H<(>qqq"},
         {"gone over in the set", [](CellScreen& g) { Put(1, 3, "\xB3")(g); Put(4, 3, "b")(g); }, false,
