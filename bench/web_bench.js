@@ -69,14 +69,13 @@ async function firstMenuMs(browser, url) {
 async function fitTimes(browser, url, views) {
   const page = await browser.newPage();
   try {
-    await page.setViewport({width: 1366, height: 768});
     await page.evaluateOnNewDocument(() => {
       window.longTasks = [];
       new PerformanceObserver((list) => {
         for (const e of list.getEntries()) window.longTasks.push({start: e.startTime, ms: e.duration});
       }).observe({type: 'longtask', buffered: true});
     });
-    await openAtMenu(page, url);
+    await openAtMenu(page, url, {width: 1366, height: 768});
     const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     await frames();
     const begin = await page.evaluate(() => performance.now());
@@ -93,8 +92,10 @@ async function fitTimes(browser, url, views) {
   }
 }
 
-// Loads the page and waits for the menu's prompt on row 16.
-async function openAtMenu(page, url) {
+// Loads the page in `view` (a desktop's, where the screen shows all 50
+// rows) and waits for the menu's prompt on row 16.
+async function openAtMenu(page, url, view = {width: 1280, height: 900}) {
+  if (view) await page.setViewport(view);
   await page.goto(url, {waitUntil: 'load'});
   await waitForMenu(page);
 }
@@ -282,7 +283,6 @@ async function main() {
 
     console.log(`== web page: Bubble Sort at delay 0, sound off, ${Sets} sets of bars, ${SortsPerSet} sorts each`);
     const page = await browser.newPage();
-    await page.setViewport({width: 1280, height: 900});
     await openAtMenu(page, site.url);
     const walls = [];
     for (let set = 0; set < Sets; ++set) {

@@ -10,8 +10,8 @@
 
 namespace sortdemo {
 
-// The PC's 80x50 text mode: the size of the screen the program draws, and
-// the least a terminal window must show of it.
+// The PC's 80x50 text mode: the size of the screen the program draws; a
+// window may show fewer of its rows (RowMap).
 inline constexpr int ScreenColumns = 80;
 inline constexpr int ScreenRows = 50;
 

@@ -49,7 +49,8 @@ void sortdemo_web_tone_off();
 void sortdemo_web_hold_sound(int held);
 // Tells the page whether the program has ended.
 void sortdemo_web_ended(int ended);
-// The rows of the screen the page shows.
+// The rows of the screen the page shows; the terminal is given that many
+// rows when it has others.
 int sortdemo_web_rows();
 }
 
@@ -117,6 +118,9 @@ void WebConsole::WaitUntil(ConsoleTime deadline, const KeySet& /*wake_on*/) {
     sortdemo_web_sleep_until(ToMs(deadline), pausing_ ? 1 : 0);
     HoldWhileHidden(asleep);
     last_turn_ms_ = sortdemo_web_now_ms();
+    // The page woke the sleep to show another number of rows: the screen
+    // is drawn again for them now, not at the end of a long pause.
+    if (sortdemo_web_rows() != RowsShown()) Present(false);
 }
 
 void WebConsole::HoldWhileHidden(double asleep_ms) {

@@ -73,6 +73,15 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // Ends the wait in progress, if any, without a key, so that the program
+    // draws its screen again: the page calls this once it has changed
+    // Module.shownRows.
+    redraw: function() {
+      var wake = WebHost.wake;
+      WebHost.wake = null;
+      if (wake) setTimeout(wake, 0);
+    },
+
     // Browsers let a page make sound only once the user has done something
     // with it; sound is turned on by keys, so that is so by then.
     startAudio: function() {
@@ -264,9 +273,14 @@ mergeInto(LibraryManager.library, {
 
   // How many of the screen's 50 rows the page shows, 24 to 50, as
   // Module.shownRows says, if the page set it: below 50 the program draws
-  // its chart at half height.  Read at every drawing.
+  // its chart at half height.  Read at every drawing, just before it; the
+  // terminal takes the new number of rows then, so that it shows the
+  // screen drawn for them at once, and nothing between.
   sortdemo_web_rows: function() {
     var rows = Module['shownRows'];
-    return typeof rows === 'number' ? rows : 50;
+    rows = typeof rows === 'number' ? Math.max(24, Math.min(50, Math.round(rows))) : 50;
+    var terminal = Module['terminal'];
+    if (terminal.rows !== rows) terminal.resize(terminal.cols, rows);
+    return rows;
   },
 });

@@ -19,16 +19,17 @@ set -euo pipefail
 # as the tests); the sanitizer builds run the same tests but those of the
 # web page; the frame benchmark sets the writer beside S-Lang and termbox
 # (and ncurses, which the program needs anyway); the fuzzers build only the console libraries, with clang and
-# its libFuzzer runtime.  The menu entry, the AppStream metadata and the
+# its libFuzzer runtime, and libvterm, which the frame writer's fuzzer draws into.  The menu entry, the AppStream metadata and the
 # icons are checked by their validators, by rsvg-convert and by ImageMagick,
 # in the tests, and the validators check the Debian package's copies too.
 # The screen tests load the terminfo entries of terminals that ncurses-base
-# leaves to ncurses-term (st-256color), and build a locale that writes
+# leaves to ncurses-term (st-256color) and kitty-terminfo (xterm-kitty),
+# and build a locale that writes
 # numbers with a comma (locales).
 build=(cmake make g++ pkg-config libncurses-dev libsdl2-dev)
 desktop=(desktop-file-utils appstream)
 sound=(pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus-daemon)
-tests=("${build[@]}" libgtest-dev libvterm-dev locales ncurses-term tmux "${sound[@]}" "${desktop[@]}" librsvg2-bin
+tests=("${build[@]}" libgtest-dev libvterm-dev locales ncurses-term kitty-terminfo tmux "${sound[@]}" "${desktop[@]}" librsvg2-bin
        imagemagick)
 # The unit and terminal tests with clang, against libstdc++ with Debian's
 # GoogleTest, or against libc++ with GoogleTest's source built alongside;
@@ -40,7 +41,7 @@ case "$target" in
     run)   want=("${build[@]}") ;;
     test|sanitize|tsan) want=("${tests[@]}") ;;
     bench) want=("${build[@]}" libgtest-dev libvterm-dev "${sound[@]}" libslang2-dev libtermbox-dev) ;;
-    fuzz)  want=("${build[@]}" clang libclang-rt-dev) ;;
+    fuzz)  want=("${build[@]}" clang libclang-rt-dev libvterm-dev) ;;
     deb)   want=("${build[@]}" dpkg-dev debhelper lintian "${desktop[@]}")
            # The package's build runs the unit and terminal tests, unless told nocheck.
            [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]] || want+=(libgtest-dev libvterm-dev ncurses-term) ;;

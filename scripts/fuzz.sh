@@ -10,17 +10,17 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-180}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=(fuzz_read_integer fuzz_line_editor fuzz_key_decoder)
+targets=(fuzz_read_integer fuzz_line_editor fuzz_key_decoder fuzz_frame_writer)
 build=build-fuzz
 
 # Any sanitizer report ends the run as a failure, with a stack trace.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
 
-# Only the console libraries and the fuzzers are built; the tests and
-# benchmarks are switched off.
+# Only the console libraries and the fuzzers are built, warnings as errors;
+# the tests and benchmarks are switched off.
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSORTDEMO_FUZZ=ON -DSORTDEMO_TESTS=OFF -DSORTDEMO_BENCH=OFF >/dev/null
+    -DSORTDEMO_FUZZ=ON -DSORTDEMO_WERROR=ON -DSORTDEMO_TESTS=OFF -DSORTDEMO_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j "$jobs"
 
 # Shows each finding's input byte by byte.

@@ -52,7 +52,7 @@ function assemble({program, xterm, out, page}) {
   // name in the site -> bytes; the versioned ones first.
   const assets = new Map([
     ['xterm.js', read(xterm, 'lib/xterm.js')],
-    ...['reader.js', 'cursor.js', 'keyboard.js', 'link.js'].map((name) => [name, read(page, name)]),
+    ...['reader.js', 'cursor.js', 'keyboard.js', 'link.js', 'rows.js', 'fit.js'].map((name) => [name, read(page, name)]),
     ['page.js', read(page, 'page.js')],
     ['sortdemo.js', read(program, 'sortdemo.js')],
     ['sortdemo.wasm', read(program, 'sortdemo.wasm')],

@@ -1,10 +1,10 @@
-// The page around the demo: an 80x50 xterm.js terminal in the PC's colours,
-// scaled into the 4:3 box that page.css keeps for it, the on-screen keys
-// and the hint that follow what the program is doing, and the program's
-// start; the terminal is handed to the program as Module.terminal.  Its
-// parts: the cursor (cursor.js), the keyboard around the screen
-// (keyboard.js), what screen readers are told (reader.js) and the link to
-// the bars (link.js).
+// The page around the demo: an xterm.js terminal of 80 columns in the PC's
+// colours, the on-screen keys and the hint that follow what the program is
+// doing, and the program's start; the terminal is handed to the program as
+// Module.terminal.  Its parts: the rows the screen shows (rows.js), the
+// terminal scaled into the screen's box (fit.js), the cursor (cursor.js),
+// the keyboard around the screen (keyboard.js), what screen readers are
+// told (reader.js) and the link to the bars (link.js).
 'use strict';
 
 (function () {
@@ -23,7 +23,7 @@
   var theme = {background: '#000000', foreground: pcColours[7], cursor: '#00000000'};
   paletteNames.forEach(function (name, i) { theme[name] = pcColours[i]; });
 
-  // The terminal keeps one font size; the page scales it (see fit).
+  // The terminal keeps one font size; the page scales it (fit.js).
   var terminal = new Terminal({
     cols: 80,
     rows: 50,
@@ -52,70 +52,33 @@
   var keyboard = window.SortdemoKeyboard(terminal, {
     demo: demo, screen: screen, controls: controls, keys: keys, about: document.getElementById('about'),
   });
-  // The terminal's screen and the text box that takes its keys, once it is
-  // open (see openTerminal).
-  var rows = null;
+  // The rows the screen shows (rows.js): the program draws its screen for
+  // them at its next drawing and gives the terminal as many then (see
+  // web_console.js); until it runs the terminal takes them at once.
+  var shownRows = terminal.rows;
+  function showRows(count) {
+    shownRows = count;
+    var host = window.Module && window.Module.webHost;
+    if (window.Module) window.Module.shownRows = count;
+    if (host) host.redraw();
+    else terminal.resize(terminal.cols, count);
+  }
+  var fit = window.SortdemoFit(terminal, {
+    screen: screen, holder: holder, cursor: cursor,
+    rows: window.SortdemoRows(document.getElementById('rows-switch'), showRows),
+  });
+  fit.rows();
+  // The text box that takes the terminal's keys, once it is open (see
+  // openTerminal).
   var input = null;
-
-  // The PC showed its 80x50 text screen on a 4:3 monitor.  The terminal is
-  // drawn at its own size and scaled into the box page.css keeps, on a
-  // computer's screen each row a whole number of device pixels so that the
-  // lines through rows stay sharp.  A fit reads the sizes of the box and of
-  // the terminal and writes one style.
-  var shownTransform = '';
-  var cell = {width: 0, height: 0};  // a cell of the terminal at its own size
-  function fit() {
-    var began = performance.now();
-    var width = screen.clientWidth - 6;
-    var height = screen.clientHeight - 6;
-    var dpr = window.devicePixelRatio || 1;
-    var rowHeight = Math.max(1, Math.min(height, width * 3 / 4) / terminal.rows);
-    // Rows big enough to read from afar give up less than a device pixel
-    // each to start on one; on a phone's small screen every pixel counts.
-    if (rowHeight >= 8) rowHeight = Math.floor(rowHeight * dpr) / dpr;
-    var screenHeight = terminal.rows * rowHeight;
-    var screenWidth = screenHeight * 4 / 3;
-    var left = Math.round((width - screenWidth) / 2 * dpr) / dpr;
-    cell = {width: rows.offsetWidth / terminal.cols, height: rows.offsetHeight / terminal.rows};
-    var transform = 'translate(' + left + 'px, 0) scale(' + screenWidth / rows.offsetWidth + ', ' +
-      screenHeight / rows.offsetHeight + ')';
-    cursor.fitted(cell);
-    if (transform !== shownTransform) holder.style.transform = shownTransform = transform;
-    // Each fit's length, for the tests and the benchmark; older browsers
-    // take no times here.
-    try {
-      performance.measure('sortdemo fit', {start: began, end: performance.now()});
-    } catch (e) {
-      // not measured
-    }
-  }
-
-  // One fit a frame at most, for a change of the box, or of the terminal's
-  // own size (a new device pixel ratio).
-  var fitPending = false;
-  function fitSoon() {
-    if (fitPending) return;
-    fitPending = true;
-    requestAnimationFrame(function () {
-      fitPending = false;
-      fit();
-    });
-  }
 
   // Opens the terminal in its box and gives it the keyboard; the first fit
   // comes before anything is drawn.
   function openTerminal() {
     terminal.open(holder);
-    rows = holder.querySelector('.xterm-screen');
     input = terminal.textarea;
     input.setAttribute('aria-describedby', note.id);
-    fit();
-    if (window.ResizeObserver) {
-      var observer = new ResizeObserver(fitSoon);
-      [rows, screen].forEach(function (el) { observer.observe(el); });
-    } else {
-      window.addEventListener('resize', fitSoon);
-    }
+    fit.opened();
     cursor.opened();
     terminal.focus();
   }
@@ -127,7 +90,7 @@
   // The on-screen keys type into the terminal as the keyboard does, once
   // the program runs.
   function setKeysLive(live) {
-    controls.querySelectorAll('button').forEach(function (button) {
+    keys.querySelectorAll('button').forEach(function (button) {
       button.setAttribute('aria-disabled', live ? 'false' : 'true');
     });
   }
@@ -299,6 +262,7 @@
 
   window.Module = {
     terminal: terminal,
+    shownRows: shownRows,
     pageBars: link.asked,
     onBars: function (seed, set) {
       link.drawn(seed, set);

@@ -29,10 +29,11 @@ window.SortdemoReader = function (region) {
     lastSaid = performance.now();
   }
 
-  // A row's words: nothing for a row of bars, and no box frame or blanks.
+  // A row's words: nothing for a row of bars (one bar a row, or two in the
+  // half and full blocks), and no box frame or blanks.
   var frameGlyphs = /[\u2550-\u256c\u2591]+/g;
   function readable(line) {
-    if (/^\u263b+ *$/.test(line)) return '';
+    if (/^(\u263b+|[\u2580\u2584\u2588]+) *$/.test(line)) return '';
     return line.replace(frameGlyphs, ' ').replace(/ +/g, ' ').trim();
   }
   function withoutAnswer(words, y) {

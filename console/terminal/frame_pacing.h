@@ -41,8 +41,8 @@ public:
     void Answers(std::optional<Reply::Kind> kind);
 
     // Before a frame: waits while the question before the last is not
-    // answered, or until `moot` says the frame no longer matters (Esc in a
-    // sort); false then, true otherwise.
+    // answered, or until `moot` says the frame no longer matters (a
+    // cancelling key typed); false then, true otherwise.
     bool KeepUp(const std::function<bool()>& moot);
     // The question to send at the end of the next frame, with the cursor at
     // QuestionColumn and QuestionRow; empty while none is due, or while the

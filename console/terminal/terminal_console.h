@@ -5,9 +5,11 @@
 // In the full-screen mode the program writes into an 80x50 cell grid; a
 // refresh sends the terminal, in one write, only what differs from what it
 // shows.  Whatever the window's size the screen stays 80x50, in its top
-// left corner.  A window smaller than that shows a plain message instead
-// until it is large enough; one smaller at the start is first asked to
-// become 80x50, and asked for its own size again on the way out.  Every
+// left corner; a window of fewer rows shows those the program chooses
+// (Console::ShowRows).  A window smaller than 80x24 (80x50 without UTF-8)
+// shows a plain message instead until it is large enough; one smaller at
+// the start is first asked to grow that far, and asked for its own size
+// again on the way out.  Every
 // signal that ends the process by default (Ctrl-C, SIGTERM, SIGHUP and the
 // rest) gives the terminal back before the program ends by that signal;
 // Ctrl-Z gives it back while stopped.  No write to the terminal waits

@@ -37,7 +37,7 @@ public:
     // wait is over.
     void OnWait(HoldHooks hooks) { on_wait_ = std::move(hooks); }
     // A write that has to wait is given up as soon as `moot` says that what
-    // it writes no longer matters (Esc pressed during a sort, whose frame is
+    // it writes no longer matters (a cancelling key typed, whose frame is
     // then not waited for on a slow link).  The terminal is left with part
     // of a frame: DropQueued says so.
     void GiveUpWhen(std::function<bool()> moot) { moot_ = std::move(moot); }
@@ -48,7 +48,7 @@ public:
     // Whether a write found the terminal gone (it hung up).
     bool HungUp() const { return hung_up_; }
     // Throws away what the terminal has not taken yet, if a write has found
-    // it full since the last time: output made moot (a sort stopped by Esc)
+    // it full since the last time: output made moot (a cancelling key typed)
     // need not be waited for on a slow link.  True if it did, or a write was
     // given up meanwhile; the screen must then be painted afresh, since what
     // the terminal shows is not known.  A sequence cut short is ended by CAN.

@@ -51,6 +51,11 @@ std::string CapabilityFilter::Feed(std::string_view bytes) {
                     out += ch;
                 continue;
             case State::Escape:
+                // An ESC after an ESC begins the sequence again.
+                if (byte == 0x1b) {
+                    out += sequence_;
+                    continue;
+                }
                 sequence_ += ch;
                 if (byte == '[') {
                     state_ = State::Csi;

@@ -8,6 +8,10 @@ const {describe, it} = require('node:test');
 const {screens, openDemo, outputPath, useSiteAndBrowser, inversions} = require('./web_page.js');
 
 const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+// The phone with all 50 rows, as its visitor may choose, so that the chart
+// reads as on the desktop (web_rows_test.js follows a sort in the taller
+// rows).
+const wholeRows = {rows: 'whole'};
 const desktop = {width: 1280, height: 900, hasTouch: true};
 const pausedLine = 'Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.';
 const pausedWords = /^Paused in pass (\d+)(?:, before the first comparison|\. Bars (\d+) and (\d+) were compared last: (\d+) and (\d+) cells long)\.$/;
@@ -37,7 +41,7 @@ describe('the keys that control a sort', () => {
 
   for (const [size, view] of [['a phone', phone], ['a desktop', desktop]]) {
     it(`pauses, steps on and back, and changes the speed and the counts by taps on ${size}`, async () => {
-      const demo = await openDemo(env.browser, env.site.url, view);
+      const demo = await openDemo(env.browser, env.site.url, view, wholeRows);
       await demo.waitForRow(16, screens.prompt);
       await demo.tap('8\r');
       await demo.waitForState('sound');
@@ -128,7 +132,7 @@ describe('the keys that control a sort', () => {
   }
 
   it('leaves a pause out of the time, and ends with the counts the bars call for', async () => {
-    const demo = await openDemo(env.browser, env.site.url, phone);
+    const demo = await openDemo(env.browser, env.site.url, phone, wholeRows);
     await demo.waitForRow(16, screens.prompt);
     await demo.tap('10\r1\r');
     await demo.waitForRow(14, '       10) Set Delay Value (Setting = 1 ms)');

@@ -20,14 +20,15 @@ function focused(page) {
   return page.evaluate(() => {
     const el = document.activeElement;
     if (el && el.classList.contains('xterm-helper-textarea')) return 'screen';
-    if (el && el.closest('#controls') && el.tagName === 'BUTTON') return `key ${el.textContent}`;
+    if (el && el.id === 'rows-switch') return 'rows switch';
+    if (el && el.closest('#keys') && el.tagName === 'BUTTON') return `key ${el.textContent}`;
     return el ? el.tagName : 'none';
   });
 }
 
 // The keys a visitor can see, in the order they stand in the page.
 function visibleKeys(page) {
-  return page.evaluate(() => [...document.querySelectorAll('#controls button')]
+  return page.evaluate(() => [...document.querySelectorAll('#keys button')]
     .filter((b) => getComputedStyle(b).visibility === 'visible' && b.getClientRects().length)
     .map((b) => `key ${b.textContent}`));
 }
@@ -173,10 +174,12 @@ describe('the web page by keyboard and for assistive technology', () => {
       });
       assert.ok(ring[0] !== 'none' && ring[1] >= 2, `${key}: focus ring ${ring}`);
     }
-    // Past the last key the keyboard leaves the keys (for the browser's
-    // own bars, in Firefox).
+    // Past the last key the keyboard leaves the keys for the switch of
+    // rows, then the link (and the browser's own bars, in Firefox).
     await press(demo.page, 'Tab');
-    assert.ok(!(await focused(demo.page)).startsWith('key'), 'past the last key');
+    assert.equal(await focused(demo.page), 'rows switch', 'past the last key');
+    await press(demo.page, 'Tab');
+    assert.equal(await focused(demo.page), 'A', 'past the switch');
     assert.deepEqual(demo.problems, []);
   });
 
@@ -375,7 +378,7 @@ describe('the web page by keyboard and for assistive technology', () => {
   it('shows the keys unavailable until the program runs, and a tap on one then types nothing', async () => {
     const {page, release, close} = await tabHoldingBack(env.browser, /^\/sortdemo\.wasm$/);
     await page.goto(env.site.url, {waitUntil: 'load'});
-    const keys = () => page.evaluate(() => [...document.querySelectorAll('#controls button')]
+    const keys = () => page.evaluate(() => [...document.querySelectorAll('#keys button')]
       .map((b) => [b.getAttribute('aria-disabled'), getComputedStyle(b).color]));
     const dead = await keys();
     assert.ok(dead.every(([disabled]) => disabled === 'true'), JSON.stringify(dead));

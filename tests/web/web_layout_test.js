@@ -50,9 +50,11 @@ function measure(page) {
       title: rect(document.querySelector('h1')),
       screen: rect(document.getElementById('screen')),
       rows: rect(document.querySelector('#screen .xterm-screen')),
-      keys: [...document.querySelectorAll('#controls button')]
+      keys: [...document.querySelectorAll('#keys button')]
         .filter((b) => getComputedStyle(b).visibility === 'visible' && b.getClientRects().length)
         .map((b) => ({key: b.textContent, ...rect(b)})),
+      rowsSwitch: rect(document.getElementById('rows-switch')),
+      terminalRows: Module.terminal.rows,
       hint: {...rect(hint), cut: hint.scrollHeight > hint.clientHeight + 1,
         shown: rect(hint.querySelector('p.shown'))},
       blocks: [...document.querySelectorAll('#demo > *, #controls > *, #about > *')].map((el) => ({
@@ -89,8 +91,8 @@ describe('the layout of the web page', () => {
         assert.ok(at.rows.top >= at.screen.top && at.rows.bottom <= at.screen.bottom, what);
         assert.ok(at.screen.bottom - at.screen.top <= height, what);
         const dpr = viewport.deviceScaleFactor || 1;
-        if (rows.height / 50 >= 8) {
-          const devicePixelsPerRow = rows.height / 50 * dpr;
+        if (rows.height / at.terminalRows >= 8) {
+          const devicePixelsPerRow = rows.height / at.terminalRows * dpr;
           assert.ok(Math.abs(devicePixelsPerRow - Math.round(devicePixelsPerRow)) < 0.01, `${name}: ${devicePixelsPerRow}`);
         }
         // Keys a finger can hit, and the hint under them, whole: at the
@@ -101,6 +103,10 @@ describe('the layout of the web page', () => {
           assert.ok(key.bottom <= at.hint.top, `${name}: key ${key.key} above the hint`);
         }
         assert.ok(!at.hint.cut && at.hint.shown.bottom <= at.hint.bottom + 0.5, `${name}: the hint cut`);
+        // The switch of rows, under the hint, a target of 24 px each way.
+        const rowsSwitch = at.rowsSwitch;
+        assert.ok(rowsSwitch.right - rowsSwitch.left >= 24 && rowsSwitch.bottom - rowsSwitch.top >= 24, `${name}: the switch`);
+        assert.ok(rowsSwitch.top >= at.hint.bottom, `${name}: the switch under the hint`);
         // The screen in the first view, whole; where there is room, the
         // title, keys and hint too.
         assert.ok(at.screen.top >= 0 && at.screen.bottom <= height + 0.5, what);

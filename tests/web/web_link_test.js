@@ -10,6 +10,9 @@ const {describe, it} = require('node:test');
 const {screens, openDemo, useSiteAndBrowser} = require('./web_page.js');
 
 const phone = {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+// All 50 rows on the phone, as its visitor may choose, so that the chart
+// reads one bar a row.
+const wholeRows = {rows: 'whole'};
 
 // The first two sets --seed `seed` draws, from the native build of the same
 // code: [{len, colour}] each.
@@ -71,7 +74,7 @@ describe('a link to the bars on the screen', () => {
   it('starts with the bars of --seed N at ?seed=N, and links to each set 9 draws', async () => {
     const seed = 1987;
     const [first, second] = nativeSets(seed);
-    const demo = await openDemo(env.browser, `${env.site.url}?seed=${seed}`, phone);
+    const demo = await openDemo(env.browser, `${env.site.url}?seed=${seed}`, phone, wholeRows);
     await setDelayTo5ms(demo);
     assert.deepEqual(await startingBars(demo), first);
     let shown = await link(demo);
@@ -85,7 +88,7 @@ describe('a link to the bars on the screen', () => {
     assert.deepEqual(await startingBars(demo), second);
 
     // The link, opened by a class: the same bars.
-    const pupil = await openDemo(env.browser, shown.href, phone);
+    const pupil = await openDemo(env.browser, shown.href, phone, wholeRows);
     await setDelayTo5ms(pupil);
     assert.deepEqual(await startingBars(pupil), second);
     assert.deepEqual(demo.problems, []);
@@ -94,7 +97,7 @@ describe('a link to the bars on the screen', () => {
 
   it('links to random bars too, and says so when the address asks wrongly', async () => {
     for (const query of ['', '?seed=4294967296', '?seed=12&set=0']) {
-      const demo = await openDemo(env.browser, env.site.url + query, phone);
+      const demo = await openDemo(env.browser, env.site.url + query, phone, wholeRows);
       await setDelayTo5ms(demo);
       const bars = await startingBars(demo);
       const shown = await link(demo);
@@ -106,7 +109,7 @@ describe('a link to the bars on the screen', () => {
         assert.match(shown.note, /set is not a whole number/, what);
         assert.equal(shown.href, `${env.site.url}?seed=12`, what);
       }
-      const again = await openDemo(env.browser, shown.href, phone);
+      const again = await openDemo(env.browser, shown.href, phone, wholeRows);
       await setDelayTo5ms(again);
       assert.deepEqual(await startingBars(again), bars, what);
       assert.deepEqual(demo.problems, []);

@@ -146,8 +146,17 @@ async function launchBrowser({reducedMotion = false, scrollBars = false} = {}) {
 
 // The demo in a fresh page; the returned object reads its screen and types.
 // `view` is puppeteer's viewport (deviceScaleFactor, isMobile, hasTouch too).
-async function openDemo(browser, url, view = {}) {
+// `rows` is a visitor's choice of rows made before the page loads, 'whole'
+// (all 50) or 'taller' (the chart at half height), kept in the tab as the
+// switch keeps it; without it the page chooses by the size of the view.
+async function openDemo(browser, url, view = {}, {rows} = {}) {
   const page = await browser.newPage();
+  if (rows) {
+    await page.evaluateOnNewDocument((choice) => {
+      // Not in the blank page a tab starts with.
+      if (location.protocol.startsWith('http')) sessionStorage.setItem('sortdemo.rows', choice);
+    }, rows);
+  }
   const problems = [];
   const requests = [];
   page.on('request', (req) => requests.push(req.url()));
@@ -175,16 +184,59 @@ class Demo {
     this.started = started;     // Date.now() when loading began
   }
 
-  // Rows 1 to 50 as text, trailing blanks cut.
+  // Rows 1 to 50 as text, trailing blanks cut; those below the terminal's
+  // rows (26 with the taller rows) empty.
   async rows() {
     return this.page.evaluate(() => {
       const buffer = Module.terminal.buffer.active;
       const out = [];
       for (let y = 0; y < 50; ++y) {
-        const line = buffer.getLine(buffer.viewportY + y);
+        const line = y < Module.terminal.rows ? buffer.getLine(buffer.viewportY + y) : null;
         out.push(line ? line.translateToString(true).replace(/ +$/, '') : '');
       }
       return out;
+    });
+  }
+
+  // The chart at half height, rows 1 to 23 with two bars a row, as bars
+  // (the upper bar of a row first) and the rows holding a mark right of
+  // them; null while a row holds anything else.  A cell is the upper bar's
+  // (upper half block), the lower's (lower half block), both of one colour
+  // (full block), or both, the other bar as the background.
+  async halfChart() {
+    return this.page.evaluate(() => {
+      const buffer = Module.terminal.buffer.active;
+      const bars = [];
+      const marks = [];
+      for (let y = 0; y < 23; ++y) {
+        const line = buffer.getLine(buffer.viewportY + y);
+        const upper = {len: 0, colour: -1};
+        const lower = {len: 0, colour: -1};
+        let x = 0;
+        for (;; ++x) {
+          const cell = line.getCell(x);
+          const glyph = cell ? cell.getChars() : '';
+          const back = cell && cell.isBgPalette() && cell.getBgColor() > 0 ? cell.getBgColor() : 0;
+          const ink = cell ? cell.getFgColor() : 0;
+          const up = glyph === '\u2588' || glyph === '\u2580' ? ink : glyph === '\u2584' && back ? back : 0;
+          const down = glyph === '\u2588' || glyph === '\u2584' ? ink : glyph === '\u2580' && back ? back : 0;
+          if (!up && !down) break;
+          // Each bar is one run from column 1.
+          if ((up && upper.len < x) || (down && lower.len < x)) return null;
+          if (up) upper.len = x + 1, upper.colour = upper.colour < 0 ? up : upper.colour;
+          if (down) lower.len = x + 1, lower.colour = lower.colour < 0 ? down : lower.colour;
+        }
+        const rest = line.translateToString(true, x).trim();
+        if (rest === '\u25c4') marks.push(y + 1);
+        else if (rest !== '') return null;
+        if (upper.len === 0) return null;
+        bars.push(upper);
+        if (y < 22) {
+          if (lower.len === 0) return null;
+          bars.push(lower);
+        }
+      }
+      return {bars, marks};
     });
   }
 

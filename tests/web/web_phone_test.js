@@ -81,7 +81,9 @@ describe('the web page on a phone', () => {
     await demo.tap('3\x7f');
     await demo.waitForRow(16, screens.prompt);
     await demo.tap('1\r');
-    await demo.waitForRow(47, screens.done);
+    // In the taller rows a phone gets, the completion prompt is the first
+    // line under the chart's 23 rows.
+    await demo.waitForRow(24, screens.done);
     around = await demo.waitForState('done');
     assert.match(around.hint, /Enter goes back to the menu/);
     await demo.tap('\r');
