@@ -607,6 +607,23 @@ TEST(FrameWriter, TheBlankUnderTheCursorIsWrittenAgainOnlyWhereItsInkDiffers) {
     });
 }
 
+// The cursor's own cell, reached over cells written again in a pen of
+// another colour than the text before it, keeps the colour it was drawn in.
+TEST(FrameWriter, TheCellReachedOverOthersKeepsItsInk) {
+    RunSteps(TestCodes(), {
+        {"text in 12, a letter in 7", [](CellScreen& g) { Put(1, 1, "Ab", 12)(g); Put(10, 1, "Z")(g); }, false, Hide + Reset + Clear + "\x1b[1;1H<12>Ab\x1b[7C<7>Z"},
+        {"the blank under the cursor written in 12", [](CellScreen& g) { g.MoveCursor(5, 1); }, true, "\x1b[5G<12> \b" + Show},
+        {"a letter in 12 before it", Put(3, 1, "k", 12), false, Hide + "\x1b[3Gk"},
+        {"the first letter in 7, the one before the cursor blanked", [](CellScreen& g) {
+             Put(1, 1, "A")(g);
+             Put(3, 1, " ")(g);
+             g.MoveCursor(5, 1);
+         }, true, "\r<7>A\x1b[C  " + Show},
+        {"elsewhere", [](CellScreen& g) { g.MoveCursor(1, 20); }, true, "\x1b[20;1H"},
+        {"back", [](CellScreen& g) { g.MoveCursor(5, 1); }, true, "\x1b[1;5H"},
+    });
+}
+
 // Where bright colours are bold only a reset takes bold off, and a reset
 // leaves the line-drawing set as it may be (nothing is written again on
 // the way to a cell until it is known); without a code for black, a
