@@ -17,7 +17,7 @@ bool WaitOutPause(Demo& demo, int ms, int tone_hz) {
         if (left > 0) left = con.PauseMs(left, SortKeys());
         const std::optional<SortControl> control = TakeSortKey(demo);
         if (!control) {
-            if (left == 0) return true;
+            if (left <= 0) return true;
             continue;
         }
         int* const row_left = tone_hz > 0 ? nullptr : &left;

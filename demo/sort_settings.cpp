@@ -23,7 +23,9 @@ void ChangeDelay(Demo& demo, SortControl control, int* left) {
     DemoState& s = demo.State;
     const int before = s.DelayMs;
     s.DelayMs = static_cast<std::int16_t>(control == SortControl::Faster ? ShorterDelay(before) : LongerDelay(before));
-    if (left) *left = std::max(0, *left + std::max<int>(s.DelayMs, 0) - std::max(before, 0));
+    // Not held at 0: after a delay shorter than the time gone, the next
+    // change still counts from the row's start.
+    if (left) *left += std::max<int>(s.DelayMs, 0) - std::max(before, 0);
     Announce(demo, "Delay per row: " + std::to_string(std::max<int>(s.DelayMs, 0)) + " ms.");
 }
 

@@ -20,7 +20,8 @@ int LongerDelay(int ms);
 
 // The delay one step shorter (Faster) or longer (Slower), said to the
 // listener.  A row's pause under way (`left` not null) becomes as long as
-// the new delay would have made it.
+// the new delay would have made it: what is left of it may go below 0, a
+// pause that would have ended that long ago.
 void ChangeDelay(Demo& demo, SortControl control, int* left);
 // The counts shown, or hidden, and said so.
 void ToggleCounts(Demo& demo);

@@ -106,8 +106,13 @@ class Worker:
         return found[0]
 
     def own_tests(self, tests, limit):
-        """Whether the file's own tests pass, within `limit` seconds each."""
+        """Whether the file's own tests pass, within `limit` seconds each;
+        None where a program of them does not build.  Each program is
+        built just before its tests run: one that fails spares the build
+        of the next."""
         for program, gtest_filter in tests:
+            if not self.make([program]):
+                return None
             if not passes([self.program(program), f"--gtest_filter={gtest_filter}"], limit, self.build):
                 return False
         return True
@@ -146,9 +151,10 @@ def judge(worker, mutant, tests, limits):
     original = path.read_text()
     path.write_text(mutant.apply(original))
     try:
-        if not worker.make(sorted({program for program, _ in tests})):
+        own = worker.own_tests(tests, limits[mutant.file])
+        if own is None:
             return "stillborn"
-        if not worker.own_tests(tests, limits[mutant.file]):
+        if not own:
             return "killed by its own tests" if not worker.own_tests(tests, limits[mutant.file]) \
                 else "flaky in its own tests"
         if not worker.make(LABEL_PROGRAMS):

@@ -257,6 +257,40 @@ TEST(HalfChart, AResizeWhilePausedRedrawsThePauseInTheOtherLayout) {
     EXPECT_TRUE(full[47].starts_with("Pass ")) << full[47];
 }
 
+// On 24 rows the one line under the chart follows what happens, with no
+// resize to redraw it: the counts once c shows them as the sort runs, the
+// paused line while paused, and the counts again once it goes on.
+TEST(HalfChart, TheLineUnderTheChartFollowsTheCountsAndThePause) {
+    class Watcher final : public WindowWatcher {
+    public:
+        using WindowWatcher::WindowWatcher;
+        int PauseMs(int ms, const KeySet& wake_on) override {
+            if (next < at.size() && NowMs() >= at[next]) {
+                ++next;
+                running.push_back(Window().back());
+            }
+            return WindowWatcher::PauseMs(ms, wake_on);
+        }
+        std::vector<std::int64_t> at{500, 1500, 3500};
+        std::size_t next = 0;
+        std::vector<std::string> running;  // the last row at each of `at`
+    };
+    Watcher con(5);
+    con.SetWindowRows(24);
+    for (const testing::Typed& k : {testing::Typed{0, "\n"}, {1000, "c"}, {2000, " "}, {3000, " "}})
+        con.TypeAt(k.at, k.keys);
+    Demo demo{DemoState{}, con};
+    FillBars(demo);
+    demo.State.DelayMs = 1;
+    ASSERT_TRUE(BubbleSort(demo));
+    ASSERT_EQ(con.running.size(), 3u);
+    EXPECT_EQ(con.running[0], "") << "nothing under the chart before c";
+    EXPECT_TRUE(con.running[1].starts_with("Pass ")) << con.running[1];
+    ASSERT_EQ(con.paused.size(), 1u);
+    EXPECT_EQ(con.paused[0].back(), "Paused. Space go on, Right/n step, Left/b back, +/- speed, c counts, Esc stop.");
+    EXPECT_TRUE(con.running[2].starts_with("Pass ")) << con.running[2];
+}
+
 // At the completion prompt the typed line stays where it is: the prompt
 // and what was typed after it are on the window in either layout.
 TEST(HalfChart, AResizeAtTheCompletionPromptKeepsWhatWasTyped) {

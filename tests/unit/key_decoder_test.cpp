@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -121,6 +125,52 @@ TEST(KeyDecoder, BytesToKeysAndReplies) {
     });
 }
 
+// Where each kind of sequence ends, and what it is read as, at the edges
+// of the bytes it takes; and a sequence read afresh after another.
+TEST(KeyDecoder, EachSequenceEndsWhereItShould) {
+    const CursorArea bottom_right{50, 80, 80};
+    ExpectDecoded({
+        {"the 7-bit PM and SOS strings", {"\x1b^a b\x1b\\" "1\x1bXc\x07" "2"}, Chars("12")},
+        // Each character, from the lowest lead byte of its length to the
+        // highest, then a stray continuation byte.
+        {"UTF-8 characters of each length end at their last byte",
+         {"\xc2\x80\x80\xdf\xbf\x80\xe0\xa0\x80\x80\xef\xbf\xbf\x80\xf0\x90\x80\x80\x80\xf4\x8f\xbf\xbf\x80"},
+         std::vector<Key>(12, Ignored)},
+        {"bytes that lead no character", {"\xc1\x80\xf5\x80"}, std::vector<Key>(4, Ignored)},
+        {"a UTF-8 character cut short by ASCII", {"\xe2\x98zy"}, {Ignored, Ch('z'), Ch('y')}},
+        {"SS3 modifiers are the bytes 0 to ?", {"\x1bO0x\x1bO?y\x1bO/z\x1bO@w"},
+         {Ignored, Ignored, Ignored, Ch('z'), Ignored, Ch('w')}},
+        {"a sequence ending in @", {"\x1b[2@x"}, {Ignored, Ch('x')}},
+        {"a sequence with the intermediate /", {"\x1b[1;2/C"}, {Ignored}},
+        {"a mouse report ending in M after its numbers", {"\x1b[32;10;5Mab"}, {Ignored, Ch('a'), Ch('b')}},
+        {"an arrow with as many fields as are read, and with one more", {"\x1b[1;1;1;1C\x1b[1;1;1;1;1C"},
+         {Right, Ignored}},
+        {"every digit counts", {"\x1b[8;49;80t"}, {}, {Reply{Reply::WindowSize, 49, 80}}},
+        {"numbers stop at 100000", {"\x1b[8;123456789;99999t"}, {}, {Reply{Reply::WindowSize, 100000, 99999}}},
+        {"an empty first field is a field", {"\x1b[?;5R"}, {}, {Extended(0, 5)}},
+        {"primary device attributes with no first number, or 1", {"\x1b[?c\x1b[?1;2c"}, {},
+         {Reply{Reply::DeviceAttributes, 1}, Reply{Reply::DeviceAttributes, 1}}},
+        {"a colour of one character, and none", {"\x1b]12;x\x07\x1b]12;\x07"}, {}, {Reply{Reply::CursorColour, 0, 0, "x"}}},
+        {"a sequence after one with an intermediate", {"\x1b[2 q\x1b[8;50;80t"}, {Ignored},
+         {Reply{Reply::WindowSize, 50, 80}}},
+        {"an 8-bit CSI after a private sequence", {"\x1b[?62c\x9b" "50;80R"}, {},
+         {Reply{Reply::DeviceAttributes, 62}, Cursor(50, 80)}, {bottom_right}},
+        {"a DCS after a colour answer is no answer", {"\x1b]12;#fff\x07\x90" "12;#000\x9c"}, {},
+         {Reply{Reply::CursorColour, 0, 0, "#fff"}}},
+    });
+}
+
+// The key each byte is on its own, as the line editor's fuzzers type them.
+TEST(KeyDecoder, KeyForByteIsTheKeyOfOneByteAlone) {
+    const struct {
+        unsigned char byte;
+        Key key;
+    } cases[] = {{'\r', Enter},     {'\n', Enter},   {'\b', Backspace}, {0x7f, Backspace}, {0x1b, Escape},
+                 {0x04, EndOfLine}, {'\t', Ch(' ')}, {' ', Ch(' ')},    {'~', Ch('~')},    {'a', Ch('a')},
+                 {0x00, Ignored},   {0x1f, Ignored},  {0x80, Ignored},   {0x9b, Ignored},   {0xff, Ignored}};
+    for (const auto& c : cases) EXPECT_EQ(KeyForByte(c.byte), c.key) << static_cast<int>(c.byte);
+}
+
 // ESC [ row ; column R is also what F3 sends with a modifier: only a report
 // within an area the program expects counts; the extended form always does.
 TEST(KeyDecoder, OnlyAPlainReportWhereTheCursorCanBeIsAReply) {
@@ -137,6 +187,10 @@ TEST(KeyDecoder, OnlyAPlainReportWhereTheCursorCanBeIsAReply) {
         {"one number or three", {"\x1b[2R\x1b[2;1;1R"}, {Ignored, Ignored}, {}, probe},
         {"extended, whatever is expected", {"\x1b[?1;2R"}, {}, {Extended(1, 2)}, probe},
     });
+    // One area more than are kept: the oldest is forgotten.
+    std::vector<CursorArea> areas;
+    for (int row = 1; row <= static_cast<int>(KeyDecoder::MaxCursorAreas) + 1; ++row) areas.push_back({row, 1, 1});
+    ExpectDecoded({{"the oldest area of too many", {"\x1b[1;1R\x1b[2;1R"}, {Ignored}, {Cursor(2, 1)}, areas}});
 }
 
 // Nothing is held without end: what waits for a time is given up when it
@@ -182,6 +236,25 @@ TEST(KeyDecoder, WhatRunsPastTheLongestLengthIsSwallowedToItsEnd) {
         {"a control sequence of the longest length to its final byte", {"\x1b[" + std::string(longest, '1') + "x6"},
          {Ignored, Ch('6')}},
         {"a control sequence of 10,000 parameters", {"\x1b[" + parameters + "R7"}, {Ignored, Ch('7')}},
+        // The longest a reply may be, its ESC and final byte counted, and
+        // one byte more.
+        {"a reply of the longest length", {"\x1b[8;" + std::string(longest - 10, '0') + "50;80t"}, {},
+         {Reply{Reply::WindowSize, 50, 80}}},
+        {"a reply a byte longer", {"\x1b[8;" + std::string(longest - 9, '0') + "50;80t"}, {Ignored}},
+        // ESC O with its modifiers is no sequence to swallow: given up at
+        // the longest length, what follows is typed.
+        {"ESC O and modifiers to the longest length", {"\x1bO" + std::string(longest - 2 + 3, '1') + "x"},
+         {Ignored, Ch('1'), Ch('1'), Ch('1'), Ch('x')}},
+        // What cuts a sequence or string given up begins one of its own,
+        // read as ever.
+        {"a control sequence past the bound cut by an 8-bit CSI", {"\x1b[" + std::string(300, '1') + "\x9b" "8;50;80t"}, {Ignored},
+         {Reply{Reply::WindowSize, 50, 80}}},
+        {"a string past the bound cut by a control sequence", {"\x1b]" + n300 + "\x1b[8;50;80t"}, {},
+         {Reply{Reply::WindowSize, 50, 80}}},
+        // An answer is at most 64 bytes long, its number and ; counted.
+        {"a colour answer of 64 bytes", {"\x1b]12;" + std::string(61, 'f') + "\x07"}, {},
+         {Reply{Reply::CursorColour, 0, 0, std::string(61, 'f')}}},
+        {"a colour answer of 65 bytes", {"\x1b]12;" + std::string(62, 'f') + "\x07"}, {}},
     });
     // However the string comes in pieces.
     KeyDecoder decoder;
@@ -191,6 +264,27 @@ TEST(KeyDecoder, WhatRunsPastTheLongestLengthIsSwallowedToItsEnd) {
     decoder.Feed("\x07" "8");
     EXPECT_EQ(decoder.Next(), Ch('8'));
     EXPECT_EQ(decoder.Next(), std::nullopt);
+}
+
+// A terminal that sends a string without end does not grow the program:
+// no more of it is kept than an answer's length.
+TEST(KeyDecoder, AStringWithoutEndTakesNoMemory) {
+#if defined(__GLIBC__)
+    const auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<long long>(info.uordblks + info.hblkhd);
+    };
+    KeyDecoder decoder;
+    decoder.Feed("\x1b]12;");
+    const std::string chunk(4096, 'f');
+    const long long before = heap();
+    for (int i = 0; i < 1024; ++i) decoder.Feed(chunk);
+    EXPECT_LT(heap() - before, 64 * 1024) << "bytes taken by 4 MB of a string";
+    decoder.Feed("\x07");
+    EXPECT_EQ(decoder.NextReply(), std::nullopt);
+#else
+    GTEST_SKIP() << "the heap is measured with glibc's mallinfo2";
+#endif
 }
 
 TEST(KeyDecoder, HoldsALoneEscapeUntilFlushedAndASequenceUntilItsEnd) {
@@ -226,6 +320,14 @@ TEST(KeyDecoder, HoldsALoneEscapeUntilFlushedAndASequenceUntilItsEnd) {
     decoder.Feed("\x1b");
     decoder.End();
     EXPECT_EQ(decoder.Next(), Escape);
+    // A sequence that cuts another short is held from its own first byte.
+    for (const std::string& next : {std::string("\x9b"), std::string("\x9d"), std::string("\x90"), std::string("\x8f")}) {
+        decoder.Feed("\x1b[1" + next);
+        EXPECT_EQ(decoder.HeldBytes(), 1u) << static_cast<int>(static_cast<unsigned char>(next[0]));
+        decoder.End();
+    }
+    decoder.Feed("\x1b]ab\x1b[");
+    EXPECT_EQ(decoder.HeldBytes(), 2u) << "a CSI that cuts a string";
 }
 
 // A set of keys as a sort's: Esc cancelling, a few others not.
@@ -324,6 +426,15 @@ TEST(KeyDecoder, AFullQueueDropsTheOldestKeysButNoEscNorWhatFollowsIt) {
     EXPECT_EQ(left, full - 1);
 }
 
+// Replies beyond the most kept push out the oldest.
+TEST(KeyDecoder, KeepsTheNewestReplies) {
+    KeyDecoder decoder;
+    const int sent = static_cast<int>(KeyDecoder::MaxReplies) + 1;
+    for (int rows = 1; rows <= sent; ++rows) decoder.Feed("\x1b[8;" + std::to_string(rows) + ";80t");
+    for (int rows = 2; rows <= sent; ++rows) EXPECT_EQ(decoder.NextReply(), (Reply{Reply::WindowSize, rows, 80}));
+    EXPECT_EQ(decoder.NextReply(), std::nullopt);
+}
+
 // A wait that takes no keys still takes the replies.
 TEST(KeyDecoder, DroppingKeysKeepsTheReplies) {
     KeyDecoder decoder;
@@ -366,6 +477,11 @@ TEST(KeyDecoder, ABlankStaysInAStringOrSequenceAndAControlCutsIt) {
         {"DEL inside a string", {"\x1b]2;a\x7f" "3"}, {Backspace, Ch('3')}},
         {"DEL inside a sequence", {"\x1b[1\x7f" "2"}, {Ignored, Backspace, Ch('2')}},
         {"DEL inside an 8-bit sequence", {"\x9b" "5\x7f"}, {Ignored, Backspace}},
+        // ESC O and ESC [ [ take one byte more, any from the blank to ~.
+        {"the byte after ESC O or ESC [ [, from the blank to ~", {"\x1bO 1\x1bO~2\x1b[[~3"},
+         {Ignored, Ch('1'), Ignored, Ch('2'), Ignored, Ch('3')}},
+        {"a control or DEL after ESC O", {"\x1bO\x1f\x1bO\x7f"}, {Ignored, Ignored, Ignored, Backspace}},
+        {"the control below the blank inside a mouse report", {"\x1b[M!\x1f"}, {Ignored, Ignored}},
     });
 }
 

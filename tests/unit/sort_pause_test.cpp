@@ -59,6 +59,12 @@ TEST(SortControls, PauseAndGoOnChangeNothingButTheTimeTaken) {
                 EXPECT_EQ(view.delay_row, DelayLine(p.setting.delay));
                 EXPECT_EQ(view.counts_row, "") << "the counts show only when asked for";
                 EXPECT_TRUE(view.clock_held);
+                // The marks, in the controls' colour, and the lines under
+                // the chart leave the cursor and the pen as the chart left
+                // them, at the end of bar 45 in its colour.
+                EXPECT_EQ(view.mark_colours, std::vector<int>(view.marks.size(), ControlsColour));
+                EXPECT_EQ(std::pair(view.cursor_col, view.cursor_row), std::pair(view.chart[44].Len + 1, 45));
+                EXPECT_EQ(view.pen, view.chart[44].Color);
                 const int pair = view.at.LastCompared;
                 if (p.exchanges == 0) {
                     EXPECT_TRUE(view.marks.empty());
@@ -184,6 +190,15 @@ TEST(SortControls, EveryKeyWhilePaused) {
                     EXPECT_EQ(tone->hz, 8000 - 110 * after.chart[static_cast<std::size_t>(pair - 1)].Len);
                     EXPECT_EQ(tone->end_ms - tone->start_ms, 60);
                 }
+                if (shown != k) {
+                    // Stepped away, the sort goes on with the next exchange:
+                    // nothing more of the one under way sounds.
+                    std::vector<int> after_hz, alone_hz;
+                    for (const auto& tone : run.tones)
+                        if (tone.start_ms >= at + 2000) after_hz.push_back(tone.hz);
+                    for (std::size_t t = j; t < alone.tones.size(); ++t) alone_hz.push_back(alone.tones[t].hz);
+                    EXPECT_EQ(after_hz, alone_hz);
+                }
                 // Going on, the sort goes from the chart shown to its end as
                 // it would have without the pause.
                 std::vector<std::vector<Bar>> tail(run.charts.begin() + static_cast<long>(after.charts) - 1,
@@ -198,6 +213,29 @@ TEST(SortControls, EveryKeyWhilePaused) {
             }
         }
     }
+}
+
+// A pause in a tone's last millisecond sounds that millisecond on going
+// on; one at its very end sounds nothing more of it.
+TEST(SortControls, ATonePausedAtItsEndSoundsWhatIsLeftOfIt) {
+    const BarSet bars = MakeBars(Descending());
+    const Played alone = Play(BubbleSort, bars, {true, 0}, {{-1, "\n"}});
+    // The second exchange's tone, from 60 to 120 ms.
+    ASSERT_GT(alone.tones.size(), 2u);
+    const MemoryConsole::Tone second = alone.tones[1];
+    ASSERT_EQ(second.start_ms, 60);
+    ASSERT_EQ(second.end_ms, 120);
+
+    const Played last_ms = Play(BubbleSort, bars, {true, 0}, {{119, " "}, {1119, " \n"}});
+    ASSERT_EQ(last_ms.tones.size(), alone.tones.size() + 1);
+    EXPECT_EQ(last_ms.tones[1], (MemoryConsole::Tone{second.hz, 60, 119}));
+    EXPECT_EQ(last_ms.tones[2], (MemoryConsole::Tone{second.hz, 1119, 1120}));
+
+    const Played at_end = Play(BubbleSort, bars, {true, 0}, {{120, " "}, {1120, " \n"}});
+    ASSERT_EQ(at_end.views.size(), 1u);
+    ASSERT_EQ(at_end.tones.size(), alone.tones.size());
+    EXPECT_EQ(at_end.tones[1], second);
+    EXPECT_EQ(at_end.tones[2].hz, alone.tones[2].hz);
 }
 
 // Back to the start and no further, forward again, and the same exchanges

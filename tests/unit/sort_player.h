@@ -32,6 +32,8 @@ struct PausedView {
     std::int64_t now_ms = 0;
     std::size_t charts = 0;  // drawings so far
     std::string announced;
+    std::vector<int> mark_colours;  // of every mark, as in marks
+    int cursor_col = 0, cursor_row = 0, pen = 0;
 };
 
 class PauseWatcher : public ChartRecorder {
@@ -39,7 +41,9 @@ public:
     Key ReadKeyOf(const KeySet& keys) override {
         PausedView view{ChartOnScreen(*this), Row(CountsRow), Row(PausedRow), Row(DelayRow), Marks(),
                         state->Run.At, state->DelayMs, ClockHeld(), NowMs(), charts.size(),
-                        Announcements().empty() ? "" : Announcements().back()};
+                        Announcements().empty() ? "" : Announcements().back(), {}, CursorColumn(), CursorRow(),
+                        Foreground()};
+        for (const auto& [col, row] : view.marks) view.mark_colours.push_back(ColourAt(col, row));
         views.push_back(view);
         return ChartRecorder::ReadKeyOf(keys);
     }
@@ -77,6 +81,7 @@ struct Played {
     bool clock_held = false;
     std::size_t keys_left = 0;
     int drops = 0;  // DropQueuedOutput calls
+    std::vector<std::string> announced;
 };
 
 inline Played Play(SortProc sort, const BarSet& bars, Setting setting, const std::vector<Typed>& keys,
@@ -104,6 +109,7 @@ inline Played Play(SortProc sort, const BarSet& bars, Setting setting, const std
     out.clock_held = con.ClockHeld();
     out.keys_left = con.KeysLeft();
     out.drops = con.Drops();
+    out.announced = con.Announcements();
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ TEST(SortControls, ASpeedKeyTakesEffectInTheRowUnderWay) {
         {"+-", 30, 100, 100 + 44 * 100},
         // In row 3's pause (200 to 300 ms).
         {"+", 260, 50, 260 + 42 * 50},
+        // Faster past the time gone, then slower again: as long as 50 ms
+        // would have made it, 20 ms more.
+        {"++-", 30, 50, 50 + 44 * 50},
+        // Down to none at the row's start, then back to 1 ms.
+        {"+++++++-", 0, 1, 1 + 44 * 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.keys) + " at " + std::to_string(c.at));
@@ -86,16 +92,38 @@ TEST(SortControls, CountsOfARunAgainstTheBars) {
     }
 }
 
-// c shows the counts as the sort runs, and again hides them; once shown
-// they stay for the sorts after.  The prompt keeps the colour of bar 45.
+// The counts line at the first row's pause from `from_ms` on, and the
+// counts it should give then.
+class CountsWatcher final : public PauseWatcher {
+public:
+    int PauseMs(int ms, const KeySet& wake_on) override {
+        if (NowMs() >= from_ms && !seen) {
+            seen = Row(CountsRow);
+            then = state->Run.At.Counts;
+        }
+        return PauseWatcher::PauseMs(ms, wake_on);
+    }
+    std::int64_t from_ms = 0;
+    std::optional<std::string> seen;
+    SortCounts then;
+};
+
+// c shows the counts as the sort runs, at once, and again hides them; once
+// shown they stay for the sorts after.  The prompt keeps the colour of bar
+// 45.
 TEST(SortControls, CountsShownAndHiddenWhileRunning) {
-    ChartRecorder con;
+    CountsWatcher con;
     Demo demo{DemoState{}, con};
+    con.state = &demo.State;
     demo.State.Bars = MakeBars(Descending());
     demo.State.DelayMs = 1;
     con.TypeAt(100, "c");
+    con.from_ms = 101;
     con.TypeAt(200, "\n");
     ASSERT_TRUE(BubbleSort(demo));
+    ASSERT_TRUE(con.seen.has_value());
+    EXPECT_EQ(*con.seen, CountsLine(con.then.Pass, con.then.Comparisons, con.then.Exchanges))
+        << "shown in the rows' pauses after c, not only from the next exchange on";
     EXPECT_TRUE(demo.State.ShowCounts);
     EXPECT_EQ(con.Row(CountsRow), "Pass 45   Comparisons 1980   Exchanges 990");
     EXPECT_EQ(con.ColourAt(1, 47), demo.State.Bars[45].Color);
@@ -108,6 +136,59 @@ TEST(SortControls, CountsShownAndHiddenWhileRunning) {
     ASSERT_TRUE(BruteForceBubble(demo));
     EXPECT_FALSE(demo.State.ShowCounts);
     EXPECT_EQ(con.Row(CountsRow), "");
+}
+
+// At each exchange's tone the counts line already has the exchange, as the
+// sort runs and as it steps while paused.
+TEST(SortControls, TheCountsLineHasEachExchangeByItsTone) {
+    class ToneWatcher final : public PauseWatcher {
+    public:
+        void ToneOn(int hz) override {
+            lines.push_back(Row(CountsRow));
+            const SortCounts& c = state->Run.At.Counts;
+            wanted.push_back(CountsLine(c.Pass, c.Comparisons, c.Exchanges));
+            PauseWatcher::ToneOn(hz);
+        }
+        std::vector<std::string> lines, wanted;
+    };
+    ToneWatcher con;
+    Demo demo{DemoState{}, con};
+    con.state = &demo.State;
+    demo.State.Bars = MakeBars(Descending());
+    demo.State.SoundOn = true;
+    demo.State.ShowCounts = true;
+    // Paused in the second tone, two steps on and one back, and on to the end.
+    for (const Typed& t : {Typed{90, " "}, Typed{1000, "n"}, Typed{2000, "n"}, Typed{3000, "b"}, Typed{4000, " \n"}})
+        con.TypeAt(t.at, t.keys);
+    ASSERT_TRUE(BubbleSort(demo));
+    ASSERT_GT(con.lines.size(), 990u);
+    const auto wrong = std::mismatch(con.lines.begin(), con.lines.end(), con.wanted.begin());
+    EXPECT_TRUE(wrong.first == con.lines.end()) << "tone " << (wrong.first - con.lines.begin()) << ": '"
+                                                << *wrong.first << "', not '" << *wrong.second << "'";
+}
+
+// A delay below 0 is none, as 0 is: the speed keys make from it what they
+// make from 0, in the same time, and say so.
+TEST(SortControls, ASpeedKeyTakesADelayBelowZeroAsNone) {
+    const struct {
+        std::string keys;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"+", {"Delay per row: 0 ms."}},
+        {"-", {"Delay per row: 1 ms."}},
+        {"+-", {"Delay per row: 0 ms.", "Delay per row: 1 ms."}},
+        {"-+", {"Delay per row: 1 ms.", "Delay per row: 0 ms."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        // Sorted bars: one chart, after which the keys typed ahead are taken.
+        const Played none = Play(BubbleSort, MakeBars(Ascending()), {false, 0}, {{-1, c.keys + "\n"}});
+        const Played below = Play(BubbleSort, MakeBars(Ascending()), {false, -5}, {{-1, c.keys + "\n"}});
+        EXPECT_EQ(none.announced, c.said);
+        EXPECT_EQ(below.announced, c.said);
+        EXPECT_EQ(below.state.EndTime - below.state.StartTime, none.state.EndTime - none.state.StartTime);
+        EXPECT_EQ(std::max<int>(below.state.DelayMs, 0), none.state.DelayMs);
+    }
 }
 
 // The keys that control a sort are the sort's: they are not left for the
