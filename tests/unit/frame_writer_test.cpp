@@ -128,17 +128,7 @@ TEST(FrameWriter, SendsWhatChangedWithMovesAndColoursOnlyWhereNeeded) {
         {"and stays there unsent", [](CellScreen&) {}, true, ""},
         {"hidden again, it is not moved", [](CellScreen& g) { g.MoveCursor(1, 1); }, false, Hide},
     };
-    FrameWriter writer(TestCodes());
-    CellScreen grid;
-    grid.SetForeground(7);
-    grid.Clear();
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.change(grid);
-        std::string out;
-        writer.Draw(grid, step.cursor_visible, out);
-        EXPECT_EQ(out, step.sent);
-    }
+    RunSteps(TestCodes(), steps);
 }
 
 // Rows and columns past the window's edges are never sent; a window that
@@ -349,17 +339,7 @@ TEST(FrameWriter, SetsABackgroundOnlyForTheCellsThatHaveOne) {
          },
          false, "\r[0]\x1b[K"},
     };
-    FrameWriter writer(Ecma48Codes(Reset, fg, bg));
-    CellScreen grid;
-    grid.SetForeground(7);
-    grid.Clear();
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.change(grid);
-        std::string out;
-        writer.Draw(grid, step.cursor_visible, out);
-        EXPECT_EQ(out, step.sent);
-    }
+    RunSteps(Ecma48Codes(Reset, fg, bg), steps);
 
     // No backgrounds: both halves lit is a full block; one half stays half.
     FrameWriter plain(Ecma48Codes(Reset, fg));
