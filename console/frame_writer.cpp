@@ -18,6 +18,8 @@ constexpr Cell UnknownCell{0, 0xFF, 0xFF};
 // would be lit but the terminal has no background to light one with.
 constexpr unsigned char UpperHalf = 223, LowerHalf = 220, FullBlock = 219;
 
+bool IsBlock(unsigned char code) { return code == UpperHalf || code == LowerHalf || code == FullBlock; }
+
 std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
 }  // namespace
@@ -163,16 +165,18 @@ void FrameWriter::DrawChanges(const Cell* want, Cell* have, int row, int cols, s
     if (first == cols) return;
     int last = cols - 1;
     while (Alike(have[last], want[last])) --last;
-    // Where bright colours are bold, a terminal may draw a bold glyph a
-    // pixel into the next cell, and repaint only the cells it is sent: the
-    // blank after a bold glyph that goes is sent too, or a sliver stays.
+    // A terminal may draw a glyph a pixel into the next cell, and repaint
+    // only the cells it is sent: where bright colours are bold, a bold glyph
+    // (the blank after one that goes is sent too), and with many fonts the
+    // chart's half and full blocks (the cell after one that goes is sent
+    // too, whatever it holds), or a sliver stays.
     std::array<bool, ScreenColumns> resend{};
-    if (codes_.bright_as_bold) {
-        for (int k = first; k <= last && k + 1 < cols; ++k) {
-            if (Alike(have[k], want[k]) || Blank(have[k]) || have[k].colour < 8 || !Blank(want[k + 1])) continue;
-            resend[static_cast<std::size_t>(k + 1)] = true;
-            last = std::max(last, k + 1);
-        }
+    for (int k = first; k <= last && k + 1 < cols; ++k) {
+        if (Alike(have[k], want[k])) continue;
+        const bool bold = codes_.bright_as_bold && !Blank(have[k]) && have[k].colour >= 8 && Blank(want[k + 1]);
+        if (!bold && !IsBlock(have[k].code)) continue;
+        resend[static_cast<std::size_t>(k + 1)] = true;
+        last = std::max(last, k + 1);
     }
     const auto changed = [&](int k) { return resend[static_cast<std::size_t>(k)] || !Alike(have[k], want[k]); };
     if (codes_.scrolls_at_last_cell && row == window_rows_ && cols == window_cols_ && last == cols - 1) {

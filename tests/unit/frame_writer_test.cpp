@@ -736,6 +736,33 @@ TEST(FrameWriter, TheBlankAfterABoldGlyphThatGoes) {
     }
 }
 
+// Many fonts draw the chart's blocks a pixel into the next cell, and a
+// terminal repaints only the cells it is sent: the cell after a block that
+// goes is sent again, whatever it holds, and after no other glyph.
+TEST(FrameWriter, ABlockThatGoesTakesTheCellAfterIt) {
+    std::array<std::string, 16> fg, bg;
+    for (int c = 0; c < 16; ++c) {
+        fg[static_cast<std::size_t>(c)] = "<" + std::to_string(c) + ">";
+        bg[static_cast<std::size_t>(c)] = "[" + std::to_string(c) + "]";
+    }
+    const std::string upper = "\xe2\x96\x80", lower = "\xe2\x96\x84";
+    const auto cells = [](int col, int colour, int back, std::string codes) {
+        return [=](CellScreen& g) {
+            g.SetForeground(colour);
+            g.SetBackground(back);
+            g.MoveCursor(col, 1);
+            g.WriteText(codes);
+        };
+    };
+    RunSteps(Ecma48Codes(Reset, fg, bg),
+             {{"two bars in a row, the upper one longer", cells(1, 4, 2, "\xDF\xDF\xDF\xDC"), false,
+               Hide + Reset + Clear + "\x1b[1;1H<4>[2]" + upper + "\x1b[2b" + lower},
+              {"the upper one a cell shorter: the lower half after it again", cells(3, 2, 0, "\xDC"), false,
+               "\x1b[3G<2>[0]" + lower + "<4>[2]" + lower},
+              {"letters", cells(10, 7, 0, "AB"), false, "\x1b[5C<7>[0]AB"},
+              {"a letter that goes, alone", cells(10, 7, 0, " "), false, "\x1b[2D "}});
+}
+
 // A terminal whose clear does not blank in the pen, or that has no clear,
 // has every cell of its first frame drawn.
 TEST(FrameWriter, WithoutAClearThatBlanksEveryCellIsDrawn) {
