@@ -746,6 +746,7 @@ TEST(FrameWriter, ABlockThatGoesTakesTheCellAfterIt) {
         bg[static_cast<std::size_t>(c)] = "[" + std::to_string(c) + "]";
     }
     const std::string upper = "\xe2\x96\x80", lower = "\xe2\x96\x84";
+    // Cells from `col` of row 1, in these colours.
     const auto cells = [](int col, int colour, int back, std::string codes) {
         return [=](CellScreen& g) {
             g.SetForeground(colour);
@@ -760,7 +761,19 @@ TEST(FrameWriter, ABlockThatGoesTakesTheCellAfterIt) {
               {"the upper one a cell shorter: the lower half after it again", cells(3, 2, 0, "\xDC"), false,
                "\x1b[3G<2>[0]" + lower + "<4>[2]" + lower},
               {"letters", cells(10, 7, 0, "AB"), false, "\x1b[5C<7>[0]AB"},
-              {"a letter that goes, alone", cells(10, 7, 0, " "), false, "\x1b[2D "}});
+              {"a letter that goes, alone", cells(10, 7, 0, " "), false, "\x1b[2D "},
+              {"a lower half and a full block, each before a blank",
+               [&](CellScreen& g) {
+                   cells(20, 4, 0, "\xDC Q")(g);
+                   cells(30, 4, 0, "\xDB Q")(g);
+               },
+               false, "\x1b[9C<4>" + lower + " Q\x1b[7C\xe2\x96\x88 Q"},
+              {"both go",
+               [&](CellScreen& g) {
+                   cells(20, 4, 0, " ")(g);
+                   cells(30, 4, 0, " ")(g);
+               },
+               false, "\x1b[20G  \x1b[8C  "}});
 }
 
 // A terminal whose clear does not blank in the pen, or that has no clear,
